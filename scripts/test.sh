@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the main build (plug-in,
+# host tool, unit tests, benchmarks), then the unit tests and the plug-in under AddressSanitizer
+# and UndefinedBehaviorSanitizer, then the threaded tests under ThreadSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="${TUNEHIVE_BUILD_ROOT:-$root}"
+jobs="$(nproc)"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/tunehive-ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+
+bash "$root/scripts/setup.sh"
+
+configure() {
+    local dir="$1"; shift
+    cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+}
+
+step() { echo; echo "==== $* ($(date +%T))"; }
+
+step "main build"
+configure "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$out/build" -j "$jobs"
+(cd "$out/build" && ctest --output-on-failure -j "$jobs")
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer"
+configure "$out/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTUNEHIVE_SANITIZE=address,undefined \
+    -DTUNEHIVE_BUILD_BENCHMARKS=OFF
+cmake --build "$out/build-asan" -j "$jobs"
+(cd "$out/build-asan" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j "$jobs")
+
+step "ThreadSanitizer"
+configure "$out/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNEHIVE_SANITIZE=thread \
+    -DTUNEHIVE_BUILD_PLUGIN=OFF -DTUNEHIVE_BUILD_BENCHMARKS=OFF
+tsan_targets=$(cd "$root/tests" && for area in framework model engine; do
+    ls "$area"/*_test.cpp >/dev/null 2>&1 && echo "${area}_tests"; done || true)
+if [ -n "$tsan_targets" ]; then
+    cmake --build "$out/build-tsan" -j "$jobs" --target $tsan_targets
+    labels=$(echo $tsan_targets | sed 's/_tests//g; s/ /|/g')
+    (cd "$out/build-tsan" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan-suppressions.txt" \
+        ctest --output-on-failure -j "$jobs" -L "^($labels)\$")
+fi
+
+step "all tests passed"

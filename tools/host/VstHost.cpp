@@ -1,0 +1,230 @@
+#include "VstHost.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+using PluginEntry = AEffect* (*) (audioMasterCallback);
+
+// While VSTPluginMain runs, the plug-in calls back before it has handed us its record;
+// this lets the callback find its host during that window.
+thread_local VstHost* hostBeingLoaded = nullptr;
+
+constexpr int hostVstVersion = 2400;
+} // namespace
+
+VstHost::~VstHost()
+{
+    stop();
+    if (plugin != nullptr)
+        plugin->dispatcher (plugin, effClose, 0, 0, nullptr, 0.0f);
+    plugin = nullptr;
+    if (library != nullptr)
+        dlclose (library);
+}
+
+std::string VstHost::load (const std::string& path)
+{
+    library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return std::string ("cannot open plug-in: ") + dlerror();
+
+    auto entry = reinterpret_cast<PluginEntry> (dlsym (library, "VSTPluginMain"));
+    if (entry == nullptr)
+        return "the file exports no VSTPluginMain";
+
+    hostBeingLoaded = this;
+    plugin = entry (&VstHost::hostCallback);
+    hostBeingLoaded = nullptr;
+
+    if (plugin == nullptr)
+        return "VSTPluginMain returned no effect";
+    if (plugin->magic != kEffectMagic)
+        return "the effect record has the wrong magic";
+
+    plugin->user = this;
+    return {};
+}
+
+bool VstHost::hasSymbol (const char* name) const
+{
+    return library != nullptr && dlsym (library, name) != nullptr;
+}
+
+void VstHost::start (double sampleRate, int blockSize)
+{
+    rate = sampleRate;
+    blockLength = blockSize;
+    outputBuffers.assign (static_cast<size_t> (plugin->numOutputs), std::vector<float> (static_cast<size_t> (blockSize), 0.0f));
+
+    dispatch (effOpen);
+    dispatch (effSetSampleRate, 0, 0, nullptr, static_cast<float> (sampleRate));
+    dispatch (effSetBlockSize, 0, blockSize);
+    dispatch (effMainsChanged, 0, 1);
+    started = true;
+}
+
+void VstHost::stop()
+{
+    if (started && plugin != nullptr)
+        dispatch (effMainsChanged, 0, 0);
+    started = false;
+}
+
+VstIntPtr VstHost::dispatch (int opcode, int index, VstIntPtr value, void* ptr, float opt)
+{
+    return plugin->dispatcher (plugin, opcode, index, value, ptr, opt);
+}
+
+std::string VstHost::dispatchString (int opcode)
+{
+    char text[256] = {};
+    dispatch (opcode, 0, 0, text);
+    return text;
+}
+
+VstIntPtr VstHost::canDo (const char* what)
+{
+    return dispatch (effCanDo, 0, 0, const_cast<char*> (what));
+}
+
+void VstHost::processBlock (const std::vector<HostMidiEvent>& events)
+{
+    // VstEvents ends in a flexible array of pointers; give it room for every event.
+    std::vector<VstMidiEvent> midi (events.size());
+    std::vector<unsigned char> storage (sizeof (VstEvents) + sizeof (VstEvent*) * (events.size() + 1));
+    auto* list = reinterpret_cast<VstEvents*> (storage.data());
+    list->numEvents = static_cast<int> (events.size());
+
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        auto& e = midi[i];
+        std::memset (&e, 0, sizeof (e));
+        e.type = kVstMidiType;
+        e.byteSize = sizeof (VstMidiEvent);
+        e.deltaFrames = events[i].offset;
+        for (size_t b = 0; b < events[i].bytes.size() && b < 3; ++b)
+            e.midiData[b] = events[i].bytes[b];
+        list->events[i] = reinterpret_cast<VstEvent*> (&e);
+    }
+
+    if (! events.empty())
+        dispatch (effProcessEvents, 0, 0, list);
+
+    std::vector<float*> outs;
+    for (auto& channel : outputBuffers)
+    {
+        std::fill (channel.begin(), channel.end(), 0.5f);
+        outs.push_back (channel.data());
+    }
+
+    plugin->processReplacing (plugin, nullptr, outs.data(), blockLength);
+
+    ++blockIndex;
+    samplePosition += blockLength;
+    if (transport.playing)
+        transport.ppqPosition += blockLength / rate * transport.tempo / 60.0;
+}
+
+std::vector<std::uint8_t> VstHost::getChunk()
+{
+    void* data = nullptr;
+    auto size = dispatch (effGetChunk, 0, 0, &data);
+    if (data == nullptr || size <= 0)
+        return {};
+    auto* bytes = static_cast<const std::uint8_t*> (data);
+    return std::vector<std::uint8_t> (bytes, bytes + size);
+}
+
+VstIntPtr VstHost::setChunk (const std::vector<std::uint8_t>& data)
+{
+    auto copy = data;
+    return dispatch (effSetChunk, 0, static_cast<VstIntPtr> (copy.size()), copy.data());
+}
+
+VstIntPtr VstHost::hostCallback (AEffect* effect, int opcode, int index, VstIntPtr value, void* ptr, float opt)
+{
+    VstHost* host = effect != nullptr && effect->user != nullptr ? static_cast<VstHost*> (effect->user)
+                                                                  : hostBeingLoaded;
+    if (opcode == audioMasterVersion)
+        return hostVstVersion;
+    if (host == nullptr)
+        return 0;
+    return host->handleHostCall (opcode, index, value, ptr, opt);
+}
+
+VstIntPtr VstHost::handleHostCall (int opcode, int, VstIntPtr, void* ptr, float)
+{
+    switch (opcode)
+    {
+        case audioMasterGetTime:
+        {
+            std::memset (&timeInfo, 0, sizeof (timeInfo));
+            timeInfo.samplePos = samplePosition;
+            timeInfo.sampleRate = rate;
+            if (transport.valid)
+            {
+                timeInfo.tempo = transport.tempo;
+                timeInfo.ppqPos = transport.ppqPosition;
+                timeInfo.timeSigNumerator = 4;
+                timeInfo.timeSigDenominator = 4;
+                timeInfo.flags = kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid;
+            }
+            if (transport.playing)
+                timeInfo.flags |= kVstTransportPlaying;
+            return reinterpret_cast<VstIntPtr> (&timeInfo);
+        }
+
+        case audioMasterProcessEvents:
+        {
+            auto* list = static_cast<VstEvents*> (ptr);
+            if (list == nullptr)
+                return 0;
+            for (int i = 0; i < list->numEvents; ++i)
+            {
+                auto* e = list->events[i];
+                if (e == nullptr || e->type != kVstMidiType)
+                    continue;
+                auto* m = reinterpret_cast<VstMidiEvent*> (e);
+                HostMidiEvent out;
+                out.block = blockIndex;
+                out.offset = m->deltaFrames;
+                out.bytes.assign (m->midiData, m->midiData + 3);
+                received.push_back (std::move (out));
+            }
+            return 1;
+        }
+
+        case audioMasterGetSampleRate: return static_cast<VstIntPtr> (rate);
+        case audioMasterGetBlockSize: return blockLength;
+        case audioMasterGetCurrentProcessLevel: return kVstProcessLevelRealtime;
+        case audioMasterWantMidi: return 1;
+
+        case audioMasterCanDo:
+        {
+            auto* what = static_cast<const char*> (ptr);
+            if (what == nullptr)
+                return 0;
+            for (auto* yes : { "sendVstEvents", "sendVstMidiEvent", "receiveVstEvents",
+                               "receiveVstMidiEvent", "sendVstTimeInfo", "supplyIdle" })
+                if (std::strcmp (what, yes) == 0)
+                    return 1;
+            return 0;
+        }
+
+        case audioMasterGetVendorString:
+            std::strcpy (static_cast<char*> (ptr), "Tunehive test host");
+            return 1;
+        case audioMasterGetProductString:
+            std::strcpy (static_cast<char*> (ptr), "tunehive-host");
+            return 1;
+        case audioMasterGetVendorVersion:
+            return 1;
+
+        default:
+            return 0;
+    }
+}

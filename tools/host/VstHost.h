@@ -1,0 +1,84 @@
+#pragma once
+
+// A minimal, headless VST2 host: enough to load a plug-in file through its entry point, ask
+// the dispatcher about it, feed it MIDI and a transport block by block and collect the MIDI
+// it sends back. Used by the tests and by the main job to look at the real built file.
+
+#include <pluginterfaces/fst/fst.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HostMidiEvent
+{
+    int block = 0;
+    int offset = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct HostTransport
+{
+    double tempo = 120.0;
+    bool playing = false;
+    bool valid = true;        // false: the host reports no tempo and no position
+    double ppqPosition = 0.0; // advanced after each block while playing
+};
+
+class VstHost
+{
+public:
+    VstHost() = default;
+    ~VstHost();
+
+    VstHost (const VstHost&) = delete;
+    VstHost& operator= (const VstHost&) = delete;
+
+    // Loads the file and calls VSTPluginMain. Returns an empty string or an error text.
+    std::string load (const std::string& path);
+
+    // True where the file exports a code symbol of that name.
+    bool hasSymbol (const char* name) const;
+
+    AEffect* effect() const { return plugin; }
+
+    // effOpen, sample rate, block size, resume.
+    void start (double sampleRate, int blockSize);
+    void stop();
+
+    VstIntPtr dispatch (int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
+    std::string dispatchString (int opcode);
+    VstIntPtr canDo (const char* what);
+
+    // Runs one block. Events are (sample offset, bytes); the output channels are filled with
+    // a non-zero pattern first so a test can see that the plug-in wrote them.
+    void processBlock (const std::vector<HostMidiEvent>& events);
+
+    const std::vector<std::vector<float>>& outputs() const { return outputBuffers; }
+    const std::vector<HostMidiEvent>& receivedMidi() const { return received; }
+    void clearReceivedMidi() { received.clear(); }
+
+    std::vector<std::uint8_t> getChunk();
+    VstIntPtr setChunk (const std::vector<std::uint8_t>& data);
+
+    HostTransport transport;
+
+    int blockSize() const { return blockLength; }
+    double sampleRate() const { return rate; }
+    int blocksProcessed() const { return blockIndex; }
+
+private:
+    static VstIntPtr hostCallback (AEffect* effect, int opcode, int index, VstIntPtr value, void* ptr, float opt);
+    VstIntPtr handleHostCall (int opcode, int index, VstIntPtr value, void* ptr, float opt);
+
+    void* library = nullptr;
+    AEffect* plugin = nullptr;
+    bool started = false;
+    double rate = 44100.0;
+    int blockLength = 512;
+    int blockIndex = 0;
+    double samplePosition = 0.0;
+    VstTimeInfo timeInfo {};
+    std::vector<std::vector<float>> outputBuffers;
+    std::vector<HostMidiEvent> received;
+};
