@@ -1,0 +1,233 @@
+// Cross-thread behaviour, run under ThreadSanitizer in CI. A worker std::thread that sets
+// notificationsDeferred stands in for the audio thread; the test's main thread is the message
+// thread and ticks by calling timerCallback() directly. No sleeps, no message loop.
+
+#include "framework/BWSignal.h"
+#include "framework/BWUndoManager.h"
+#include "framework/BWValue.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/container/static_vector.hpp>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int iterations = 2000;
+
+struct LastSeen : BWListener
+{
+    std::vector<int> calls;
+};
+
+struct Record
+{
+    std::array<unsigned char, 55> bytes {};
+    bool operator== (const Record&) const { return false; }
+};
+using RecordList = boost::container::static_vector<Record, 64>;
+} // namespace
+
+TEST (BWThreading, DeferringWriterAgainstMainThreadTicks)
+{
+    BWValue<int, DummyUndoManager> value { 0 };
+    LastSeen first, second;
+    first.bind (value, [&] (int v) { first.calls.push_back (v); }, TriggerNotification::no);
+    second.bind (value, [&] (int v) { second.calls.push_back (v); }, TriggerNotification::no);
+
+    std::atomic<bool> done { false };
+    std::thread worker ([&] {
+        notificationsDeferred = true;
+        for (int i = 1; i <= iterations; ++i)
+            value.set (i, 1);
+        done = true;
+    });
+
+    while (! done.load())
+        value.timerCallback();
+
+    worker.join();
+    value.timerCallback();
+
+    ASSERT_FALSE (first.calls.empty());
+    EXPECT_EQ (first.calls.back(), iterations);
+    EXPECT_EQ (second.calls.back(), iterations);
+    EXPECT_TRUE (std::is_sorted (first.calls.begin(), first.calls.end()));
+}
+
+TEST (BWThreading, DeferringListWriterAgainstMainThreadTicks)
+{
+    BWValue<RecordList, DummyUndoManager> value;
+    LastSeen listener;
+    std::vector<std::size_t> sizes;
+    listener.bind (value, [&] (const RecordList& l) { sizes.push_back (l.size()); }, TriggerNotification::no);
+
+    std::atomic<bool> done { false };
+    std::thread worker ([&] {
+        notificationsDeferred = true;
+        for (int i = 1; i <= 500; ++i)
+            value.set (RecordList ((std::size_t) (i % 64) + 1), 1);
+        done = true;
+    });
+
+    while (! done.load())
+        value.timerCallback();
+
+    worker.join();
+    value.timerCallback();
+
+    ASSERT_FALSE (sizes.empty());
+    EXPECT_EQ (sizes.back(), (std::size_t) (500 % 64) + 1);
+}
+
+// Concurrent get/set of a locked type never sees a torn value: all elements equal.
+TEST (BWThreading, LockedTypeIsNeverTorn)
+{
+    using Block = std::array<int, 16>;
+    static_assert (! BWValue<Block, DummyUndoManager>::isAtomic);
+    BWValue<Block, DummyUndoManager> value { Block {} };
+
+    auto uniform = [] (int v)
+    {
+        Block b;
+        b.fill (v);
+        return b;
+    };
+
+    auto allEqual = [] (const Block& b) { return std::all_of (b.begin(), b.end(), [&] (int x) { return x == b[0]; }); };
+
+    std::atomic<bool> done { false };
+    std::atomic<int> tornOnWorker { 0 };
+    std::thread worker ([&] {
+        notificationsDeferred = true;
+        for (int i = 1; i <= iterations; ++i)
+        {
+            value.set (uniform (i), 1);
+            if (! allEqual (value.get()))
+                ++tornOnWorker;
+        }
+        done = true;
+    });
+
+    int torn = 0;
+    int j = 0;
+    while (! done.load())
+    {
+        value.set (uniform (-(++j)), 0);
+        if (! allEqual (value.get()))
+            ++torn;
+        value.timerCallback();
+    }
+
+    worker.join();
+    EXPECT_EQ (torn, 0);
+    EXPECT_EQ (tornOnWorker.load(), 0);
+}
+
+// Worker emits with juce::String / std::function arguments overlapping deliveries.
+TEST (BWThreading, WorkerEmitsOverlappingDeliveries)
+{
+    BWGenericSignal<int, juce::String, std::function<int()>> signal;
+    LastSeen listener;
+    int mismatches = 0;
+    int last = 0;
+
+    listener.bind (signal,
+                   [&] (int i, juce::String text, std::function<int()> fn)
+                   {
+                       if (text != juce::String (i) || ! fn || fn() != i)
+                           ++mismatches;
+                       last = i;
+                   });
+
+    std::atomic<bool> done { false };
+    std::thread worker ([&] {
+        notificationsDeferred = true;
+        for (int i = 1; i <= iterations; ++i)
+            signal.emit (i, juce::String (i), [i, pad = std::array<int, 16> {}] { return i + pad[0]; });
+        done = true;
+    });
+
+    while (! done.load())
+        signal.timerCallback();
+
+    worker.join();
+    signal.timerCallback();
+
+    EXPECT_EQ (mismatches, 0);
+    EXPECT_EQ (last, iterations);
+}
+
+// A deferring thread captures in a loop while the main thread runs transactions, undo and
+// redo: history never above 10, every deferring capture its own entry.
+TEST (BWThreading, DeferredCapturesAgainstMainThreadTransactions)
+{
+    BWUndoManager undoManager;
+    BWValue<int, BWUndoManager> a { 0 }, b { 0 }, audio { 0 };
+    a.undoManager = &undoManager;
+    b.undoManager = &undoManager;
+    audio.undoManager = &undoManager;
+
+    LastSeen listener;
+    int canUndoCalls = 0;
+    listener.bind (undoManager.canUndo, [&] (bool) { ++canUndoCalls; }, TriggerNotification::no);
+
+    std::atomic<bool> done { false };
+    std::thread worker ([&] {
+        notificationsDeferred = true;
+        for (int i = 1; i <= 500; ++i)
+        {
+            BWUndoManager::ScopedTransaction t { undoManager }; // does nothing here
+            audio.set (i, 3);
+        }
+        done = true;
+    });
+
+    bool ok = true;
+    int round = 0;
+    while (! done.load() || round < 50)
+    {
+        ++round;
+        {
+            BWUndoManager::ScopedTransaction t { undoManager };
+            a.set (round, 3);
+            b.set (round, 3);
+        }
+
+        if (round % 3 == 0)
+            undoManager.undo();
+        if (round % 5 == 0)
+            undoManager.redo();
+        if (round % 7 == 0)
+        {
+            undoManager.undo();
+            undoManager.undo();
+        }
+
+        undoManager.canUndo.timerCallback();
+        undoManager.canRedo.timerCallback();
+
+        const auto counts = undoManager.getHistoryActionCounts();
+        if (counts.size() > 10)
+            ok = false;
+        for (auto c : counts)
+            if (c != 1 && c != 2) // 1: a deferring capture; 2: a main-thread gesture
+                ok = false;
+        if (undoManager.getDepth() != 0)
+            ok = false;
+    }
+
+    worker.join();
+    undoManager.canUndo.timerCallback();
+
+    EXPECT_TRUE (ok);
+    EXPECT_LE (undoManager.getNumHistoryEntries(), 10u);
+    EXPECT_EQ (undoManager.canUndo.get(), undoManager.getNumHistoryEntries() != 0);
+    EXPECT_GT (canUndoCalls, 0);
+}
