@@ -1,7 +1,8 @@
 #include "plugin/BWProcessor.h"
 
 BWProcessor::BWProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      manager (*this)
 {
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "plugin/BWManager.h"
+
 // The object the host loads. It produces MIDI only: its stereo audio output is cleared in
 // every block.
 class BWProcessor : public juce::AudioProcessor
@@ -38,6 +40,8 @@ public:
 
     static constexpr const char* stateTag = "BrindlewickChords_state";
     static constexpr const char* versionString = "1.5.0";
+
+    BWManager manager;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BWProcessor)

@@ -1,0 +1,247 @@
+#pragma once
+
+#include "engine/BWChannelAssigner.h"
+#include "engine/BWKeyBitset.h"
+#include "engine/BWPreviewSynth.h"
+#include "framework/BWListener.h"
+#include "framework/BWUndoManager.h"
+#include "framework/BWValue.h"
+#include "model/BWChord.h"
+#include "model/BWSequencerState.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <boost/container/static_vector.hpp>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <utility>
+
+class BWManager;
+
+// The MIDI engine. Once per audio block it follows the host's transport (or its own), keeps
+// the note-length table for the tempo, merges the on-screen keyboard into the incoming MIDI
+// and renders the four voice groups, the players that turn one voiced chord into notes
+// sample by sample, into the host's MIDI and the four external-output buffers.
+class BWRenderer : public BWListener
+{
+public:
+    // Messages of one note operation (at most one per voice) and of one glide update (a
+    // pitch bend and a channel pressure per voice). Fixed capacity: the audio thread never
+    // allocates for them.
+    using NoteMessages = boost::container::static_vector<juce::MidiMessage, 5>;
+    using GlideMessages = boost::container::static_vector<juce::MidiMessage, 10>;
+
+    // One voice's pitch-bend glide under fluid transitions: the voice keeps sounding the note
+    // first struck on its own channel and is bent towards targetNote.
+    struct Glide
+    {
+        bool active = false;
+        std::int32_t channel = 0;
+        std::int32_t note = 0;
+        std::int32_t targetNote = 0;
+        std::int32_t startTime = 0;
+        std::int32_t startBend = 0;
+        std::int32_t bend = 0;
+        std::int32_t targetBend = 0;
+        std::int32_t startPressure = 0;
+        std::int32_t pressure = 0;
+        std::int32_t targetPressure = 0;
+    };
+
+    struct GlideState
+    {
+        GlideState();
+
+        // Ends every glide without sending anything; the channels are handed out afresh.
+        void clear() noexcept;
+
+        juce::MPEZoneLayout::Zone zone;
+        BWChannelAssigner channelAssigner;
+        std::array<Glide, 5> glides {};
+        std::int32_t glideClock = 0;
+        std::int32_t lastGlideUpdate = 0;
+        std::int32_t glideLength = 0;
+    };
+
+    // The player of one chord: the voicing the chord model produced, plus the scheduling
+    // state that moves through it.
+    struct VoiceGroup : BWChordVoicing
+    {
+        // Marks a started slot that sent nothing (its voice lies outside MIDI's range), so
+        // no note-off is ever sent for it.
+        static constexpr std::uint8_t notStruck = 255;
+
+        // 0 when something is due at the current elapsed; otherwise non-zero
+        // (2147483647 in the timing modes when nothing is left to strike).
+        std::int32_t checkTiming() const noexcept;
+
+        // The note-ons due now; marks their slots started.
+        void makeNoteOns (NoteMessages& list) noexcept;
+        // Note-offs for every started slot; moves the arpeggio on when anything had started.
+        void makeNoteOffs (NoteMessages& list) noexcept;
+        // Note-offs that end the chord; the group is silent afterwards.
+        void makeReleaseNoteOffs (NoteMessages& list) noexcept;
+
+        // Redirects note-offs of gliding voices to the note and channel the receiver holds,
+        // and frees those glides.
+        void endGlides (NoteMessages& list) noexcept;
+        // Before a new chord: with no glide active the glide state starts afresh; otherwise
+        // the coming glides take the given duration.
+        void prepareGlides (float fluidTransitionDuration, double sampleRate) noexcept;
+        // Gives each new voice of the note-ons a member channel and a glide slot; note-ons
+        // of voices that already sound are removed and become glides instead.
+        void assignGlides (NoteMessages& list, int bendRange) noexcept;
+        // The pitch-bend and channel-pressure steps of the active glides, at most every 33
+        // samples.
+        void updateGlides (GlideMessages& list) noexcept;
+        bool hasActiveGlides() const noexcept;
+
+        // Silence: every field of the voicing becomes 0; the glide state stays.
+        void reset() noexcept;
+
+        // The arpeggio's step index at the current elapsed, and whether stepLength can
+        // place steps at all (a tempo of 0 gives none).
+        bool hasValidStepLength() const noexcept;
+        std::int32_t stepIndexAt (std::int32_t samples) const noexcept;
+
+        GlideState glideState;
+    };
+
+    explicit BWRenderer (BWManager& owner);
+    ~BWRenderer() override;
+
+    // Binds the renderer to the sequencer's chord lists; called once they exist.
+    void bind();
+    // Removes every binding of the renderer while the values it is bound to still exist.
+    void unbindAll();
+
+    // Asks for everything to be silenced at the next block. Any thread.
+    void requestAllNotesOff() noexcept;
+
+    // One audio block: `midi` holds the host's events and, on return, the plug-in's output.
+    // Audio thread only, with notifications deferred.
+    void process (juce::MidiBuffer& midi, int numSamples,
+                  const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
+
+    // The renderer's part of preparing playback: sample rate, buffer room for the announced
+    // block size, silent voice groups and ended glides, and the preview synthesiser's and
+    // the MIDI manager's rates. Never while a block runs.
+    void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock);
+
+    // Bytes of stored MIDI events each output buffer is given for a block of this many
+    // samples: the most that one block can put into the host buffer.
+    static int midiBufferBytesFor (int blockSamples) noexcept;
+
+    // The group's work for one sample at sample time t of the block: note-ons, arpeggio
+    // steps, glide updates.
+    void renderVoiceGroup (int t, VoiceGroup& g, juce::MidiBuffer& out);
+    // Ends the notes of the current arpeggio step; they are only sent when send is true.
+    void releaseVoiceGroup (VoiceGroup& g, int t, juce::MidiBuffer& out, bool send);
+    // Ends the chord: note-offs for every sounding note of the group, glides ended, its
+    // keys and notes taken out of activeKeys.
+    void stopVoiceGroup (VoiceGroup& g, int t, juce::MidiBuffer& out, bool clearPlayingChord);
+    // Takes the group's trigger note and pitches out of activeKeys; sends nothing.
+    void clearActiveKeys (VoiceGroup& g);
+    // Copies a chord list whose dirty flag is set and rebuilds its step table.
+    void refreshSequences();
+
+    static constexpr std::uint8_t noChord = 255;
+    static constexpr int numSteps = 64;
+
+    // The on-screen keyboard's note states and the key events it queues for the next block.
+    juce::MidiKeyboardState keyboardState;
+
+    BWValue<BWKeyBitset, DummyUndoManager> activeKeys;
+    BWValue<int, DummyUndoManager> currentStep { 0 };
+    BWValue<bool, DummyUndoManager> syncToHost { true };
+    BWValue<double, DummyUndoManager> bpm { 90.0 };
+    BWValue<bool, DummyUndoManager> playing { false };
+    BWValue<long long, DummyUndoManager> playPosition { 0 };
+    BWValue<bool, BWUndoManager> fluidTransitions { false };
+    BWValue<int, BWUndoManager> fluidTransitionBendRange { 48 };
+    BWValue<float, BWUndoManager> fluidTransitionDuration { 0.1f };
+    BWValue<bool, DummyUndoManager> chordCaptured { false };
+    BWValue<std::pair<bool, BWChord>, DummyUndoManager> triggeredChord { std::pair<bool, BWChord> { false, BWChord() } };
+    BWValue<std::pair<bool, BWChord>, DummyUndoManager> playingChord { std::pair<bool, BWChord> { false, BWChord() } };
+    BWValue<bool, DummyUndoManager> sequencerRunning { false };
+    BWValue<bool, DummyUndoManager> synthIsEnabled { true };
+    BWValue<int, DummyUndoManager> activePad { -1 };
+
+    juce::MidiBuffer robotMidi, humanMidi, padMidi, playedMidi;
+
+    BWManager& manager;
+
+    bool transportPlaying = false;
+    // Tempo of this block; only ever a finite tempo above 0, so the table stays usable.
+    double transportBpm = 120.0;
+    std::int64_t blockStartPosition = 0;
+    double wholeNoteSamples = 0.0;
+    std::array<double, numNoteLengths> noteLengthSamples {};
+
+    juce::MidiBuffer hostMidi;
+
+    BWChordList robotChords;
+    std::array<std::uint8_t, numSteps> robotStepTable;
+    BWChordList humanChords;
+    std::array<std::uint8_t, numSteps> humanStepTable;
+
+    BWChord padChord;
+    int padVelocity = 127;
+
+    VoiceGroup robotGroup, humanGroup, playedGroup, padGroup;
+
+    std::atomic<bool> robotListDirty { false };
+    std::atomic<bool> humanListDirty { false };
+    std::atomic<bool> triggeredChordChanged { false };
+    // Written before padEvent by its writers, read after padEvent's exchange.
+    bool padGate = false;
+    bool padPending = false;
+    std::atomic<bool> padEvent { false };
+    std::atomic<bool> allNotesOffRequested { false };
+
+    // Per note and channel slot (0 = no channel, 1..16): note-ons sent and not yet ended.
+    std::uint8_t soundingNotes[128][17] {};
+
+    // Declared after the voice groups so that it goes first.
+    BWStandaloneSynth synth;
+
+    double sampleRate = 44100.0;
+    int preRoll = 0;
+    int walkLength = 0;
+    bool sequencerStarted = false;
+    int sequenceStep = 0;
+    double lastFraction = 0.0;
+    int lastStepCount = 0;
+    int lastPadGridIndex = 0;
+    int infinityCycleCount = 0;
+
+private:
+    // One incoming event at sample t of the block.
+    void handleEvent (const juce::MidiMessageMetadata& event, int t);
+    // The sequencer clock and the pad step for walk index i (placed in later work).
+    void runSequencerClock (int i);
+    void runPads (int i);
+
+    void updateTransport (int numSamples, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
+    void updateNoteLengths() noexcept;
+    void mergeKeyboard (juce::MidiBuffer& midi, int numSamples);
+    void serveAllNotesOff (int t);
+    void stopDisabledSequences (int t);
+    void revoiceTriggeredChord();
+    double noteLengthFor (int index) const noexcept;
+    void emitGlideUpdate (VoiceGroup& g, int t, juce::MidiBuffer& out);
+
+    // Room for the events of one block that survive the keyboard merge's check.
+    juce::MidiBuffer validatedMidi;
+    juce::MidiBuffer keyboardEvents;
+
+    void emitNoteOns (const NoteMessages& list, int t, juce::MidiBuffer& out, bool fluid);
+    // Sends a note-off only when it ends the last note-on of its note and channel.
+    void endNote (const juce::MidiMessage& noteOff, int t, juce::MidiBuffer& out, BWKeyBitset& keys);
+    void emit (const juce::MidiMessage& m, int t, juce::MidiBuffer& out);
+    void clearPlayingChordOf (const VoiceGroup& g);
+
+    JUCE_DECLARE_NON_COPYABLE (BWRenderer)
+};

@@ -1,0 +1,508 @@
+#include "model/BWChordConfigurationAdapter.h"
+
+#include "model/BWDice.h"
+#include "plugin/BWManager.h"
+
+namespace
+{
+constexpr int notify = BWWriteFlags::notify;
+
+// Chord records hold one byte per field: ints read zero-extended, octaves sign-extended;
+// written back, each int gives its low byte.
+int fromByte (std::uint8_t b) noexcept { return b; }
+bool fromFlag (std::uint8_t b) noexcept { return b != 0; }
+std::uint8_t toByte (int v) noexcept { return static_cast<std::uint8_t> (v); }
+std::uint8_t toFlag (bool b) noexcept { return b ? 1 : 0; }
+
+template <std::size_t N>
+BWVoiceInts fromBytes (const std::array<std::uint8_t, N>& bytes) noexcept
+{
+    BWVoiceInts values {};
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = bytes[k];
+    return values;
+}
+
+template <std::size_t N>
+BWVoiceFlags fromFlags (const std::array<std::uint8_t, N>& bytes) noexcept
+{
+    BWVoiceFlags values {};
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = bytes[k] != 0;
+    return values;
+}
+
+void toBytes (const BWVoiceInts& values, std::array<std::uint8_t, numChordVoices>& bytes) noexcept
+{
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] = toByte (values[k]);
+}
+
+void toFlags (const BWVoiceFlags& values, std::array<std::uint8_t, numChordVoices>& bytes) noexcept
+{
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] = toFlag (values[k]);
+}
+
+// The editor edits a chord's settings, never where it sits or which note it plays.
+void keepPlacement (BWChord& updated, const BWChord& original) noexcept
+{
+    updated.firstStep = original.firstStep;
+    updated.steps = original.steps;
+    updated.note = original.note;
+    updated.absolute = original.absolute;
+}
+
+template <typename List>
+void rewriteChordAt (BWValue<List, BWUndoManager>& listValue, int index, const BWChord& chord)
+{
+    auto copy = listValue.get();
+
+    if (index < 0 || index >= static_cast<int> (copy.size()))
+        return;
+
+    auto& target = copy[static_cast<std::size_t> (index)];
+    BWChord updated = chord;
+    keepPlacement (updated, target);
+    target = updated;
+    listValue.set (copy, notify);
+}
+
+template <typename List>
+bool chordAt (const BWValue<List, BWUndoManager>& listValue, int index, BWChord& out)
+{
+    const auto copy = listValue.get();
+
+    if (index < 0 || index >= static_cast<int> (copy.size()))
+        return false;
+
+    out = copy[static_cast<std::size_t> (index)];
+    return true;
+}
+
+// A failed record (out of memory) must not stop the edit, least of all on the audio thread.
+template <typename T>
+void record (BWUndoManager& undoManager, BWValue<T, BWUndoManager>& value) noexcept
+{
+    try
+    {
+        undoManager.captureUndoableAction (&value, value.get());
+    }
+    catch (...)
+    {
+    }
+}
+} // namespace
+
+//==============================================================================
+BWChordConfigurationAdapter::BWChordConfigurationAdapter (BWManager& owner)
+    : manager (owner)
+{
+    auto& dice = manager.dice;
+    const auto bindRefresh = [this] (auto&... values)
+    { (bind (values, &BWChordConfigurationAdapter::refreshFromDice, TriggerNotification::no), ...); };
+
+    bindRefresh (dice.root, dice.scale, dice.chord, dice.invertChord, dice.chordInversion, dice.chordInversionTrigger,
+                 dice.inversions, dice.locks, dice.inversionsInfinity, dice.inversionsLock, dice.velocities,
+                 dice.velocitiesInfinity, dice.velocitiesLock, dice.chordMode, dice.timings, dice.timingsInfinity,
+                 dice.timingsLock, dice.arpeggiatorMode, dice.arpeggiatorModeTrigger, dice.arpeggiatorNoteLength,
+                 dice.arpeggiatorNoteLengthTrigger, dice.arpeggiatorSwing, dice.syncTimings, dice.syncTimingsInfinity,
+                 dice.syncTimingsLock);
+
+    auto& renderer = manager.renderer;
+    auto& sequencer = manager.sequencer;
+    bind (renderer.playingChord, &BWChordConfigurationAdapter::refreshFromPlayingChord, TriggerNotification::no);
+    bind (sequencer.robotChordsState, &BWChordConfigurationAdapter::refreshFromSelectedChord, TriggerNotification::no);
+    bind (sequencer.humanChordsState, &BWChordConfigurationAdapter::refreshFromSelectedChord, TriggerNotification::no);
+    bind (sequencer.padsState, &BWChordConfigurationAdapter::refreshFromSelectedChord, TriggerNotification::no);
+    bind (renderer.triggeredChord, &BWChordConfigurationAdapter::refreshFromTriggeredChord, TriggerNotification::no);
+
+    prepareBindings();
+
+    requestTimer.startTimer (25);
+}
+
+BWChordConfigurationAdapter::~BWChordConfigurationAdapter()
+{
+    requestTimer.stopTimer();
+
+    // Unbind now, while the mirrors still exist: the listener base would only do it after
+    // they are gone.
+    for (auto* object : boundObjects)
+        object->unbind (this);
+
+    boundObjects.clear();
+}
+
+template <typename T, typename U>
+void BWChordConfigurationAdapter::bindWriteBack (BWValue<T, DummyUndoManager>& mirror, BWValue<T, U>& diceValue,
+                                                 bool isFlag)
+{
+    bind (mirror, [this, &diceValue, isFlag] (const T& v) { writeBack (diceValue, v, isFlag); },
+          TriggerNotification::no);
+}
+
+void BWChordConfigurationAdapter::prepareBindings()
+{
+    auto& d = manager.dice;
+    constexpr bool value = false;
+    constexpr bool flag = true;
+
+    bindWriteBack (root, d.root, value);
+    bindWriteBack (scale, d.scale, value);
+    bindWriteBack (chord, d.chord, value);
+    bindWriteBack (invertChord, d.invertChord, value);
+    bindWriteBack (chordInversion, d.chordInversion, value);
+    bindWriteBack (chordInversionTrigger, d.chordInversionTrigger, flag);
+    bindWriteBack (inversions, d.inversions, value);
+    bindWriteBack (locks, d.locks, value);
+    bindWriteBack (inversionsInfinity, d.inversionsInfinity, flag);
+    bindWriteBack (inversionsLock, d.inversionsLock, flag);
+    bindWriteBack (velocities, d.velocities, value);
+    bindWriteBack (velocitiesInfinity, d.velocitiesInfinity, flag);
+    bindWriteBack (velocitiesLock, d.velocitiesLock, flag);
+    bindWriteBack (chordMode, d.chordMode, value);
+    bindWriteBack (timings, d.timings, value);
+    bindWriteBack (timingsInfinity, d.timingsInfinity, flag);
+    bindWriteBack (timingsLock, d.timingsLock, flag);
+    bindWriteBack (arpeggiatorMode, d.arpeggiatorMode, value);
+    bindWriteBack (arpeggiatorModeTrigger, d.arpeggiatorModeTrigger, flag);
+    bindWriteBack (arpeggiatorNoteLength, d.arpeggiatorNoteLength, value);
+    bindWriteBack (arpeggiatorNoteLengthTrigger, d.arpeggiatorNoteLengthTrigger, flag);
+    bindWriteBack (arpeggiatorSwing, d.arpeggiatorSwing, value);
+    bindWriteBack (syncTimings, d.syncTimings, value);
+    bindWriteBack (syncTimingsInfinity, d.syncTimingsInfinity, flag);
+    bindWriteBack (syncTimingsLock, d.syncTimingsLock, flag);
+}
+
+//==============================================================================
+void BWChordConfigurationAdapter::refresh()
+{
+    // Each step reads the selector afresh: a nested write-back may have moved it.
+    refreshFromDice();
+    refreshFromPlayingChord();
+    refreshFromSelectedChord();
+    refreshFromTriggeredChord();
+}
+
+void BWChordConfigurationAdapter::refreshFromDice()
+{
+    const int kind = selector.get().kind;
+
+    if (kind == selectedSource)
+        return;
+
+    auto& d = manager.dice;
+
+    if (kind == 0)
+    {
+        root.set (d.root.get(), notify);
+        scale.set (d.scale.get(), notify);
+        chord.set (d.chord.get(), notify);
+        chordMode.set (d.chordMode.get(), notify);
+        invertChord.set (d.invertChord.get(), notify);
+        chordInversion.set (d.chordInversion.get(), notify);
+        inversions.set (d.inversions.get(), notify);
+        locks.set (d.locks.get(), notify);
+        velocities.set (d.velocities.get(), notify);
+        timings.set (d.timings.get(), notify);
+        syncTimings.set (d.syncTimings.get(), notify);
+        arpeggiatorMode.set (d.arpeggiatorMode.get(), notify);
+        arpeggiatorNoteLength.set (d.arpeggiatorNoteLength.get(), notify);
+        arpeggiatorSwing.set (d.arpeggiatorSwing.get(), notify);
+    }
+
+    // The flags stand for the dice in kinds 0, 1 and 3.
+    chordInversionTrigger.set (d.chordInversionTrigger.get(), notify);
+    inversionsInfinity.set (d.inversionsInfinity.get(), notify);
+    inversionsLock.set (d.inversionsLock.get(), notify);
+    velocitiesInfinity.set (d.velocitiesInfinity.get(), notify);
+    velocitiesLock.set (d.velocitiesLock.get(), notify);
+    timingsInfinity.set (d.timingsInfinity.get(), notify);
+    timingsLock.set (d.timingsLock.get(), notify);
+    arpeggiatorModeTrigger.set (d.arpeggiatorModeTrigger.get(), notify);
+    arpeggiatorNoteLengthTrigger.set (d.arpeggiatorNoteLengthTrigger.get(), notify);
+    syncTimingsInfinity.set (d.syncTimingsInfinity.get(), notify);
+    syncTimingsLock.set (d.syncTimingsLock.get(), notify);
+}
+
+void BWChordConfigurationAdapter::refreshFromChord (bool withFlags, BWChord c)
+{
+    root.set (fromByte (c.root), notify);
+    scale.set (fromByte (c.scale), notify);
+    chord.set (fromByte (c.chord), notify);
+    lock.set (fromFlag (c.lock), notify);
+    invertChord.set (fromFlag (c.invertChord), notify);
+    chordInversion.set (fromByte (c.chordInversion), notify);
+
+    BWVoiceInversions voiceInversions {};
+    for (std::size_t k = 0; k < voiceInversions.size(); ++k)
+        voiceInversions[k] = { fromFlag (c.inversions[k].enabled), static_cast<int> (c.inversions[k].octave) };
+
+    inversions.set (voiceInversions, notify);
+    locks.set (fromFlags (c.locks), notify);
+    velocities.set (fromBytes (c.velocities), notify);
+    timings.set (fromBytes (c.timings), notify);
+    syncTimings.set (fromBytes (c.syncTimings), notify);
+    chordMode.set (c.mode, notify);
+    arpeggiatorMode.set (c.arpeggiatorMode, notify);
+    arpeggiatorNoteLength.set (c.arpeggiatorNoteLength, notify);
+    arpeggiatorSwing.set (fromByte (c.arpeggiatorSwing), notify);
+
+    if (! withFlags)
+        return;
+
+    chordInversionTrigger.set (fromFlag (c.chordInversionTrigger), notify);
+    inversionsInfinity.set (fromFlag (c.inversionsInfinity), notify);
+    inversionsLock.set (fromFlag (c.inversionsLock), notify);
+    velocitiesInfinity.set (fromFlag (c.velocitiesInfinity), notify);
+    velocitiesLock.set (fromFlag (c.velocitiesLock), notify);
+    timingsInfinity.set (fromFlag (c.timingsInfinity), notify);
+    timingsLock.set (fromFlag (c.timingsLock), notify);
+    arpeggiatorModeTrigger.set (fromFlag (c.arpeggiatorModeTrigger), notify);
+    arpeggiatorNoteLengthTrigger.set (fromFlag (c.arpeggiatorNoteLengthTrigger), notify);
+    syncTimingsInfinity.set (fromFlag (c.syncTimingsInfinity), notify);
+    syncTimingsLock.set (fromFlag (c.syncTimingsLock), notify);
+}
+
+void BWChordConfigurationAdapter::refreshFromPlayingChord()
+{
+    if (selector.get().kind != playingSource)
+        return;
+
+    const auto held = manager.renderer.playingChord.get();
+
+    if (held.first)
+        refreshFromChord (false, held.second);
+}
+
+void BWChordConfigurationAdapter::refreshFromTriggeredChord()
+{
+    if (selector.get().kind != triggeredSource)
+        return;
+
+    const auto held = manager.renderer.triggeredChord.get();
+
+    if (held.first)
+        refreshFromChord (false, held.second);
+}
+
+void BWChordConfigurationAdapter::refreshFromSelectedChord()
+{
+    const auto current = selector.get();
+
+    if (current.kind != selectedSource)
+        return;
+
+    auto& sequencer = manager.sequencer;
+    BWChord selected;
+    bool found = false;
+
+    switch (current.list)
+    {
+        case 0: found = chordAt (sequencer.robotChordsState, current.index, selected); break;
+        case 1: found = chordAt (sequencer.humanChordsState, current.index, selected); break;
+        case 2: found = chordAt (sequencer.padsState, current.index, selected); break;
+        default: break;
+    }
+
+    if (found)
+        refreshFromChord (true, selected);
+}
+
+//==============================================================================
+int BWChordConfigurationAdapter::largestSource() const noexcept
+{
+    return activeSources.empty() ? 0 : *activeSources.rbegin();
+}
+
+void BWChordConfigurationAdapter::publishKind()
+{
+    auto current = selector.get();
+    current.kind = largestSource();
+    selector.set (current, notify); // stores and notifies only when it changed
+    refresh();
+}
+
+void BWChordConfigurationAdapter::setSourceActive (int source, bool active)
+{
+    if (active)
+        activeSources.insert (source);
+    else
+        activeSources.erase (source);
+
+    publishKind();
+}
+
+void BWChordConfigurationAdapter::clearChordSelection()
+{
+    // The source set belongs to the message thread; elsewhere leave a request for the timer.
+    if (notificationsDeferred)
+    {
+        clearSelectionRequested.store (true, std::memory_order_release);
+        return;
+    }
+
+    activeSources.erase (selectedSource);
+    publishKind();
+}
+
+void BWChordConfigurationAdapter::handlePendingRequests()
+{
+    if (! clearSelectionRequested.exchange (false, std::memory_order_acq_rel))
+        return;
+
+    activeSources.erase (selectedSource);
+    publishKind();
+}
+
+void BWChordConfigurationAdapter::clearSources()
+{
+    activeSources.clear();
+    publishKind();
+}
+
+void BWChordConfigurationAdapter::selectListChord (int list, int index)
+{
+    activeSources.insert (selectedSource);
+    selector.set (Selector { largestSource(), list, index }, notify);
+    refresh();
+}
+
+void BWChordConfigurationAdapter::selectRobotChord (int index) { selectListChord (0, index); }
+void BWChordConfigurationAdapter::selectHumanChord (int index) { selectListChord (1, index); }
+void BWChordConfigurationAdapter::selectPad (int index) { selectListChord (2, index); }
+
+void BWChordConfigurationAdapter::selectPlayingChord()
+{
+    auto& renderer = manager.renderer;
+
+    if (! renderer.sequencerRunning.get())
+        return;
+
+    if (! renderer.playingChord.get().first)
+        return;
+
+    const int step = renderer.currentStep.get();
+    const auto robot = manager.sequencer.robotChordsState.get();
+
+    for (std::size_t i = 0; i < robot.size(); ++i)
+    {
+        const int first = robot[i].firstStep;
+
+        if (first <= step && step < first + static_cast<int> (robot[i].steps))
+        {
+            selectRobotChord (static_cast<int> (i));
+            return;
+        }
+    }
+}
+
+//==============================================================================
+void BWChordConfigurationAdapter::captureUndoState()
+{
+    BWUndoManager::ScopedTransaction transaction (manager.undoManager);
+    auto& undo = manager.undoManager;
+    auto& sequencer = manager.sequencer;
+
+    // The selector's kind always equals the largest active source, and unlike the source set
+    // it may be read on any thread.
+    if (selector.get().kind == selectedSource)
+    {
+        record (undo, sequencer.robotChordsState);
+        record (undo, sequencer.humanChordsState);
+        record (undo, sequencer.padsState);
+        return;
+    }
+
+    auto& d = manager.dice;
+    const auto recordAll = [&undo] (auto&... values) { (record (undo, values), ...); };
+    recordAll (d.root, d.scale, d.chord, d.invertChord, d.chordInversion, d.chordInversionTrigger, d.inversions, d.locks,
+               d.inversionsInfinity, d.inversionsLock, d.velocities, d.velocitiesInfinity, d.velocitiesLock, d.chordMode,
+               d.timings, d.timingsInfinity, d.timingsLock, d.arpeggiatorMode, d.arpeggiatorModeTrigger,
+               d.arpeggiatorNoteLength, d.arpeggiatorNoteLengthTrigger, d.arpeggiatorSwing, d.syncTimings,
+               d.syncTimingsInfinity, d.syncTimingsLock, sequencer.robotChordsState, sequencer.humanChordsState);
+}
+
+//==============================================================================
+BWChord BWChordConfigurationAdapter::makeChord() const
+{
+    BWChord c;
+    c.lock = toFlag (lock.get());
+    c.invertChord = toFlag (invertChord.get());
+    c.chordInversion = toByte (chordInversion.get());
+    c.chordInversionTrigger = toFlag (chordInversionTrigger.get());
+
+    const auto voiceInversions = inversions.get();
+    for (std::size_t k = 0; k < voiceInversions.size(); ++k)
+    {
+        c.inversions[k].enabled = toFlag (voiceInversions[k].enabled);
+        c.inversions[k].octave = static_cast<std::int8_t> (toByte (voiceInversions[k].octave));
+    }
+
+    toFlags (locks.get(), c.locks);
+    c.inversionsInfinity = toFlag (inversionsInfinity.get());
+    c.inversionsLock = toFlag (inversionsLock.get());
+    toBytes (velocities.get(), c.velocities);
+    c.velocitiesInfinity = toFlag (velocitiesInfinity.get());
+    c.velocitiesLock = toFlag (velocitiesLock.get());
+    c.mode = chordMode.get();
+    toBytes (timings.get(), c.timings);
+    c.timingsInfinity = toFlag (timingsInfinity.get());
+    c.timingsLock = toFlag (timingsLock.get());
+    c.arpeggiatorMode = arpeggiatorMode.get();
+    c.arpeggiatorModeTrigger = toFlag (arpeggiatorModeTrigger.get());
+    c.arpeggiatorNoteLength = arpeggiatorNoteLength.get();
+    c.arpeggiatorNoteLengthTrigger = toFlag (arpeggiatorNoteLengthTrigger.get());
+    c.arpeggiatorSwing = toByte (arpeggiatorSwing.get());
+    toBytes (syncTimings.get(), c.syncTimings);
+    c.syncTimingsInfinity = toFlag (syncTimingsInfinity.get());
+    c.syncTimingsLock = toFlag (syncTimingsLock.get());
+    c.firstStep = 0;
+    c.steps = 0;
+    c.note = 0;
+    c.root = toByte (root.get());
+    c.scale = toByte (scale.get());
+    c.chord = toByte (chord.get());
+    c.absolute = 1;
+    return c;
+}
+
+void BWChordConfigurationAdapter::writeBackToSelectedChord()
+{
+    const auto current = selector.get();
+    auto& sequencer = manager.sequencer;
+
+    switch (current.list)
+    {
+        case 0: rewriteChordAt (sequencer.robotChordsState, current.index, makeChord()); break;
+        case 1: rewriteChordAt (sequencer.humanChordsState, current.index, makeChord()); break;
+        case 2: rewriteChordAt (sequencer.padsState, current.index, makeChord()); break;
+        default: break;
+    }
+}
+
+void BWChordConfigurationAdapter::writeBackToTriggeredChord()
+{
+    auto& held = manager.renderer.triggeredChord;
+    static_assert (! std::decay_t<decltype (held)>::isAtomic, "the held chord is guarded by its spin lock");
+
+    // Built before the lock is taken: the mirrors have spin locks of their own.
+    const BWChord edited = makeChord();
+
+    {
+        // Read, change and store in one step, so a chord the audio thread triggers meanwhile
+        // is not overwritten with an older placement or presence flag.
+        const juce::SpinLock::ScopedLockType sl (held.lock);
+        auto& target = held.contents.second;
+        BWChord updated = edited;
+        keepPlacement (updated, target);
+        target = updated;
+    }
+
+    // Always notify, like a write of a chord record (two records never compare equal).
+    held.notified.exchange (false, std::memory_order_acq_rel);
+
+    if (! notificationsDeferred)
+        held.timerCallback();
+}

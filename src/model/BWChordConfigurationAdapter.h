@@ -1,0 +1,177 @@
+#pragma once
+
+#include "framework/BWListener.h"
+#include "framework/BWUndoManager.h"
+#include "framework/BWValue.h"
+#include "model/BWChord.h"
+#include "model/BWConstants.h"
+#include "model/BWVoiceSettings.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstdint>
+#include <set>
+
+class BWManager;
+
+// The one doorway through which the chord editor and the dice's rolls and resets read and
+// change the current chord settings. Each editable setting has an observable mirror; behind
+// the mirrors stands one target, chosen from the active sources:
+//   kind 0  the dice (no source active)
+//   kind 1  the chord the running sequence plays now (values shown, flags edit the dice)
+//   kind 2  a chord the user selected in the robot list, the human list or the pads
+//   kind 3  the dice together with the chord last triggered by incoming notes
+// Refresh keeps the mirrors in step with the target; the write-back carries a mirror change
+// into it. Callers take an undo snapshot (captureUndoState) before they set a mirror.
+//
+// Threads: belongs to the message thread. From a thread that defers notifications (the audio
+// thread) only captureUndoState, mirror sets and clearChordSelection are reached;
+// clearChordSelection then only raises a request that the adapter's timer serves on the
+// message thread, so activeSources is never touched off the message thread.
+class BWChordConfigurationAdapter : public BWListener
+{
+public:
+    // What the chord editor shows and edits. Always read and replaced whole.
+    struct Selector
+    {
+        std::int32_t kind = 0;   // 0 dice, 1 playing chord, 2 list chord, 3 dice and triggered chord
+        std::int32_t list = 1;   // 0 robot, 1 human, 2 pads
+        std::int32_t index = -1; // position in that list
+
+        bool operator== (const Selector& other) const noexcept
+        {
+            return kind == other.kind && list == other.list && index == other.index;
+        }
+        bool operator!= (const Selector& other) const noexcept { return ! (*this == other); }
+    };
+
+    // Sources, in rising priority.
+    static constexpr int playingSource = 1;
+    static constexpr int selectedSource = 2;
+    static constexpr int triggeredSource = 3;
+
+    // Binds to the dice values, the chord lists and the renderer's chord values; nothing is
+    // refreshed here, so the mirrors hold zero until the first refresh.
+    explicit BWChordConfigurationAdapter (BWManager& owner);
+    ~BWChordConfigurationAdapter() override;
+
+    // Brings every mirror in line with the current target.
+    void refresh();
+    void refreshFromDice();
+    void refreshFromChord (bool withFlags, BWChord chord);
+    void refreshFromPlayingChord();
+    void refreshFromSelectedChord();
+    void refreshFromTriggeredChord();
+
+    void selectRobotChord (int index);
+    void selectHumanChord (int index);
+    void selectPad (int index);
+    // Selects the robot chord under the current step while the sequence runs.
+    void selectPlayingChord();
+    // Ends the list selection. On a deferring thread it is served by the next timer tick.
+    void clearChordSelection();
+    // Adds or removes source 1 (playing chord) or 3 (triggered chord).
+    void setSourceActive (int source, bool active);
+    void clearSources();
+
+    // Undo snapshot before an edit: one undo step, or part of the caller's open transaction.
+    void captureUndoState();
+
+    // A chord record built from the mirrors (lock from the lock mirror; firstStep, steps and
+    // note 0; absolute true).
+    BWChord makeChord() const;
+
+    // Carries a change of a mirror into the target (see the kind table above).
+    template <typename T, typename U>
+    void writeBack (BWValue<T, U>& diceValue, const T& newValue, bool isFlag);
+
+    // Serves a clear-selection request raised on a deferring thread. The timer calls it;
+    // tests call it directly.
+    void handlePendingRequests();
+
+    //==============================================================================
+    // The mirrors. They never record undo themselves.
+    BWValue<int, DummyUndoManager> root;
+    BWValue<int, DummyUndoManager> scale;
+    BWValue<int, DummyUndoManager> chord;
+    BWValue<bool, DummyUndoManager> lock;
+    BWValue<bool, DummyUndoManager> invertChord;
+    BWValue<int, DummyUndoManager> chordInversion;
+    BWValue<bool, DummyUndoManager> chordInversionTrigger;
+    BWValue<BWVoiceInversions, DummyUndoManager> inversions;
+    BWValue<BWVoiceFlags, DummyUndoManager> locks;
+    BWValue<bool, DummyUndoManager> inversionsInfinity;
+    BWValue<bool, DummyUndoManager> inversionsLock;
+    BWValue<BWVoiceInts, DummyUndoManager> velocities;
+    BWValue<bool, DummyUndoManager> velocitiesInfinity;
+    BWValue<bool, DummyUndoManager> velocitiesLock;
+    BWValue<BWChordMode, DummyUndoManager> chordMode;
+    BWValue<BWVoiceInts, DummyUndoManager> timings;
+    BWValue<bool, DummyUndoManager> timingsInfinity;
+    BWValue<bool, DummyUndoManager> timingsLock;
+    BWValue<BWArpeggiatorMode, DummyUndoManager> arpeggiatorMode;
+    BWValue<bool, DummyUndoManager> arpeggiatorModeTrigger;
+    BWValue<BWNoteLength, DummyUndoManager> arpeggiatorNoteLength;
+    BWValue<bool, DummyUndoManager> arpeggiatorNoteLengthTrigger;
+    BWValue<int, DummyUndoManager> arpeggiatorSwing;
+    BWValue<BWVoiceInts, DummyUndoManager> syncTimings;
+    BWValue<bool, DummyUndoManager> syncTimingsInfinity;
+    BWValue<bool, DummyUndoManager> syncTimingsLock;
+
+    BWValue<Selector, DummyUndoManager> selector { Selector {} };
+
+    BWManager& manager;
+
+    // Active sources (1, 2, 3). Message thread only.
+    std::set<int> activeSources;
+
+private:
+    struct RequestTimer : juce::Timer
+    {
+        explicit RequestTimer (BWChordConfigurationAdapter& a) : adapter (a) {}
+        void timerCallback() override { adapter.handlePendingRequests(); }
+        BWChordConfigurationAdapter& adapter;
+    };
+
+    void prepareBindings();
+    template <typename T, typename U>
+    void bindWriteBack (BWValue<T, DummyUndoManager>& mirror, BWValue<T, U>& diceValue, bool isFlag);
+
+    // Kind from the source set, then store the selector if it changed, then refresh.
+    void publishKind();
+    void selectListChord (int list, int index);
+    int largestSource() const noexcept;
+
+    void writeBackToSelectedChord();
+    void writeBackToTriggeredChord();
+
+    // Raised by clearChordSelection on a deferring thread, consumed on the message thread.
+    std::atomic<bool> clearSelectionRequested { false };
+    RequestTimer requestTimer { *this };
+};
+
+template <typename T, typename U>
+void BWChordConfigurationAdapter::writeBack (BWValue<T, U>& diceValue, const T& newValue, bool isFlag)
+{
+    switch (selector.get().kind)
+    {
+        case 0:
+            diceValue.set (newValue, BWWriteFlags::notify);
+            break;
+        case 1:
+            // The playing chord is only shown; its flags stand for the dice's.
+            if (isFlag)
+                diceValue.set (newValue, BWWriteFlags::notify);
+            break;
+        case 2:
+            writeBackToSelectedChord();
+            break;
+        case 3:
+            diceValue.set (newValue, BWWriteFlags::notify);
+            writeBackToTriggeredChord();
+            break;
+        default:
+            break;
+    }
+}
