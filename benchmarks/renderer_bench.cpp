@@ -105,13 +105,62 @@ static void rendererIdle (benchmark::State& state)
 }
 BENCHMARK (rendererIdle);
 
-// Both lists change their 5-voice chord every 1/32 note (3000 samples at 120 BPM and 48 kHz).
+namespace
+{
+// Both lists hold a 5-voice chord on every step, played by the sequencer clock at 1/32
+// (3000 samples at 120 BPM and 48 kHz).
+void fillBothLists (RendererHarness& h)
+{
+    auto& sequencer = h.processor->manager.sequencer;
+    sequencer.noteLength.set (BWNoteLength::thirtySecond, BWWriteFlags::notify);
+    sequencer.activeRange.set (juce::Range<int> (0, 31), BWWriteFlags::notify);
+
+    BWChordList robot, human;
+    for (int s = 0; s < 32; ++s)
+    {
+        BWChord c;
+        c.firstStep = (std::uint8_t) s;
+        c.steps = 1;
+        c.note = (std::uint8_t) (48 + (s % 7) * 2);
+        c.chord = 3; // five voices
+        c.mode = BWChordMode::timing;
+        for (auto& inversion : c.inversions)
+            inversion.enabled = 1;
+        robot.push_back (c);
+        c.note = (std::uint8_t) (c.note + 12);
+        human.push_back (c);
+    }
+
+    sequencer.robotChordsState.set (robot, BWWriteFlags::notify);
+    sequencer.humanChordsState.set (human, BWWriteFlags::notify);
+}
+} // namespace
+
 static void rendererBothListsSequencing (benchmark::State& state)
 {
     RendererHarness h;
-    run (state, h, 6, false, 0);
+    fillBothLists (h);
+    run (state, h, 0, false, 0);
 }
 BENCHMARK (rendererBothListsSequencing);
+
+// The same with an Infinity cycle at every pass over a four-step range: the dice re-roll,
+// the robot list is regenerated from its rhythmic preset, and robot chords re-roll as they
+// start.
+static void rendererBothListsInfinityEveryPass (benchmark::State& state)
+{
+    RendererHarness h;
+    fillBothLists (h);
+    auto& m = h.processor->manager;
+    m.sequencer.activeRange.set (juce::Range<int> (0, 3), BWWriteFlags::notify);
+    m.sequencer.infinityEnabled.set (true, BWWriteFlags::notify);
+    m.sequencer.infinityCycles.set (1, BWWriteFlags::notify);
+    m.dice.velocitiesInfinity.set (true, BWWriteFlags::notify);
+    m.dice.inversionsInfinity.set (true, BWWriteFlags::notify);
+    m.dice.chord.set (3, BWWriteFlags::notify);
+    run (state, h, 0, false, 0);
+}
+BENCHMARK (rendererBothListsInfinityEveryPass);
 
 static void rendererArpeggiatorAll (benchmark::State& state)
 {
@@ -133,6 +182,8 @@ static void rendererFluidTransitions (benchmark::State& state)
 }
 BENCHMARK (rendererFluidTransitions);
 
+// 250 keys pressed and released per block, through the event step: each note-on plays a
+// chord rolled from the dice in the played group and its note-off ends it.
 static void rendererIncomingNotes (benchmark::State& state)
 {
     RendererHarness h;

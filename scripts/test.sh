@@ -33,7 +33,7 @@ cmake --build "$out/build-asan" -j "$jobs"
 step "ThreadSanitizer"
 configure "$out/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNEHIVE_SANITIZE=thread \
     -DTUNEHIVE_BUILD_PLUGIN=OFF -DTUNEHIVE_BUILD_BENCHMARKS=OFF
-tsan_targets=$(cd "$root/tests" && for area in framework model engine; do
+tsan_targets=$(cd "$root/tests" && for area in framework model engine plugin; do
     ls "$area"/*_test.cpp >/dev/null 2>&1 && echo "${area}_tests"; done || true)
 if [ -n "$tsan_targets" ]; then
     cmake --build "$out/build-tsan" -j "$jobs" --target $tsan_targets

@@ -502,8 +502,8 @@ void BWRenderer::requestAllNotesOff() noexcept
 
 void BWRenderer::emit (const juce::MidiMessage& m, int t, juce::MidiBuffer& out)
 {
-    hostMidi.addEvent (m, t);
-    out.addEvent (m, t);
+    appender.add (hostMidi, m, t);
+    appender.add (out, m, t);
 }
 
 void BWRenderer::emitNoteOns (const NoteMessages& list, int t, juce::MidiBuffer& out, bool fluid)
@@ -556,8 +556,23 @@ void BWRenderer::endNote (const juce::MidiMessage& m, int t, juce::MidiBuffer& o
 
 void BWRenderer::renderVoiceGroup (int t, VoiceGroup& g, juce::MidiBuffer& out)
 {
-    const bool arpeggiator = g.mode == 0;
     const bool fluid = fluidTransitions.get();
+
+    // A silent group without glide updates only moves its clocks on: most groups on most
+    // samples.
+    if (g.voiceCount == 0 && ! fluid)
+    {
+        advance (g.elapsed);
+        advance (g.glideState.glideClock);
+        return;
+    }
+
+    renderSoundingVoiceGroup (t, g, out, fluid);
+}
+
+void BWRenderer::renderSoundingVoiceGroup (int t, VoiceGroup& g, juce::MidiBuffer& out, bool fluid)
+{
+    const bool arpeggiator = g.mode == 0;
 
     if (g.voiceCount != 0 && (g.startedCount < g.voiceCount || arpeggiator) && g.checkTiming() == 0)
     {
@@ -635,7 +650,12 @@ void BWRenderer::stopVoiceGroup (VoiceGroup& g, int t, juce::MidiBuffer& out, bo
         if (key < 0 || ! activeKeys.get().keys[(size_t) key])
         {
             if (clearPlayingChord)
+            {
                 clearPlayingChordOf (g);
+                // Now neither the key nor the playing chord is this group's.
+                g.quietStamp = quietStamp;
+                g.quietNote = g.note;
+            }
 
             return;
         }
@@ -931,26 +951,6 @@ void BWRenderer::mergeKeyboard (juce::MidiBuffer& midi, int numSamples)
         keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 }
 
-void BWRenderer::handleEvent (const juce::MidiMessageMetadata& event, int t)
-{
-    if (! isWellFormed (event.data, event.numBytes))
-        return;
-
-    const int status = event.data[0];
-    const int kind = status & 0xF0;
-
-    // Notes are played by the incoming-MIDI handling; everything else passes through.
-    if (kind == 0x90 || kind == 0x80)
-        return;
-
-    hostMidi.addEvent (event.data, event.numBytes, t);
-    playedMidi.addEvent (event.data, event.numBytes, t);
-}
-
-void BWRenderer::runSequencerClock (int) {}
-
-void BWRenderer::runPads (int) {}
-
 void BWRenderer::serveAllNotesOff (int t)
 {
     stopVoiceGroup (playedGroup, t, playedMidi, true);
@@ -975,6 +975,15 @@ void BWRenderer::stopDisabledSequences (int t)
 {
     const bool enabled = manager.sequencer.enabled.get();
 
+    // Within one walk, a stop that already found its group quiet is not repeated.
+    auto stop = [this, t] (VoiceGroup& g, juce::MidiBuffer& out)
+    {
+        if (g.voiceCount == 0 && g.quietStamp == quietStamp && g.quietNote == g.note && ! g.hasActiveGlides())
+            return;
+
+        stopVoiceGroup (g, t, out, true);
+    };
+
     if (sequencerStarted && ! transportPlaying)
     {
         infinityCycleCount = 0;
@@ -983,16 +992,16 @@ void BWRenderer::stopDisabledSequences (int t)
         if (sequencerRunning.get())
             sequencerRunning.set (false, BWWriteFlags::notify);
 
-        stopVoiceGroup (robotGroup, t, robotMidi, true);
-        stopVoiceGroup (humanGroup, t, humanMidi, true);
+        stop (robotGroup, robotMidi);
+        stop (humanGroup, humanMidi);
         return;
     }
 
     if (! (enabled && manager.sequencer.robotEnabled.get()))
-        stopVoiceGroup (robotGroup, t, robotMidi, true);
+        stop (robotGroup, robotMidi);
 
     if (! (enabled && manager.sequencer.humanEnabled.get()))
-        stopVoiceGroup (humanGroup, t, humanMidi, true);
+        stop (humanGroup, humanMidi);
 }
 
 void BWRenderer::revoiceTriggeredChord()
@@ -1033,6 +1042,7 @@ void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
     // Nothing of a block is ever stamped past its last sample.
     const int lastSample = std::max (0, numSamples - 1);
 
+    forgetQuietStops();
     updateTransport (numSamples, position);
 
     if (blockStartPosition < 0)

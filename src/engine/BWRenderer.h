@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/BWChannelAssigner.h"
+#include "engine/BWFastSlotQueue.h"
+#include "engine/BWMidiAppender.h"
 #include "engine/BWKeyBitset.h"
 #include "engine/BWPreviewSynth.h"
 #include "framework/BWListener.h"
@@ -16,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 class BWManager;
@@ -107,6 +110,11 @@ public:
         std::int32_t stepIndexAt (std::int32_t samples) const noexcept;
 
         GlideState glideState;
+
+        // Where a stop last found this group silent with nothing to end: the renderer's
+        // quietStamp then, and the group's note. Survives reset(); the note tells it apart.
+        std::uint64_t quietStamp = 0;
+        std::int32_t quietNote = 0;
     };
 
     explicit BWRenderer (BWManager& owner);
@@ -146,6 +154,9 @@ public:
     void clearActiveKeys (VoiceGroup& g);
     // Copies a chord list whose dirty flag is set and rebuilds its step table.
     void refreshSequences();
+    // The infinity re-roll: every aspect whose Infinity is on and Lock off gets new values
+    // for the voices not locked on the dice (notified, not recorded for undo).
+    void rollInfinity();
 
     static constexpr std::uint8_t noChord = 255;
     static constexpr int numSteps = 64;
@@ -217,12 +228,40 @@ public:
     int lastPadGridIndex = 0;
     int infinityCycleCount = 0;
 
+    // Learned "Load Preset" controls queue their slot here; the preset is loaded on the
+    // message thread.
+    BWFastSlotQueue fastSlotQueue;
+
+    // Test seam: runs between the robot re-roll's copy of the list and its conditional
+    // store. Null in the plug-in.
+    void (*robotRerollHook) (BWRenderer&) = nullptr;
+
 private:
     // One incoming event at sample t of the block.
     void handleEvent (const juce::MidiMessageMetadata& event, int t);
-    // The sequencer clock and the pad step for walk index i (placed in later work).
+    void passThrough (const juce::MidiMessageMetadata& event, int t);
+    void handleNoteEvent (int status, int note, int velocity, int t);
+    void handleControllerEvent (const juce::MidiMessageMetadata& event, int t);
+    void fireControllerTarget (std::int64_t code, int value, int t);
+    // Stops both sequences at t and queues the slot's preset load.
+    void loadFastSlot (int slot, int t);
+    // Presses or releases pad 0..15 when the pads list holds a chord for it.
+    void triggerPad (int pad, bool press);
+    // A chord from the dice on an incoming note-on, or the end of it on its note-off.
+    void playNote (bool noteOn, int note, int velocity, int t);
+    // The dice's Trigger picks made before a played chord.
+    void rollTriggers();
+    void rollArpeggiatorTriggers();
+    // The sequencer clock and the pad step for walk index i (BWRendererClock.cpp).
     void runSequencerClock (int i);
     void runPads (int i);
+    // Clock parts: ending the step that plays, an Infinity cycle, a robot chord's re-roll.
+    void endSequenceStep (VoiceGroup& g, const std::array<std::uint8_t, numSteps>& table, const BWChordList& chords,
+                          juce::MidiBuffer& out, int next, int max, int t);
+    void runInfinityCycle();
+    void rerollRobotChord (BWChord& c);
+    // Starts chord c in group g with velocity reference r.
+    void startChord (VoiceGroup& g, const BWChord& c, int velocityReference, bool sequenceGroup);
 
     void updateTransport (int numSamples, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
     void updateNoteLengths() noexcept;
@@ -236,12 +275,32 @@ private:
     // Room for the events of one block that survive the keyboard merge's check.
     juce::MidiBuffer validatedMidi;
     juce::MidiBuffer keyboardEvents;
+    // Appends the block's output in time order without searching each buffer.
+    BWMidiAppender appender;
 
     void emitNoteOns (const NoteMessages& list, int t, juce::MidiBuffer& out, bool fluid);
     // Sends a note-off only when it ends the last note-on of its note and channel.
     void endNote (const juce::MidiMessage& noteOff, int t, juce::MidiBuffer& out, BWKeyBitset& keys);
     void emit (const juce::MidiMessage& m, int t, juce::MidiBuffer& out);
     void clearPlayingChordOf (const VoiceGroup& g);
+    void renderSoundingVoiceGroup (int t, VoiceGroup& g, juce::MidiBuffer& out, bool fluid);
+
+    // Disabled sequences are stopped on every sample. Once a stop found its silent group with
+    // a clear key and a playing chord of another note, the walk skips the stop, and with it
+    // the reads of those spin-locked values, until something may have set a key or a playing
+    // chord again: the stamp is bumped at each block's start (other threads write between
+    // blocks) and wherever the walk sets a key or starts a chord.
+    std::uint64_t quietStamp = 1;
+    void forgetQuietStops() noexcept { ++quietStamp; }
+
+    // The clock's shortcut between boundaries: while positions follow on from
+    // clockNextPosition with the same step length and stay below clockFastUntil, the whole
+    // step count cannot change, so no boundary can fall. lastFraction is then brought up to
+    // date at the next full check.
+    std::int64_t clockNextPosition = std::numeric_limits<std::int64_t>::min();
+    std::int64_t clockFastUntil = std::numeric_limits<std::int64_t>::min();
+    double clockStepSamples = 0.0;
+    bool clockFractionStale = false;
 
     JUCE_DECLARE_NON_COPYABLE (BWRenderer)
 };

@@ -8,12 +8,36 @@ BWManager::BWManager (BWProcessor& owner)
     sequencer.setUndoManager (&undoManager);
 
     renderer.bind();
+
+    // Each runs once now; with no chord held, both only refresh the adapter's mirrors.
+    bind (renderer.triggeredChord, &BWManager::onTriggeredChordChanged, TriggerNotification::yes);
+    bind (renderer.playingChord, &BWManager::onPlayingChordChanged, TriggerNotification::yes);
+
+    // Learned "Load Preset" controls load their slot's preset here, on the message thread,
+    // with whatever the slot holds when the request is served.
+    renderer.fastSlotQueue.setConsumer ([this] (int slot)
+                                        {
+                                            if (slot < 0 || slot >= BWPresetManager::numFastSlots)
+                                                return;
+
+                                            const auto id = presetManager.fastSlots[(std::size_t) slot];
+
+                                            if (id.isNotEmpty())
+                                                presetManager.loadPreset (id, 0);
+                                        });
 }
 
 BWManager::~BWManager()
 {
-    // The renderer is bound to members destroyed before it.
+    // Every binding goes while all values still exist: the members are then destroyed in
+    // reverse order without any callback into one already gone.
+    for (auto* object : boundObjects)
+        object->unbind (this);
+
+    boundObjects.clear();
     renderer.unbindAll();
+    // The queue outlives the preset library it loads into.
+    renderer.fastSlotQueue.setConsumer (nullptr);
 }
 
 void BWManager::setRobotChordMode (BWChordMode mode)
@@ -25,4 +49,72 @@ void BWManager::setRobotChordMode (BWChordMode mode)
             chord.mode = mode;
 
     sequencer.robotChordsState.set (list, BWWriteFlags::notify);
+}
+
+void BWManager::onTriggeredChordChanged (const std::pair<bool, BWChord>& v)
+{
+    auto& adapter = dice.adapter;
+
+    if (v.first && ! adapter.activeSources.empty()
+        && *adapter.activeSources.rbegin() == BWChordConfigurationAdapter::selectedSource)
+    {
+        // A chord selected for editing takes the note just played as its own.
+        const auto note = renderer.triggeredChord.get().second.note;
+        const auto selector = adapter.selector.get();
+
+        auto setNote = [&] (auto& listValue)
+        {
+            auto list = listValue.get();
+
+            if (selector.index < 0 || selector.index >= (int) list.size())
+                return;
+
+            list[(size_t) selector.index].note = note;
+            listValue.set (list, BWWriteFlags::recordAndNotify);
+        };
+
+        switch (selector.list)
+        {
+            case 0: setNote (sequencer.robotChordsState); break;
+            case 1: setNote (sequencer.humanChordsState); break;
+            case 2: setNote (sequencer.padsState); break;
+            default: break;
+        }
+
+        return;
+    }
+
+    adapter.setSourceActive (BWChordConfigurationAdapter::triggeredSource, v.first);
+}
+
+void BWManager::onPlayingChordChanged (const std::pair<bool, BWChord>& v)
+{
+    dice.adapter.setSourceActive (BWChordConfigurationAdapter::playingSource, v.first);
+}
+
+void BWManager::writeState (juce::XmlElement&, bool)
+{
+    // The document's contents are not written yet: the caller's root stays as it is.
+}
+
+void BWManager::readState (const juce::XmlElement*, int, bool)
+{
+    // Nothing is read yet: the model keeps its contents.
+}
+
+bool BWManager::takeLatchedPopup() noexcept
+{
+    return std::exchange (popupLatch.latched, false);
+}
+
+//==============================================================================
+BWManager::PopupLatch::PopupLatch (BWPopupSignal& s)
+    : signal (s)
+{
+    bind (signal, [this] (BWPopupType kind, const juce::String&, const std::function<void (int)>&)
+          {
+              // This latch is the only receiver while no main view is open.
+              if (kind == BWPopupType::presetSystemFailed && signal.getNumListenerEntries() <= 1)
+                  latched = true;
+          });
 }

@@ -1,3 +1,4 @@
+#include "MidiEvents.h"
 #include "engine/BWChannelAssigner.h"
 #include "engine/BWRenderer.h"
 #include "plugin/BWProcessor.h"
@@ -14,32 +15,8 @@ namespace
 {
 using VoiceGroup = BWRenderer::VoiceGroup;
 
-struct Event
-{
-    int t;
-    int status;
-    int data1;
-    int data2;
-
-    bool operator== (const Event& o) const { return t == o.t && status == o.status && data1 == o.data1 && data2 == o.data2; }
-};
-
-std::ostream& operator<< (std::ostream& os, const Event& e)
-{
-    return os << "{t " << e.t << ", 0x" << std::hex << e.status << std::dec << ", " << e.data1 << ", " << e.data2 << "}";
-}
-
-std::vector<Event> eventsOf (const juce::MidiBuffer& buffer, int statusKind = 0)
-{
-    std::vector<Event> result;
-    for (const auto meta : buffer)
-    {
-        Event e { meta.samplePosition, meta.data[0], meta.numBytes > 1 ? meta.data[1] : 0, meta.numBytes > 2 ? meta.data[2] : 0 };
-        if (statusKind == 0 || (e.status & 0xF0) == statusKind)
-            result.push_back (e);
-    }
-    return result;
-}
+using enginetest::Event;
+using enginetest::eventsOf;
 
 int bendValue (const Event& e) { return e.data1 | (e.data2 << 7); }
 
@@ -65,7 +42,6 @@ protected:
     // voices keep sounding, the glides are prepared for the new ones.
     void writeChord (VoiceGroup& g, std::vector<int> pitches, int mode, int velocity = 100)
     {
-        const auto glideState = g.glideState;
         const auto started = g.startedPitches;
         g.reset();
         g.startedPitches = started;

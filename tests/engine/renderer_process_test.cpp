@@ -1,6 +1,8 @@
 #include "engine/BWRenderer.h"
 #include "plugin/BWProcessor.h"
 
+#include "SequencerRig.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -318,26 +320,41 @@ TEST_F (RendererTest, DisabledListsStopTheirChordAtTheFirstSample)
     {
         const char* what;
         BWValue<bool, BWUndoManager>* sw;
+        BWValue<BWChordList, BWUndoManager>* list;
         BWRenderer::VoiceGroup* group;
         juce::MidiBuffer* out;
     };
     const Case cases[] = {
-        { "sequencer off, robot", &m.sequencer.enabled, &r.robotGroup, &r.robotMidi },
-        { "robot list off", &m.sequencer.robotEnabled, &r.robotGroup, &r.robotMidi },
-        { "human list off", &m.sequencer.humanEnabled, &r.humanGroup, &r.humanMidi },
+        { "sequencer off, robot", &m.sequencer.enabled, &m.sequencer.robotChordsState, &r.robotGroup, &r.robotMidi },
+        { "robot list off", &m.sequencer.robotEnabled, &m.sequencer.robotChordsState, &r.robotGroup, &r.robotMidi },
+        { "human list off", &m.sequencer.humanEnabled, &m.sequencer.humanChordsState, &r.humanGroup, &r.humanMidi },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        startChord (*c.group, *c.out, { 67, 71 }, 55);
-        blockAt (0);
-        EXPECT_TRUE (eventsOf (midi).empty()); // still enabled: keeps sounding
-        EXPECT_EQ (c.group->voiceCount, 2);
 
+        // Only this group's list holds a chord, over every step: the clock starts it at the
+        // first sample and never ends it, so only the switch can stop it.
+        m.sequencer.robotChordsState.set ({}, BWWriteFlags::notify);
+        m.sequencer.humanChordsState.set ({}, BWWriteFlags::notify);
+        c.list->set ({ sequencertest::makeChord (0, BWRenderer::numSteps, 55) }, BWWriteFlags::notify);
+        block (OptionalPosition (hostPosition (120.0, false, 0))); // the clock starts afresh
+
+        blockAt (0);
+        std::vector<Event> stop;
+        for (const auto& on : eventsOf (*c.out, 0x90))
+            stop.push_back ({ 20, 0x80 | (on.status & 0x0F), on.data1, 0 });
+        ASSERT_FALSE (stop.empty());
+        EXPECT_EQ (eventsOf (midi, 0x90).size(), stop.size()) << "only this group plays";
+
+        blockAt (blockSize);
+        EXPECT_TRUE (eventsOf (midi).empty()); // still enabled: keeps sounding
+        EXPECT_GT (c.group->voiceCount, 0);
+
+        // Back to the start of the same step: the clock has no boundary to act on.
         c.sw->set (false, BWWriteFlags::notify);
         blockAt (-20);
-        const std::vector<Event> stop { { 20, 0x80, 67, 0 }, { 20, 0x80, 71, 0 } };
         EXPECT_EQ (eventsOf (midi), stop);
         EXPECT_EQ (eventsOf (*c.out), stop);
 

@@ -103,6 +103,7 @@ TEST_F (RendererRealtimeTest, BlocksDoNotAllocate)
         inversion.enabled = 1;
 
     std::size_t allocations = 99;
+    bool startedBeforeStop = false, startedAfterStop = true;
     std::thread audio ([&]
                        {
                            notificationsDeferred = true;
@@ -152,13 +153,13 @@ TEST_F (RendererRealtimeTest, BlocksDoNotAllocate)
                                m.sequencer.robotEnabled.set (true, BWWriteFlags::notify);
                            }
 
-                           // A stopping host transport ends the sequence.
-                           r.sequencerStarted = true;
-                           r.sequencerRunning.set (true, BWWriteFlags::notify);
+                           // A stopping host transport ends the sequence the clock runs.
+                           startedBeforeStop = r.sequencerStarted;
                            fillInput (0);
                            juce::AudioPlayHead::PositionInfo stopped;
                            stopped.setBpm (120.0);
                            r.process (midi, blockSize, stopped);
+                           startedAfterStop = r.sequencerStarted;
 
                            // The preparation's reset, once its buffers have their room.
                            r.prepareToPlay (48000.0, blockSize);
@@ -169,5 +170,6 @@ TEST_F (RendererRealtimeTest, BlocksDoNotAllocate)
     audio.join();
 
     EXPECT_EQ (allocations, 0u);
-    EXPECT_FALSE (r.sequencerStarted);
+    EXPECT_TRUE (startedBeforeStop);
+    EXPECT_FALSE (startedAfterStop);
 }

@@ -4,6 +4,8 @@
 #include "framework/BWSignal.h"
 #include "framework/BWValue.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,15 +16,7 @@
 
 namespace
 {
-template <typename F>
-void onDeferringThread (F&& f)
-{
-    std::thread worker ([&f] {
-        notificationsDeferred = true;
-        f();
-    });
-    worker.join();
-}
+using testsupport::onDeferringThread;
 
 using Log = std::vector<std::string>;
 

@@ -3,6 +3,8 @@
 #include "framework/BWListener.h"
 #include "framework/BWSignal.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,15 +14,7 @@
 
 namespace
 {
-template <typename F>
-void onDeferringThread (F&& f)
-{
-    std::thread worker ([&f] {
-        notificationsDeferred = true;
-        f();
-    });
-    worker.join();
-}
+using testsupport::onDeferringThread;
 
 struct Receiver : BWListener
 {

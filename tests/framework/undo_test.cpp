@@ -3,6 +3,8 @@
 
 #include "framework/BWUndoManager.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/container/static_vector.hpp>
@@ -13,15 +15,7 @@
 
 namespace
 {
-template <typename F>
-void onDeferringThread (F&& f)
-{
-    std::thread worker ([&f] {
-        notificationsDeferred = true;
-        f();
-    });
-    worker.join();
-}
+using testsupport::onDeferringThread;
 
 struct FlagRecorder : BWListener
 {

@@ -4,6 +4,8 @@
 #include "framework/BWUndoManager.h"
 #include "framework/BWValue.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -17,16 +19,7 @@
 
 namespace
 {
-// Runs f on a worker thread that defers notifications (stands in for the audio thread).
-template <typename F>
-void onDeferringThread (F&& f)
-{
-    std::thread worker ([&f] {
-        notificationsDeferred = true;
-        f();
-    });
-    worker.join();
-}
+using testsupport::onDeferringThread;
 
 // A record that never compares equal, not even to itself (as chords will).
 struct NeverEqual

@@ -117,7 +117,12 @@ void VstHost::processBlock (const std::vector<HostMidiEvent>& events)
     std::vector<float*> outs;
     for (auto& channel : outputBuffers)
     {
-        std::fill (channel.begin(), channel.end(), 0.5f);
+        // Noise in -1..1 that is never exactly 0.
+        for (auto& sample : channel)
+        {
+            noiseState = noiseState * 1664525u + 1013904223u;
+            sample = static_cast<float> ((noiseState >> 8) & 0xffff) / 32768.0f - 1.0f + 1.0f / 65536.0f;
+        }
         outs.push_back (channel.data());
     }
 
@@ -133,6 +138,16 @@ std::vector<std::uint8_t> VstHost::getChunk()
 {
     void* data = nullptr;
     auto size = dispatch (effGetChunk, 0, 0, &data);
+    if (data == nullptr || size <= 0)
+        return {};
+    auto* bytes = static_cast<const std::uint8_t*> (data);
+    return std::vector<std::uint8_t> (bytes, bytes + size);
+}
+
+std::vector<std::uint8_t> VstHost::getProgramChunk()
+{
+    void* data = nullptr;
+    auto size = dispatch (effGetChunk, 1, 0, &data);
     if (data == nullptr || size <= 0)
         return {};
     auto* bytes = static_cast<const std::uint8_t*> (data);

@@ -51,7 +51,7 @@ public:
     VstIntPtr canDo (const char* what);
 
     // Runs one block. Events are (sample offset, bytes); the output channels are filled with
-    // a non-zero pattern first so a test can see that the plug-in wrote them.
+    // non-zero noise first so a test can see that the plug-in wrote them.
     void processBlock (const std::vector<HostMidiEvent>& events);
 
     const std::vector<std::vector<float>>& outputs() const { return outputBuffers; }
@@ -59,6 +59,8 @@ public:
     void clearReceivedMidi() { received.clear(); }
 
     std::vector<std::uint8_t> getChunk();
+    // The current program's chunk (the per-program chunk call).
+    std::vector<std::uint8_t> getProgramChunk();
     VstIntPtr setChunk (const std::vector<std::uint8_t>& data);
 
     HostTransport transport;
@@ -81,4 +83,5 @@ private:
     VstTimeInfo timeInfo {};
     std::vector<std::vector<float>> outputBuffers;
     std::vector<HostMidiEvent> received;
+    std::uint32_t noiseState = 12345u;
 };

@@ -11,6 +11,10 @@
 //     --blocks N            blocks to run (default: enough for the notes, at least 8)
 //     --save-chunk FILE     write the state chunk after the run
 //     --load-chunk FILE     restore this chunk before the run
+//     --save-chunk-before FILE        write the state chunk before --load-chunk and the run
+//     --save-program-chunk FILE       write the current program's chunk after the run
+//     --speakers mono|stereo|5.1      offer this output arrangement (no input) before the run
+//     --suspend-at N        suspend and resume the plug-in before block N
 
 #include "VstHost.h"
 
@@ -41,13 +45,18 @@ struct Options
     int blocks = -1;
     std::string saveChunk;
     std::string loadChunk;
+    std::string saveChunkBefore;
+    std::string saveProgramChunk;
+    std::string speakers;
+    int suspendAt = -1;
 };
 
 [[noreturn]] void usage (const char* message)
 {
     std::fprintf (stderr, "tunehive-host: %s\nusage: tunehive-host [--check] [--sample-rate HZ] [--block-size N] "
                           "[--tempo BPM] [--play] [--no-transport] [--notes 60,64,67] [--velocity V] [--channel C] "
-                          "[--blocks N] [--save-chunk FILE] [--load-chunk FILE] PLUGIN\n", message);
+                          "[--blocks N] [--save-chunk FILE] [--load-chunk FILE] [--save-chunk-before FILE] "
+                          "[--save-program-chunk FILE] [--speakers mono|stereo|5.1] [--suspend-at N] PLUGIN\n", message);
     std::exit (2);
 }
 
@@ -83,6 +92,10 @@ Options parse (int argc, char** argv)
         else if (a == "--blocks") o.blocks = static_cast<int> (number (next ("--blocks needs a value"), "bad block count"));
         else if (a == "--save-chunk") o.saveChunk = next ("--save-chunk needs a file");
         else if (a == "--load-chunk") o.loadChunk = next ("--load-chunk needs a file");
+        else if (a == "--save-chunk-before") o.saveChunkBefore = next ("--save-chunk-before needs a file");
+        else if (a == "--save-program-chunk") o.saveProgramChunk = next ("--save-program-chunk needs a file");
+        else if (a == "--speakers") o.speakers = next ("--speakers needs mono, stereo or 5.1");
+        else if (a == "--suspend-at") o.suspendAt = static_cast<int> (number (next ("--suspend-at needs a block"), "bad block"));
         else if (a == "--notes")
         {
             std::stringstream list (next ("--notes needs a list"));
@@ -105,6 +118,8 @@ Options parse (int argc, char** argv)
     if (o.blockSize <= 0 || o.blockSize > 65536) usage ("the block size must lie in 1..65536");
     if (o.velocity < 1 || o.velocity > 127) usage ("the velocity must lie in 1..127");
     if (o.channel < 1 || o.channel > 16) usage ("the channel must lie in 1..16");
+    if (! o.speakers.empty() && o.speakers != "mono" && o.speakers != "stereo" && o.speakers != "5.1")
+        usage ("--speakers takes mono, stereo or 5.1");
     return o;
 }
 
@@ -247,6 +262,57 @@ void checkSpeakers (VstHost& host, Checker& c)
     c.expect (out != nullptr && out->numChannels == 2, "after setting stereo the output arrangement still has two channels");
 }
 
+// Offers an output arrangement with no input, as a host does before it starts processing.
+// Returns the plug-in's answer (1 accepted, 0 refused).
+long offerSpeakers (VstHost& host, const std::string& name)
+{
+    const size_t bytes = sizeof (VstSpeakerArrangement) + 8 * sizeof (VstSpeakerProperties);
+    std::vector<unsigned char> inStorage (bytes, 0), outStorage (bytes, 0);
+    auto* in = reinterpret_cast<VstSpeakerArrangement*> (inStorage.data());
+    auto* out = reinterpret_cast<VstSpeakerArrangement*> (outStorage.data());
+    in->type = -1; // empty
+    in->numChannels = 0;
+
+    if (name == "mono")
+    {
+        out->type = 0; // mono
+        out->numChannels = 1;
+        out->speakers[0].type = 0; // mono speaker
+    }
+    else if (name == "stereo")
+    {
+        out->type = 1;
+        out->numChannels = 2;
+        out->speakers[0].type = 1; // left
+        out->speakers[1].type = 2; // right
+    }
+    else
+    {
+        out->type = 19; // 5.1: L R C Lfe Ls Rs
+        out->numChannels = 6;
+        const int types[] = { 1, 2, 3, 4, 5, 6 };
+        for (int i = 0; i < 6; ++i)
+            out->speakers[i].type = types[i];
+    }
+
+    return static_cast<long> (host.dispatch (effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr> (in), out));
+}
+
+void writeFile (const std::string& path, const std::vector<std::uint8_t>& data)
+{
+    std::ofstream out (path, std::ios::binary);
+    out.write (reinterpret_cast<const char*> (data.data()), static_cast<std::streamsize> (data.size()));
+}
+
+bool outputsSilent (const VstHost& host)
+{
+    for (auto& channel : host.outputs())
+        for (float s : channel)
+            if (s != 0.0f)
+                return false;
+    return true;
+}
+
 std::vector<std::uint8_t> readFile (const std::string& path)
 {
     std::ifstream in (path, std::ios::binary);
@@ -286,6 +352,18 @@ int main (int argc, char** argv)
     std::printf ("plug-in file      %s\n", options.plugin.c_str());
     printIdentity (host);
 
+    if (! options.speakers.empty())
+    {
+        // The host changes the arrangement only while the plug-in is suspended.
+        host.dispatch (effMainsChanged, 0, 0);
+        std::printf ("speakers %-8s %s\n", options.speakers.c_str(),
+                     offerSpeakers (host, options.speakers) == 1 ? "accepted" : "refused");
+        host.dispatch (effMainsChanged, 0, 1);
+    }
+
+    if (! options.saveChunkBefore.empty())
+        writeFile (options.saveChunkBefore, host.getChunk());
+
     if (! options.loadChunk.empty())
         std::printf ("restore chunk     %ld\n", static_cast<long> (host.setChunk (readFile (options.loadChunk))));
 
@@ -294,8 +372,16 @@ int main (int argc, char** argv)
                  options.sampleRate, options.tempo, ! options.transport ? "absent" : options.play ? "playing" : "stopped");
 
     const auto status = static_cast<std::uint8_t> (options.channel - 1);
+    int loudBlocks = 0;
     for (int b = 0; b < blocks; ++b)
     {
+        if (b == options.suspendAt)
+        {
+            std::printf ("  suspend and resume before block %d\n", b);
+            host.dispatch (effMainsChanged, 0, 0);
+            host.dispatch (effMainsChanged, 0, 1);
+        }
+
         std::vector<HostMidiEvent> events;
         for (size_t i = 0; i < options.notes.size(); ++i)
         {
@@ -308,17 +394,20 @@ int main (int argc, char** argv)
         for (auto& e : events)
             std::printf ("  in   block %3d +%4d  %s\n", b, e.offset, describe (e.bytes).c_str());
         host.processBlock (events);
+        if (! outputsSilent (host))
+            ++loudBlocks;
         for (auto& e : host.receivedMidi())
             std::printf ("  out  block %3d +%4d  %s\n", e.block, e.offset, describe (e.bytes).c_str());
         host.clearReceivedMidi();
     }
 
+    std::printf ("\naudio output      %s\n", loudBlocks == 0 ? "silent in every block" : "NOT SILENT");
+
     auto chunk = host.getChunk();
-    std::printf ("\nstate chunk       %zu bytes\n", chunk.size());
+    std::printf ("state chunk       %zu bytes\n", chunk.size());
     if (! options.saveChunk.empty())
-    {
-        std::ofstream out (options.saveChunk, std::ios::binary);
-        out.write (reinterpret_cast<const char*> (chunk.data()), static_cast<std::streamsize> (chunk.size()));
-    }
+        writeFile (options.saveChunk, chunk);
+    if (! options.saveProgramChunk.empty())
+        writeFile (options.saveProgramChunk, host.getProgramChunk());
     return 0;
 }

@@ -1,0 +1,463 @@
+// The sequencer clock and the pad step of the renderer's walk. Audio thread only: nothing
+// here allocates, locks for longer than a copy, or throws.
+
+#include "engine/BWRenderer.h"
+
+#include "engine/BWThreadRandom.h"
+#include "plugin/BWManager.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+int clampToInt (double v) noexcept
+{
+    constexpr double lo = (double) std::numeric_limits<int>::min();
+    constexpr double hi = (double) std::numeric_limits<int>::max();
+    return v <= lo ? std::numeric_limits<int>::min() : v >= hi ? std::numeric_limits<int>::max() : (int) v;
+}
+
+// The first position after `position` whose step count (position / stepSamples, floored)
+// exceeds `whole`, found with the same division the clock uses; `position + 1` when it
+// cannot be found cheaply.
+std::int64_t firstPositionOfNextStep (double whole, double stepSamples, std::int64_t position) noexcept
+{
+    const double target = whole + 1.0;
+    const double guess = std::ceil (target * stepSamples);
+
+    if (! (guess > (double) position && guess < 9.0e18) || whole >= (double) std::numeric_limits<int>::max())
+        return position + 1;
+
+    auto q = (std::int64_t) guess;
+
+    for (int n = 0; n < 4 && q - 1 > position && (double) (q - 1) / stepSamples >= target; ++n)
+        --q;
+
+    for (int n = 0; n < 4 && (double) q / stepSamples < target; ++n)
+        ++q;
+
+    // Not settled in a few steps: check every sample instead.
+    if ((double) q / stepSamples < target || (q - 1 > position && (double) (q - 1) / stepSamples >= target))
+        return position + 1;
+
+    return q;
+}
+
+bool usableLength (double samples) noexcept
+{
+    return std::isfinite (samples) && samples > 0.0;
+}
+
+int stepIndex (int step) noexcept
+{
+    return juce::jlimit (0, BWRenderer::numSteps - 1, step);
+}
+
+// Bytewise: chord records never compare equal through operator==.
+bool sameChords (const BWChordList& a, const BWChordList& b) noexcept
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp (a.data(), b.data(), a.size() * sizeof (BWChord)) == 0);
+}
+} // namespace
+
+//==============================================================================
+void BWRenderer::startChord (VoiceGroup& g, const BWChord& c, int velocityReference, bool sequenceGroup)
+{
+    const bool fluid = fluidTransitions.get();
+
+    BWVoicingContext context;
+    context.noteLengths = noteLengthSamples;
+
+    for (int v = 0; v < BWMidiManager::numVoices; ++v)
+        context.voiceChannels[(std::size_t) v] = manager.midiManager.getVoiceChannel (v);
+
+    forgetQuietStops();
+    BWValue<BWKeyBitset, DummyUndoManager>::ScopedChange keys (activeKeys, BWWriteFlags::notify);
+
+    if (c.note <= 127)
+        keys->keys.set ((std::size_t) c.note);
+
+    static_cast<BWChordVoicing&> (g) = BWChord::computeVoicing (c, (int) sampleRate, manager.sequencer.globalOctave.get(),
+                                                                velocityReference, context);
+
+    // Gliding voices send no note-on, so their notes are shown from the start. The pad group
+    // prepared its glides before the voicing.
+    bool showPitchesNow = false;
+
+    if (fluid)
+    {
+        if (sequenceGroup)
+        {
+            showPitchesNow = g.hasActiveGlides();
+            g.prepareGlides (fluidTransitionDuration.get(), sampleRate);
+        }
+        else
+        {
+            showPitchesNow = true;
+        }
+    }
+
+    if (showPitchesNow)
+        for (int i = 0; i < std::min<int> (g.voiceCount, 5); ++i)
+            if (g.sounds (i))
+                keys->notes.set ((std::size_t) g.pitches[(std::size_t) i]);
+
+    if (g.mode == 0)
+        g.stepLength = noteLengthFor (g.arpeggiatorNoteLength);
+}
+
+void BWRenderer::endSequenceStep (VoiceGroup& g, const std::array<std::uint8_t, numSteps>& table, const BWChordList& chords,
+                                  juce::MidiBuffer& out, int next, int max, int t)
+{
+    const int k = table[(std::size_t) stepIndex (sequenceStep)];
+
+    if (fluidTransitions.get())
+    {
+        // The voices keep sounding and glide into the next chord.
+        if (table[(std::size_t) stepIndex (next)] == noChord || table[(std::size_t) stepIndex (next)] != k)
+            clearActiveKeys (g);
+
+        return;
+    }
+
+    bool ends = k == noChord || sequenceStep == max;
+
+    if (! ends && k < (int) chords.size())
+        ends = sequenceStep == chords[(std::size_t) k].firstStep + chords[(std::size_t) k].steps - 1;
+
+    if (ends)
+        stopVoiceGroup (g, t, out, true);
+}
+
+void BWRenderer::rollInfinity()
+{
+    auto& dice = manager.dice;
+    const auto voiceLocks = dice.locks.get();
+    auto& random = threadRandom();
+
+    if (dice.inversionsInfinity.get() && ! dice.inversionsLock.get())
+    {
+        auto values = dice.inversions.get();
+
+        for (std::size_t v = 0; v < values.size(); ++v)
+            if (! voiceLocks[v])
+                values[v].octave = random.nextInt (3) - 1;
+
+        dice.inversions.set (values, BWWriteFlags::notify);
+    }
+
+    // Synchronised timings take the range rule here too. The range roll never draws from an
+    // empty range (123..127 gives 128).
+    auto rollRange = [&voiceLocks] (BWValue<BWVoiceInts, BWUndoManager>& value, juce::Range<int> range)
+    {
+        auto values = value.get();
+
+        for (std::size_t v = 0; v < values.size(); ++v)
+            if (! voiceLocks[v])
+                values[v] = BWDice::rollFromRange (range);
+
+        value.set (values, BWWriteFlags::notify);
+    };
+
+    if (dice.velocitiesInfinity.get() && ! dice.velocitiesLock.get())
+        rollRange (dice.velocities, dice.velocityRange.get());
+
+    if (dice.timingsInfinity.get() && ! dice.timingsLock.get())
+        rollRange (dice.timings, dice.timingRange.get());
+
+    if (dice.syncTimingsInfinity.get() && ! dice.syncTimingsLock.get())
+        rollRange (dice.syncTimings, dice.syncTimingRange.get());
+}
+
+void BWRenderer::runInfinityCycle()
+{
+    rollInfinity();
+    manager.dice.applyRhythmicPreset (false);
+    // Marked even when nothing changed: the refresh then copies the same chords.
+    robotListDirty.store (true);
+    refreshSequences();
+    infinityCycleCount = 0;
+}
+
+void BWRenderer::rerollRobotChord (BWChord& c)
+{
+    const int k = c.firstStep < numSteps ? robotStepTable[c.firstStep] : noChord;
+
+    if (k == noChord)
+        return;
+
+    auto& list = manager.sequencer.robotChordsState;
+    auto copy = list.get();
+
+    // Only a list that still is the renderer's own copy is rolled: k came from that copy's
+    // table. An edit not yet refreshed wins and arrives with its dirty flag.
+    if (! sameChords (copy, robotChords) || k >= (int) copy.size())
+        return;
+
+    if (! manager.dice.rollChord (copy[(std::size_t) k]))
+        return;
+
+    if (robotRerollHook != nullptr)
+        robotRerollHook (*this);
+
+    // Stored only when no edit landed since the copy was taken.
+    bool stored = false;
+    {
+        const juce::SpinLock::ScopedLockType sl (list.lock);
+
+        if (sameChords (list.contents, robotChords))
+        {
+            list.contents = copy;
+            stored = true;
+        }
+    }
+
+    if (! stored)
+        return;
+
+    // The notification of a notifying write (no undo).
+    list.notified.exchange (false, std::memory_order_acq_rel);
+
+    if (! notificationsDeferred)
+        list.timerCallback();
+
+    robotListDirty.store (true);
+    refreshSequences();
+
+    const int current = robotStepTable[(std::size_t) stepIndex (sequenceStep)];
+
+    if (current != noChord && current < (int) robotChords.size())
+        c = robotChords[(std::size_t) current];
+}
+
+//==============================================================================
+void BWRenderer::runSequencerClock (int i)
+{
+    auto& sequencer = manager.sequencer;
+    const int t = preRoll + i;
+
+    const int lengthIndex = juce::jlimit (0, numNoteLengths - 1, (int) sequencer.noteLength.get());
+    const double stepSamples = noteLengthSamples[(std::size_t) lengthIndex];
+
+    if (! usableLength (stepSamples))
+        return;
+
+    const std::int64_t position = blockStartPosition + i + preRoll;
+
+    if (sequencerStarted && position == clockNextPosition && stepSamples == clockStepSamples && position < clockFastUntil)
+    {
+        clockNextPosition = position + 1;
+        clockFractionStale = true;
+        return;
+    }
+
+    if (clockFractionStale)
+    {
+        // The fraction of the last sample the shortcut passed over, as it would have been kept.
+        const double previous = (double) (clockNextPosition - 1) / clockStepSamples;
+        lastFraction = previous - std::floor (previous);
+        clockFractionStale = false;
+    }
+
+    const double x = (double) position / stepSamples;
+    const double whole = std::floor (x);
+    const int stepCount = clampToInt (whole);
+    const double fraction = x - whole;
+
+    const bool boundary = (! sequencerStarted && x >= 0.0) || (stepCount != lastStepCount && lastFraction > fraction);
+
+    if (boundary)
+    {
+        // A boundary may start chords, re-roll and regenerate lists.
+        forgetQuietStops();
+
+        const auto range = sequencer.activeRange.get();
+        const int min = stepIndex (range.getStart());
+        const int max = std::max (min, stepIndex (range.getEnd()));
+        const int next = sequenceStep < max && sequenceStep + 1 >= min ? sequenceStep + 1 : min;
+
+        endSequenceStep (robotGroup, robotStepTable, robotChords, robotMidi, next, max, t);
+        endSequenceStep (humanGroup, humanStepTable, humanChords, humanMidi, next, max, t);
+
+        if (sequencerStarted)
+        {
+            sequenceStep = next;
+
+            if (next == min && sequencer.infinityEnabled.get())
+            {
+                ++infinityCycleCount;
+
+                if (infinityCycleCount >= sequencer.infinityCycles.get())
+                    runInfinityCycle();
+            }
+        }
+        else
+        {
+            // A start in the middle of the host's song lands on the step its position implies.
+            const int span = max - min + 1;
+            const int offset = stepCount % span;
+            sequenceStep = min + (offset < 0 ? offset + span : offset);
+        }
+
+        sequencerStarted = true;
+
+        if (! sequencerRunning.get())
+            sequencerRunning.set (true, BWWriteFlags::notify);
+
+        const bool linear = sequencer.linear.get();
+
+        // The human chord first, so that the robot chord wins playingChord on a shared step.
+        if (sequencer.humanEnabled.get())
+        {
+            const int k = humanStepTable[(std::size_t) sequenceStep];
+
+            if (k != noChord && k < (int) humanChords.size())
+            {
+                const auto c = humanChords[(std::size_t) k];
+
+                // A silent group picks up the chord under the step in its middle.
+                if (sequenceStep == c.firstStep || humanGroup.voiceCount == 0)
+                {
+                    if (linear)
+                    {
+                        stopVoiceGroup (robotGroup, t, robotMidi, true);
+                        stopVoiceGroup (humanGroup, t, humanMidi, true);
+                    }
+
+                    startChord (humanGroup, c, 127, true);
+                    playingChord.set ({ true, c }, BWWriteFlags::notify);
+                }
+            }
+        }
+
+        if (sequencer.robotEnabled.get())
+        {
+            const int k = robotStepTable[(std::size_t) sequenceStep];
+
+            if (k != noChord && k < (int) robotChords.size())
+            {
+                auto c = robotChords[(std::size_t) k];
+
+                if (sequenceStep == c.firstStep || robotGroup.voiceCount == 0)
+                {
+                    rerollRobotChord (c);
+
+                    if (linear)
+                    {
+                        stopVoiceGroup (robotGroup, t, robotMidi, true);
+                        stopVoiceGroup (humanGroup, t, humanMidi, true);
+                    }
+
+                    startChord (robotGroup, c, 127, true);
+                    playingChord.set ({ true, c }, BWWriteFlags::notify);
+                }
+            }
+        }
+    }
+
+    lastFraction = fraction;
+    lastStepCount = stepCount;
+
+    clockNextPosition = position + 1;
+    clockStepSamples = stepSamples;
+    clockFastUntil = firstPositionOfNextStep (whole, stepSamples, position);
+}
+
+//==============================================================================
+void BWRenderer::runPads (int i)
+{
+    // Most samples: no pad held and nothing pending.
+    if (! padGate && ! padEvent.load (std::memory_order_relaxed))
+        return;
+
+    const int t = preRoll + i;
+    const bool fluid = fluidTransitions.get();
+    auto& g = padGroup;
+
+    // A release ends the held flag of the triggered chord when that chord is the pad's.
+    auto releaseTriggeredChord = [this, &g]
+    {
+        const auto held = triggeredChord.get();
+
+        if ((std::int32_t) held.second.note == g.note)
+            triggeredChord.set ({ false, held.second }, BWWriteFlags::notify);
+    };
+
+    auto startPad = [this, &g]
+    {
+        startChord (g, padChord, padVelocity, false);
+        triggeredChord.set ({ true, padChord }, BWWriteFlags::notify);
+    };
+
+    const bool tempoLocked = manager.sequencer.lockPadsToTempo.get() && sequencerStarted && ! fluid;
+
+    if (! tempoLocked)
+    {
+        if (padEvent.exchange (false))
+        {
+            if (padGate && fluid)
+            {
+                // No note-off: the sounding pad glides into the new chord.
+                if (g.hasActiveGlides())
+                    clearActiveKeys (g);
+
+                g.prepareGlides (fluidTransitionDuration.get(), sampleRate);
+            }
+            else
+            {
+                stopVoiceGroup (g, t, padMidi, false);
+            }
+
+            if (padGate)
+                startPad();
+            else
+                releaseTriggeredChord();
+        }
+
+        if (padGate)
+            renderVoiceGroup (t, g, padMidi);
+
+        return;
+    }
+
+    // Tempo-locked: a pressed pad starts at the next 1/16 note of the running sequence. The
+    // grid index is only needed while a pad is held; a press takes the previous sample's.
+    const double gridSamples = noteLengthSamples[(std::size_t) BWNoteLength::sixteenth];
+    const juce::int64 position = blockStartPosition + i + preRoll;
+
+    auto gridIndexAt = [this, gridSamples] (juce::int64 p)
+    {
+        return usableLength (gridSamples) ? clampToInt (std::floor ((double) p / gridSamples)) : lastPadGridIndex;
+    };
+
+    if (padEvent.exchange (false))
+    {
+        stopVoiceGroup (g, t, padMidi, false);
+
+        if (padGate)
+        {
+            padPending = false;
+            lastPadGridIndex = gridIndexAt (position - 1);
+        }
+        else
+        {
+            releaseTriggeredChord();
+        }
+    }
+
+    if (padGate)
+    {
+        const int gridIndex = gridIndexAt (position);
+
+        if (gridIndex != lastPadGridIndex && ! padPending)
+        {
+            startPad();
+            padPending = true;
+        }
+
+        renderVoiceGroup (t, g, padMidi);
+        lastPadGridIndex = gridIndex;
+    }
+}

@@ -1,0 +1,259 @@
+#include "plugin/BWPresetsManager.h"
+
+#include "plugin/BWDataFolder.h"
+#include "plugin/BWTextLists.h"
+
+namespace
+{
+const char* const rootTag = "Presets";
+const char* const sectionTag = "RhythmicPresets";
+const char* const presetElementTag = "Preset";
+
+const juce::XmlElement* findChild (const juce::XmlElement& parent, const char* tag)
+{
+    for (const auto* child : parent.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (tag))
+            return child;
+
+    return nullptr;
+}
+
+bool writeWithDefaultFormat (const juce::XmlElement& document, juce::OutputStream& out)
+{
+    document.writeTo (out, juce::XmlElement::TextFormat());
+    return true;
+}
+
+// The file's text, or nothing when it is missing, a folder, unreadable or too large.
+juce::String readCapped (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk() || in.getTotalLength() > BWPresetsManager::maxFileSize)
+        return {};
+
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock (data, (size_t) BWPresetsManager::maxFileSize + 1);
+
+    // The file may have grown since its length was taken.
+    if ((juce::int64) data.getSize() > BWPresetsManager::maxFileSize)
+        return {};
+
+    return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+}
+
+BWRhythmicPreset readPreset (const juce::XmlElement& element)
+{
+    BWRhythmicPreset preset;
+    preset.name = element.getStringAttribute ("name");
+
+    // A step count the sequencer cannot have falls back to the default.
+    int stepsCount = BWPresetsManager::defaultStepsCount;
+
+    if (element.hasAttribute ("steps_count"))
+    {
+        const int stored = readInt (element.getStringAttribute ("steps_count"));
+
+        if (stored >= 1 && stored <= maxSequenceChords)
+            stepsCount = stored;
+    }
+
+    preset.stepsCount = (std::uint8_t) stepsCount;
+
+    const auto values = readIntList (element.getStringAttribute ("steps"));
+
+    // Pairs of (first step, length); an unpaired last integer is ignored. Pairs that lie
+    // outside the sequence are dropped.
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2)
+    {
+        if ((int) preset.steps.size() >= BWPresetsManager::maxStepsPerPreset)
+            break;
+
+        const int first = values[i];
+        const int length = values[i + 1];
+
+        if (first < 0 || first >= maxSequenceChords || length < 0 || length > maxSequenceChords)
+            continue;
+
+        preset.steps.insert ({ (std::uint8_t) first, (std::uint8_t) length });
+    }
+
+    return preset;
+}
+} // namespace
+
+//==============================================================================
+BWPresetsManager::BWPresetsManager (BWManager& owner)
+    : listModel (std::make_unique<BWRhythmicPresetsModel> (owner, *this)),
+      manager (&owner),
+      presetsFile (getApplicationDataFolder().getChildFile ("presets.xml")),
+      writeDocument (writeWithDefaultFormat)
+{
+    load();
+}
+
+BWPresetsManager::~BWPresetsManager()
+{
+    // The file, the list model, then the list: the model reads the list while it lives.
+    presetsFile = juce::File();
+    listModel.reset();
+}
+
+void BWPresetsManager::load()
+{
+    const auto text = readCapped (presetsFile);
+
+    if (text.isEmpty())
+        return;
+
+    // Document type declarations can pull in entities; a preset file never has one.
+    if (text.containsIgnoreCase ("<!DOCTYPE"))
+        return;
+
+    const auto root = juce::parseXML (text);
+
+    if (root == nullptr)
+        return;
+
+    // The root element may have any name (older files use another one).
+    const auto* section = findChild (*root, sectionTag);
+
+    if (section == nullptr)
+        return;
+
+    auto presets = userPresets.get();
+
+    for (const auto* child : section->getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (presetElementTag))
+            presets.push_back (readPreset (*child));
+
+    userPresets.set (presets, BWWriteFlags::notify);
+}
+
+//==============================================================================
+BWRhythmicPreset BWPresetsManager::getPreset (int number) const
+{
+    if (number >= 0 && number < numBuiltInRhythmicPresets)
+        return builtInRhythmicPresets[(std::size_t) number];
+
+    const auto presets = userPresets.get();
+    const auto index = (std::int64_t) number - numBuiltInRhythmicPresets;
+
+    if (index >= 0 && index < (std::int64_t) presets.size())
+        return presets[(std::size_t) index];
+
+    // A preset removed after it was selected: the random preset stands in.
+    return builtInRhythmicPresets[0];
+}
+
+void BWPresetsManager::getPresetView (int number, BWRhythmicPresetView& view) const noexcept
+{
+    if (number >= 0 && number < numBuiltInRhythmicPresets)
+    {
+        view.assign (number, builtInRhythmicPresets[(std::size_t) number]);
+        return;
+    }
+
+    const auto index = (std::int64_t) number - numBuiltInRhythmicPresets;
+
+    {
+        // Read in place under the list's lock: copying the list would allocate.
+        const juce::SpinLock::ScopedLockType sl (userPresets.lock);
+        const auto& presets = userPresets.contents;
+
+        if (index >= 0 && index < (std::int64_t) presets.size())
+        {
+            view.assign (number, presets[(std::size_t) index]);
+            return;
+        }
+    }
+
+    view.assign (0, builtInRhythmicPresets[0]);
+}
+
+void BWPresetsManager::removePreset (int index)
+{
+    auto presets = userPresets.get();
+
+    if (index < 0 || index >= (int) presets.size())
+        return;
+
+    presets.erase (presets.begin() + index);
+    userPresets.set (presets, BWWriteFlags::notify);
+    save();
+}
+
+void BWPresetsManager::save()
+{
+    const auto presets = userPresets.get();
+
+    juce::XmlElement document (rootTag);
+    auto* section = document.createNewChildElement (sectionTag);
+
+    for (const auto& preset : presets)
+    {
+        std::vector<int> values;
+        values.reserve (preset.steps.size() * 2);
+
+        for (const auto& step : preset.steps)
+        {
+            values.push_back (step.first);
+            values.push_back (step.length);
+        }
+
+        auto* element = section->createNewChildElement (presetElementTag);
+        element->setAttribute ("name", preset.name);
+        element->setAttribute ("steps_count", (int) preset.stepsCount);
+        element->setAttribute ("steps", writeIntList (values));
+    }
+
+    // Nothing is reported: the list in memory stays as it is either way.
+    writeFile (document);
+}
+
+bool BWPresetsManager::writeFile (const juce::XmlElement& document) const
+{
+    if (presetsFile == juce::File() || presetsFile.isDirectory())
+        return false;
+
+    if (presetsFile.getParentDirectory().createDirectory().failed())
+        return false;
+
+    // The old file is replaced only once the new one is complete.
+    juce::TemporaryFile temporary (presetsFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (out.failedToOpen())
+            return false;
+
+        if (! writeDocument || ! writeDocument (document, out))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.getFile().replaceFileIn (presetsFile);
+}
+
+void BWPresetsManager::collectChordSteps (std::set<std::uint8_t>& onsets, std::set<std::uint8_t>& covered,
+                                          std::uint8_t& maximum, const BWChord& chord)
+{
+    const auto end = (std::uint8_t) (chord.firstStep + chord.steps);
+
+    onsets.insert (chord.firstStep);
+    onsets.insert (end);
+
+    for (std::uint8_t s = chord.firstStep; s != end; ++s)
+        covered.insert (s);
+
+    if (end > maximum)
+        maximum = end;
+}

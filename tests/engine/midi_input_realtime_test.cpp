@@ -1,0 +1,199 @@
+// The incoming-MIDI paths on the audio thread: no heap, and learned dice that record undo
+// steps while the message thread edits, undoes and redoes.
+
+#include "MidiInputRig.h"
+
+#include "AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace midiinput;
+
+namespace
+{
+juce::AudioPlayHead::PositionInfo stoppedAt (juce::int64 samples)
+{
+    juce::AudioPlayHead::PositionInfo p;
+    p.setBpm (120.0);
+    p.setIsPlaying (false);
+    p.setTimeInSamples (samples);
+    return p;
+}
+} // namespace
+
+TEST (MidiInputRealtime, IncomingMidiPathsDoNotAllocate)
+{
+    MidiInputRig rig;
+    auto& m = rig.m;
+    auto& r = rig.r;
+    auto& d = m.dice;
+
+    // Every Trigger and every Infinity on.
+    d.rootTrigger.set (true, 1);
+    d.scaleTrigger.set (true, 1);
+    d.chordTrigger.set (true, 1);
+    d.chordInversionTrigger.set (true, 1);
+    d.arpeggiatorModeTrigger.set (true, 1);
+    d.arpeggiatorNoteLengthTrigger.set (true, 1);
+    d.inversionsInfinity.set (true, 1);
+    d.velocitiesInfinity.set (true, 1);
+    d.timingsInfinity.set (true, 1);
+    d.syncTimingsInfinity.set (true, 1);
+    d.absoluteVelocity.set (false, 1);
+    m.sequencer.enabled.set (true, 1);
+    m.sequencer.rhythmicPreset.set (0, 1);
+
+    BWPadList pads;
+    for (int p = 0; p < 16; ++p)
+    {
+        BWChord c;
+        c.firstStep = (std::uint8_t) p;
+        c.note = (std::uint8_t) (48 + p);
+        pads.push_back (c);
+    }
+    m.sequencer.padsState.set (pads, BWWriteFlags::notify);
+    rig.learnNote (rowTriggerPad1 + 2, 30);
+    rig.learnNote (rowLoadPreset1 + 1, 31);
+
+    auto& midi = rig.midi;
+    std::size_t allocations = 99;
+    std::thread audio ([&]
+                       {
+                           notificationsDeferred = true;
+                           threadRandom().nextInt (5); // the generator is made on first use
+                           testsupport::ScopedAllocationCounter counter;
+                           juce::int64 position = 0;
+
+                           auto block = [&]
+                           {
+                               r.process (midi, MidiInputRig::blockSize, stoppedAt (position));
+                               position += MidiInputRig::blockSize;
+                               midi.clear();
+                           };
+
+                           for (bool fluid : { false, true })
+                           {
+                               r.fluidTransitions.set (fluid, BWWriteFlags::notify);
+                               r.requestAllNotesOff();
+                               block();
+
+                               for (int mode = 0; mode < 3; ++mode)
+                               {
+                                   d.chordMode.set ((BWChordMode) mode, BWWriteFlags::notify);
+
+                                   // Played notes with legato, a velocity-0 release and stray note-offs.
+                                   for (int i = 0; i < 40; ++i)
+                                   {
+                                       midi.addEvent (juce::MidiMessage::noteOn (1 + i % 16, 40 + i, (juce::uint8) (20 + i)), 4 * i);
+                                       if (i % 3 == 0)
+                                           midi.addEvent (juce::MidiMessage::noteOff (1, 40 + i - 1), 4 * i + 1);
+                                   }
+                                   block();
+                                   midi.addEvent (juce::MidiMessage::noteOn (1, 79, (juce::uint8) 0), 3);
+                                   block();
+                               }
+
+                               // Pads over MIDI, by note and by controller.
+                               midi.addEvent (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 100), 1);
+                               midi.addEvent (juce::MidiMessage::noteOff (1, 30), 100);
+                               midi.addEvent (juce::MidiMessage::controllerEvent (1, ccTriggerPad1 + 7, 127), 200);
+                               midi.addEvent (juce::MidiMessage::controllerEvent (1, ccTriggerPad1 + 7, 0), 300);
+                               block();
+                           }
+
+                           // Learned settings, the Sequencer Dice, pass-through, system exclusive
+                           // and fast-slot requests.
+                           for (int i = 0; i < 5; ++i)
+                               for (int v : { 0, 37, 64, 127 })
+                                   midi.addEvent (juce::MidiMessage::controllerEvent (1, ccInfinityOnOff + i, v), 10 * i + v / 16);
+                           midi.addEvent (juce::MidiMessage::controllerEvent (1, ccSequencerDice, 127), 60);
+                           midi.addEvent (juce::MidiMessage::pitchWheel (1, 100), 70);
+                           midi.addEvent (juce::MidiMessage::programChange (1, 3), 71);
+                           midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 64), 72);
+                           const std::uint8_t sysex[] { 0xF0, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xF7 };
+                           midi.addEvent (sysex, (int) sizeof (sysex), 73);
+                           midi.addEvent (juce::MidiMessage::controllerEvent (1, ccLoadPreset1 + 5, 9), 80);
+                           midi.addEvent (juce::MidiMessage::noteOn (1, 31, (juce::uint8) 100), 81);
+                           block();
+
+                           allocations = counter.count();
+                       });
+    audio.join();
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (r.fastSlotQueue.getNumQueued(), 2);
+    EXPECT_FALSE (m.sequencer.robotChordsState.get().empty());
+}
+
+TEST (MidiInputRealtime, LearnedDiceRecordStepsOfTheirOwnWhileTheMessageThreadEdits)
+{
+    MidiInputRig rig;
+    auto& m = rig.m;
+    auto& r = rig.r;
+    auto& undo = m.undoManager;
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> lowestDepth { 0 };
+
+    std::thread audio ([&]
+                       {
+                           notificationsDeferred = true;
+                           juce::MidiBuffer midi;
+                           midi.ensureSize ((size_t) BWRenderer::midiBufferBytesFor (MidiInputRig::blockSize));
+                           juce::int64 position = 0;
+
+                           for (int b = 0; b < 150; ++b)
+                           {
+                               midi.clear();
+                               midi.addEvent (juce::MidiMessage::controllerEvent (1, ccGlobalDice, 127), 10);
+                               midi.addEvent (juce::MidiMessage::controllerEvent (1, ccVelocityDice, 127), 20);
+                               midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 30);
+                               r.process (midi, MidiInputRig::blockSize, stoppedAt (position));
+                               position += MidiInputRig::blockSize;
+                           }
+
+                           stop = true;
+                       });
+
+    // The message thread: single edits, two-value gestures, undo and redo, and the value
+    // timers' deliveries.
+    int round = 0;
+    while (! stop)
+    {
+        switch (round++ % 5)
+        {
+            case 0:
+                m.dice.velocityRange.set ({ 10 + round % 50, 100 }, BWWriteFlags::recordAndNotify);
+                break;
+            case 1:
+            {
+                BWUndoManager::ScopedTransaction gesture (undo);
+                m.dice.root.set (round % 12, BWWriteFlags::recordAndNotify);
+                m.dice.chord.set (round % 52, BWWriteFlags::recordAndNotify);
+                break;
+            }
+            case 2: undo.undo(); break;
+            case 3: undo.redo(); break;
+            default:
+                m.dice.adapter.velocities.timerCallback();
+                m.dice.adapter.inversions.timerCallback();
+                m.dice.invertChord.timerCallback();
+                undo.canUndo.timerCallback();
+                break;
+        }
+
+        lowestDepth = std::min (lowestDepth.load(), undo.getDepth());
+    }
+
+    audio.join();
+
+    EXPECT_EQ (lowestDepth.load(), 0);
+    EXPECT_EQ (undo.getDepth(), 0);
+    EXPECT_LE (undo.getNumHistoryEntries(), BWUndoManager::maxHistory);
+    // A capture from the audio thread never joins the message thread's two-value gesture.
+    for (auto count : undo.getHistoryActionCounts())
+        EXPECT_TRUE (count == 1 || count == 2) << count;
+}

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "SequencerRig.h"
+
+using namespace sequencertest;
+
+namespace
+{
+// A pad press or release as the editor makes it: the gate first, then the event flag.
+void press (BWRenderer& r, const BWChord& chord)
+{
+    r.padChord = chord;
+    r.padVelocity = 127;
+    r.padGate = true;
+    r.padEvent.store (true);
+}
+
+void release (BWRenderer& r)
+{
+    r.padGate = false;
+    r.padEvent.store (true);
+}
+
+std::set<juce::int64> positionsOf (const std::vector<Event>& events)
+{
+    std::set<juce::int64> positions;
+    for (const auto& e : events)
+        positions.insert (e.position);
+    return positions;
+}
+
+int voicesOf (const BWChord& chord)
+{
+    return BWChord::computeVoicing (chord, 48000, 0, 127, {}).voiceCount;
+}
+} // namespace
+
+TEST (Pads, LockedToTempoAPadStartsOnTheNextSixteenthOnce)
+{
+    SequencerRig rig;
+    rig.play (0, 1000, 500);
+
+    // Pressed 1000 samples after the boundary at 0; the next 1/16 is at 6000.
+    const auto chord = makeChord (0, 0, 84);
+    press (rig.r, chord);
+    rig.play (1000, 30000, 500);
+
+    const auto ons = SequencerRig::noteOns (rig.pads);
+    EXPECT_EQ (positionsOf (ons), (std::set<juce::int64> { 6000 }));
+    EXPECT_EQ ((int) ons.size(), voicesOf (chord)) << "struck once, not again at later boundaries";
+    EXPECT_TRUE (rig.r.padPending);
+
+    const auto held = rig.r.triggeredChord.get();
+    EXPECT_TRUE (held.first);
+    EXPECT_EQ (held.second.note, 84);
+}
+
+TEST (Pads, APadSoundsAtOnceWhenNotLockedToTheSequence)
+{
+    struct Case
+    {
+        const char* name;
+        bool playing, fluid, locked;
+    };
+
+    for (const auto& c : { Case { "sequencer stopped", false, false, true }, Case { "fluid transitions", true, true, true },
+                           Case { "not locked to tempo", true, false, false } })
+    {
+        SequencerRig rig;
+        rig.r.fluidTransitions.set (c.fluid, BWWriteFlags::notify);
+        rig.m.sequencer.lockPadsToTempo.set (c.locked, BWWriteFlags::notify);
+
+        // The fluid switch asks for an all-notes-off; let it be served first.
+        if (c.playing)
+            rig.play (0, 1000, 500);
+        else
+            rig.stopped (0, 1000);
+        rig.clear();
+
+        press (rig.r, makeChord (0, 0, 84));
+        if (c.playing)
+            rig.play (1000, 500, 500);
+        else
+            rig.stopped (1000, 500);
+
+        const auto ons = SequencerRig::noteOns (rig.pads);
+        ASSERT_FALSE (ons.empty()) << c.name;
+        EXPECT_EQ (ons.front().position, 1000) << c.name;
+    }
+}
+
+TEST (Pads, AReleaseEndsThePadAndItsHeldFlag)
+{
+    for (const bool sameNote : { true, false })
+    {
+        SequencerRig rig;
+        const auto chord = makeChord (0, 0, 84);
+        press (rig.r, chord);
+        rig.stopped (0);
+
+        if (! sameNote)
+        {
+            // Another chord was triggered since: its flag stays.
+            rig.r.triggeredChord.set ({ true, makeChord (0, 0, 50) }, BWWriteFlags::notify);
+        }
+
+        rig.clear();
+        release (rig.r);
+        rig.stopped (512);
+
+        const auto offs = SequencerRig::noteOffs (rig.pads);
+        EXPECT_EQ ((int) offs.size(), voicesOf (chord));
+        EXPECT_EQ (positionsOf (offs), (std::set<juce::int64> { 512 }));
+        EXPECT_EQ (rig.r.triggeredChord.get().first, ! sameNote);
+    }
+}
+
+TEST (Pads, AChangeOfThePadsListForcesARelease)
+{
+    SequencerRig rig;
+    const auto chord = makeChord (0, 0, 84);
+    rig.m.sequencer.setPad (3, chord);
+    rig.r.activePad.set (3, BWWriteFlags::notify);
+    press (rig.r, chord);
+    rig.stopped (0);
+    ASSERT_FALSE (SequencerRig::noteOns (rig.pads).empty());
+    rig.clear();
+
+    rig.m.sequencer.setPad (5, makeChord (0, 0, 60));
+
+    EXPECT_EQ (rig.r.activePad.get(), -1);
+    EXPECT_FALSE (rig.r.padGate);
+
+    rig.stopped (512);
+    EXPECT_EQ ((int) SequencerRig::noteOffs (rig.pads).size(), voicesOf (chord));
+    EXPECT_TRUE (SequencerRig::noteOns (rig.pads).empty());
+}

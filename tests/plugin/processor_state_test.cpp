@@ -1,0 +1,129 @@
+#include "plugin/BWProcessor.h"
+
+#include "PluginTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+std::vector<juce::uint8> bytesOf (const juce::MemoryBlock& block)
+{
+    auto* data = static_cast<const juce::uint8*> (block.getData());
+    return std::vector<juce::uint8> (data, data + block.getSize());
+}
+
+// A chunk in the host format around the given text: magic, declared length, text, zero.
+juce::MemoryBlock chunkAround (const juce::String& text, juce::uint32 declaredLength, const char* magic = "VC2!")
+{
+    juce::MemoryBlock block;
+    block.append (magic, 4);
+    const juce::uint32 le = juce::ByteOrder::swapIfBigEndian (declaredLength);
+    block.append (&le, 4);
+    block.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    block.append ("", 1);
+    return block;
+}
+
+class ProcessorState : public ::testing::Test
+{
+protected:
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+
+    std::vector<juce::uint8> save()
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return bytesOf (block);
+    }
+};
+} // namespace
+
+TEST_F (ProcessorState, ChunkHasTheHostFrameAroundOneLineOfXml)
+{
+    const auto chunk = save();
+    ASSERT_GT (chunk.size(), 9u);
+
+    EXPECT_EQ (std::memcmp (chunk.data(), "VC2!", 4), 0);
+    const juce::uint32 length = (juce::uint32) chunk[4] | ((juce::uint32) chunk[5] << 8) | ((juce::uint32) chunk[6] << 16)
+                                | ((juce::uint32) chunk[7] << 24);
+    EXPECT_EQ (length, chunk.size() - 9);
+    EXPECT_EQ (chunk.back(), 0);
+
+    const juce::String text (juce::CharPointer_UTF8 ((const char*) chunk.data() + 8), (size_t) length);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <BrindlewickChords_state")) << text;
+    EXPECT_FALSE (text.containsAnyOf ("\r\n")) << text;
+
+    auto root = juce::parseXML (text);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "BrindlewickChords_state");
+    ASSERT_GT (root->getNumAttributes(), 0);
+    const int last = root->getNumAttributes() - 1;
+    EXPECT_EQ (root->getAttributeName (last), "v");
+    EXPECT_EQ (root->getAttributeValue (last), "1.5.0");
+}
+
+TEST_F (ProcessorState, RepeatedAndProgramSavesAreIdentical)
+{
+    const auto first = save();
+    EXPECT_EQ (save(), first);
+
+    juce::MemoryBlock program;
+    processor.getCurrentProgramStateInformation (program);
+    EXPECT_EQ (bytesOf (program), first);
+
+    // Restoring a saved chunk and saving again gives it back unchanged.
+    processor.setStateInformation (first.data(), (int) first.size());
+    EXPECT_EQ (save(), first);
+    processor.setCurrentProgramStateInformation (first.data(), (int) first.size());
+    EXPECT_EQ (save(), first);
+}
+
+TEST_F (ProcessorState, UnusableChunksAreIgnored)
+{
+    const auto before = save();
+    const juce::String document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <BrindlewickChords_state v=\"1.5.0\"/>";
+    const auto length = (juce::uint32) document.getNumBytesAsUTF8();
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock chunk;
+    };
+    const Case cases[] = {
+        { "empty", {} },
+        { "eight bytes", juce::MemoryBlock ("VC2!\x10\0\0\0", 8) },
+        { "wrong magic", chunkAround (document, length, "VC3!") },
+        { "length 0", chunkAround (document, 0) },
+        { "not XML", chunkAround ("this is not a document", 22) },
+        { "another root", chunkAround ("<Other v=\"1.5.0\"/>", 18) },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.setStateInformation (c.chunk.getData(), (int) c.chunk.getSize());
+        EXPECT_EQ (save(), before) << c.what;
+    }
+
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_EQ (save(), before) << "no data";
+}
+
+TEST_F (ProcessorState, ChunkClaimingMoreTextThanItHoldsIsReadOnlyAsFarAsItGoes)
+{
+    const auto before = save();
+    const juce::String document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <BrindlewickChords_state v=\"1.5.0\"/>";
+
+    // Exactly as long as the data (no closing zero byte either): a reader that trusted the
+    // declared length would run past the end.
+    auto chunk = chunkAround (document, 0x7fffffff);
+    chunk.setSize (chunk.getSize() - 1);
+    std::vector<juce::uint8> exact (static_cast<const juce::uint8*> (chunk.getData()),
+                                    static_cast<const juce::uint8*> (chunk.getData()) + chunk.getSize());
+
+    processor.setStateInformation (exact.data(), (int) exact.size());
+    EXPECT_EQ (save(), before);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// Helpers shared by the test executables.
+
+#include "framework/BWValue.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace testsupport
+{
+// Runs f on a worker thread that defers notifications, standing in for the audio thread.
+template <typename F>
+void onDeferringThread (F&& f)
+{
+    std::thread worker ([&f] {
+        notificationsDeferred = true;
+        f();
+    });
+    worker.join();
+}
+
+// Points XDG_DATA_HOME at a fresh temporary folder while it lives, so no test reads or
+// writes the real home or another test's files (the model prepares its data folder and
+// reads the rhythmic presets file when it is built).
+class ScopedDataHome
+{
+public:
+    ScopedDataHome()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tunehive-test-data", ""))
+    {
+        folder.createDirectory();
+
+        if (const char* old = std::getenv ("XDG_DATA_HOME"))
+            previous = std::string (old);
+
+        setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedDataHome()
+    {
+        if (previous)
+            setenv ("XDG_DATA_HOME", previous->c_str(), 1);
+        else
+            unsetenv ("XDG_DATA_HOME");
+
+        folder.deleteRecursively();
+    }
+
+    ScopedDataHome (const ScopedDataHome&) = delete;
+    ScopedDataHome& operator= (const ScopedDataHome&) = delete;
+
+    // Where the plug-in keeps its files below this home.
+    juce::File appDataFolder() const { return folder.getChildFile ("Brindlewick").getChildFile ("Tunehive"); }
+
+    juce::File folder;
+
+private:
+    std::optional<std::string> previous;
+};
+} // namespace testsupport
