@@ -23,6 +23,11 @@ configure "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$out/build" -j "$jobs"
 (cd "$out/build" && ctest --output-on-failure -j "$jobs")
 
+step "benchmarks (a short run: the numbers are for reading, nothing asserts on them)"
+bench_data="$(mktemp -d)"
+XDG_DATA_HOME="$bench_data" "$out/build/benchmarks/tunehive_bench" --benchmark_min_time=0.05
+rm -rf "$bench_data"
+
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 configure "$out/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTUNEHIVE_SANITIZE=address,undefined \
     -DTUNEHIVE_BUILD_BENCHMARKS=OFF
