@@ -1,3 +1,4 @@
+#include "MidiEvents.h"
 #include "engine/BWRenderer.h"
 #include "plugin/BWProcessor.h"
 
@@ -16,32 +17,8 @@ namespace
 using Position = juce::AudioPlayHead::PositionInfo;
 using OptionalPosition = juce::Optional<Position>;
 
-struct Event
-{
-    int t;
-    int status;
-    int data1;
-    int data2;
-
-    bool operator== (const Event& o) const { return t == o.t && status == o.status && data1 == o.data1 && data2 == o.data2; }
-};
-
-std::ostream& operator<< (std::ostream& os, const Event& e)
-{
-    return os << "{t " << e.t << ", 0x" << std::hex << e.status << std::dec << ", " << e.data1 << ", " << e.data2 << "}";
-}
-
-std::vector<Event> eventsOf (const juce::MidiBuffer& buffer, int statusKind = 0)
-{
-    std::vector<Event> result;
-    for (const auto meta : buffer)
-    {
-        Event e { meta.samplePosition, meta.data[0], meta.numBytes > 1 ? meta.data[1] : 0, meta.numBytes > 2 ? meta.data[2] : 0 };
-        if (statusKind == 0 || (e.status & 0xF0) == statusKind)
-            result.push_back (e);
-    }
-    return result;
-}
+using enginetest::Event;
+using enginetest::eventsOf;
 
 std::vector<Event> allNotesOffAt (int t)
 {
