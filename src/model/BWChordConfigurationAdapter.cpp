@@ -265,26 +265,28 @@ void BWChordConfigurationAdapter::refreshFromChord (bool withFlags, BWChord c)
     syncTimingsLock.set (fromFlag (c.syncTimingsLock), notify);
 }
 
-void BWChordConfigurationAdapter::refreshFromPlayingChord()
+// The playing and the triggered chord are shown the same way: only while they are what the
+// editor shows, only when a chord is held, and without their flags.
+template <typename HeldChordValue>
+void BWChordConfigurationAdapter::refreshFromHeldChord (int source, const HeldChordValue& value)
 {
-    if (selector.get().kind != playingSource)
+    if (selector.get().kind != source)
         return;
 
-    const auto held = manager.renderer.playingChord.get();
+    const auto held = value.get();
 
     if (held.first)
         refreshFromChord (false, held.second);
 }
 
+void BWChordConfigurationAdapter::refreshFromPlayingChord()
+{
+    refreshFromHeldChord (playingSource, manager.renderer.playingChord);
+}
+
 void BWChordConfigurationAdapter::refreshFromTriggeredChord()
 {
-    if (selector.get().kind != triggeredSource)
-        return;
-
-    const auto held = manager.renderer.triggeredChord.get();
-
-    if (held.first)
-        refreshFromChord (false, held.second);
+    refreshFromHeldChord (triggeredSource, manager.renderer.triggeredChord);
 }
 
 void BWChordConfigurationAdapter::refreshFromSelectedChord()

@@ -127,6 +127,9 @@ public:
     std::set<int> activeSources;
 
 private:
+    template <typename HeldChordValue>
+    void refreshFromHeldChord (int source, const HeldChordValue& value);
+
     struct RequestTimer : juce::Timer
     {
         explicit RequestTimer (BWChordConfigurationAdapter& a) : adapter (a) {}
