@@ -8,6 +8,10 @@ out="${TUNEHIVE_BUILD_ROOT:-$root}"
 jobs="$(nproc)"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/tunehive-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# Paths inside the checkout are hashed relative to it, so a fresh clone or a second work tree
+# reuses objects compiled by another one.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 bash "$root/scripts/setup.sh"
 
