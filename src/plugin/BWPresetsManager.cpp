@@ -1,6 +1,7 @@
 #include "plugin/BWPresetsManager.h"
 
 #include "plugin/BWDataFolder.h"
+#include "plugin/BWSafeFiles.h"
 #include "plugin/BWTextLists.h"
 
 namespace
@@ -22,27 +23,6 @@ bool writeWithDefaultFormat (const juce::XmlElement& document, juce::OutputStrea
 {
     document.writeTo (out, juce::XmlElement::TextFormat());
     return true;
-}
-
-// The file's text, or nothing when it is missing, a folder, unreadable or too large.
-juce::String readCapped (const juce::File& file)
-{
-    if (! file.existsAsFile())
-        return {};
-
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk() || in.getTotalLength() > BWPresetsManager::maxFileSize)
-        return {};
-
-    juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, (size_t) BWPresetsManager::maxFileSize + 1);
-
-    // The file may have grown since its length was taken.
-    if ((juce::int64) data.getSize() > BWPresetsManager::maxFileSize)
-        return {};
-
-    return juce::String::createStringFromData (data.getData(), (int) data.getSize());
 }
 
 BWRhythmicPreset readPreset (const juce::XmlElement& element)
@@ -104,16 +84,10 @@ BWPresetsManager::~BWPresetsManager()
 
 void BWPresetsManager::load()
 {
-    const auto text = readCapped (presetsFile);
-
-    if (text.isEmpty())
-        return;
-
-    // Document type declarations can pull in entities; a preset file never has one.
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
-        return;
-
-    const auto root = juce::parseXML (text);
+    // Oversized text and document type declarations (which can pull in entities) are
+    // refused; a preset file never has either.
+    const auto root = BWSafeFiles::parseXmlSafely (BWSafeFiles::readTextCapped (presetsFile, maxFileSize),
+                                                   maxFileSize);
 
     if (root == nullptr)
         return;
@@ -216,31 +190,11 @@ void BWPresetsManager::save()
 
 bool BWPresetsManager::writeFile (const juce::XmlElement& document) const
 {
-    if (presetsFile == juce::File() || presetsFile.isDirectory())
-        return false;
-
-    if (presetsFile.getParentDirectory().createDirectory().failed())
-        return false;
-
     // The old file is replaced only once the new one is complete.
-    juce::TemporaryFile temporary (presetsFile);
-
+    return BWSafeFiles::writeFileAtomically (presetsFile, [&] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (out.failedToOpen())
-            return false;
-
-        if (! writeDocument || ! writeDocument (document, out))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.getFile().replaceFileIn (presetsFile);
+        return writeDocument && writeDocument (document, out);
+    });
 }
 
 void BWPresetsManager::collectChordSteps (std::set<std::uint8_t>& onsets, std::set<std::uint8_t>& covered,

@@ -1,0 +1,136 @@
+#include "plugin/BWSafeFiles.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace BWSafeFiles
+{
+namespace
+{
+std::mutex& seamLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::function<bool (const juce::File&)>& seam()
+{
+    static std::function<bool (const juce::File&)> f;
+    return f;
+}
+
+bool seamSaysFail (const juce::File& target)
+{
+    const std::lock_guard<std::mutex> lock (seamLock());
+    return seam() && seam() (target);
+}
+} // namespace
+
+juce::String readTextCapped (const juce::File& file, juce::int64 maxBytes, bool* tooLarge)
+{
+    if (tooLarge != nullptr)
+        *tooLarge = false;
+
+    if (! file.existsAsFile())
+        return {};
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return {};
+
+    if (in.getTotalLength() > maxBytes)
+    {
+        if (tooLarge != nullptr)
+            *tooLarge = true;
+        return {};
+    }
+
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
+
+    // The file may have grown since its length was taken.
+    if ((juce::int64) data.getSize() > maxBytes)
+    {
+        if (tooLarge != nullptr)
+            *tooLarge = true;
+        return {};
+    }
+
+    return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+}
+
+bool hasDocumentType (juce::StringRef text)
+{
+    return juce::String (text).containsIgnoreCase ("<!DOCTYPE");
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::int64 maxBytes)
+{
+    if ((juce::int64) text.getNumBytesAsUTF8() > maxBytes)
+        return nullptr;
+
+    if (hasDocumentType (text))
+        return nullptr;
+
+    return juce::parseXML (text);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t size, juce::int64 maxBytes)
+{
+    if (data == nullptr || size == 0 || (juce::int64) size > maxBytes)
+        return nullptr;
+
+    return parseXmlSafely (juce::String::createStringFromData (data, (int) size), maxBytes);
+}
+
+bool writeFileAtomically (const juce::File& target, const Writer& write)
+{
+    if (target == juce::File() || target.isDirectory() || ! write)
+        return false;
+
+    if (target.getParentDirectory().createDirectory().failed())
+        return false;
+
+    // The temporary file is removed by its destructor when it was not moved into place.
+    juce::TemporaryFile temporary (target);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (out.failedToOpen())
+            return false;
+
+        if (! write (out))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    if (seamSaysFail (target))
+        return false;
+
+    // rename(2) replaces a link at the target itself, not the file it points to.
+    return std::rename (temporary.getFile().getFullPathName().toRawUTF8(),
+                        target.getFullPathName().toRawUTF8()) == 0;
+}
+
+bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,
+                         const juce::XmlElement::TextFormat& format)
+{
+    return writeFileAtomically (target, [&] (juce::OutputStream& out)
+    {
+        document.writeTo (out, format);
+        return true;
+    });
+}
+
+void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail)
+{
+    const std::lock_guard<std::mutex> lock (seamLock());
+    seam() = std::move (shouldFail);
+}
+} // namespace BWSafeFiles

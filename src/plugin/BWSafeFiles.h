@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// Reading and writing the plug-in's own files (state documents, presets, library, packs,
+// exports) with the same defences everywhere: text from outside is size-capped and parsed
+// from memory with document type declarations refused, and every persistent write goes to a
+// temporary sibling that replaces the target only once it is complete.
+
+namespace BWSafeFiles
+{
+// Largest state document (host chunk, preset file, archive entry) accepted. A full model is
+// about 150 KB.
+constexpr juce::int64 maxStateDocumentSize = 1024 * 1024;
+
+// The file's text (UTF-8, or UTF-16 with a byte-order mark), or nothing when it is missing,
+// a folder, unreadable or larger than maxBytes. tooLarge, when given, tells the last case.
+juce::String readTextCapped (const juce::File& file, juce::int64 maxBytes, bool* tooLarge = nullptr);
+
+// Whether the text declares a document type (internal or external entities can only come
+// in through one).
+bool hasDocumentType (juce::StringRef text);
+
+// Parses untrusted XML text. Refuses (null) text longer than maxBytes in UTF-8, any document
+// with a document type declaration, and anything that does not parse.
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::int64 maxBytes);
+
+// The same for raw bytes as they come from a chunk or an archive entry.
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t size, juce::int64 maxBytes);
+
+using Writer = std::function<bool (juce::OutputStream&)>;
+
+// Writes through `write` into a temporary file beside target, then renames it over target
+// in one step. A missing parent folder is created. On any failure (target is a folder, the
+// stream fails, the writer returns false, the rename fails) it returns false, leaves target
+// byte for byte as it was and removes the temporary file. A symbolic link standing at target
+// is replaced, never followed.
+bool writeFileAtomically (const juce::File& target, const Writer& write);
+
+// The same for a whole XML document in the given text format.
+bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,
+                         const juce::XmlElement::TextFormat& format = {});
+
+// Test seam: while set, writeFileAtomically fails (after writing the temporary file, before
+// the rename) for every target for which the predicate returns true.
+void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail);
+} // namespace BWSafeFiles
