@@ -348,7 +348,9 @@ protected:
     }
 
     plugintest::ScopedDataHome home;
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tunehive-export-test", "");
+    // A name of its own: ctest runs these tests in parallel processes.
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("tunehive-export-test-" + juce::Uuid().toString());
     std::unique_ptr<BWProcessor> processor = std::make_unique<BWProcessor>();
     BWManager& m = processor->manager;
 };
@@ -790,4 +792,30 @@ TEST_F (MidiExport, FailedWriteGivesNoFileAndKeepsTheOldOne)
     EXPECT_EQ (failed, juce::File());
     EXPECT_EQ (bytesOf (file), before);
     EXPECT_EQ (privateFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+// Sequence chords are rolled by the live dice as they would be for playback, on a copy: the
+// list keeps its chords. The captured chord is exported as it was captured.
+TEST_F (MidiExport, SequenceChordsAreRolledOnACopy)
+{
+    m.dice.velocitiesInfinity.set (true, BWWriteFlags::silent);
+    m.dice.velocityRange.set (juce::Range<int> (77, 77), BWWriteFlags::silent);
+
+    const auto chord = triad (60, 0, 4);
+    ASSERT_EQ (chord.velocities[0], 100);
+    setLists ({ chord }, {});
+    capture (chord);
+
+    auto velocitiesOf = [] (const ReadBack& r)
+    {
+        std::vector<int> v;
+        for (const auto& e : r.events)
+            if (e.isNoteOn())
+                v.push_back (e.getVelocity());
+        return v;
+    };
+
+    EXPECT_EQ (velocitiesOf (readExport (exportSequenceMidiFile (m))), (std::vector<int> { 77, 77, 77 }));
+    EXPECT_EQ (m.sequencer.robotChordsState.get().front().velocities[0], 100);
+    EXPECT_EQ (velocitiesOf (readExport (exportChordMidiFile (m))), (std::vector<int> { 100, 100, 100 }));
 }
