@@ -819,3 +819,57 @@ TEST_F (MidiExport, SequenceChordsAreRolledOnACopy)
     EXPECT_EQ (m.sequencer.robotChordsState.get().front().velocities[0], 100);
     EXPECT_EQ (velocitiesOf (readExport (exportChordMidiFile (m))), (std::vector<int> { 100, 100, 100 }));
 }
+
+// Whatever the lists hold (overlapping chords, every mode and arpeggio order, offsets past the
+// step, shared notes, voices pushed out of range), every note an export strikes ends in it.
+TEST_F (MidiExport, EveryStruckNoteEndsForMixedLists)
+{
+    juce::Random random (20240501);
+
+    auto randomChord = [&random]
+    {
+        BWChord c;
+        c.root = (std::uint8_t) random.nextInt (12);
+        c.scale = (std::uint8_t) random.nextInt (4);
+        c.chord = (std::uint8_t) random.nextInt (8);
+        c.note = (std::uint8_t) (36 + random.nextInt (60));
+        c.absolute = (std::uint8_t) random.nextInt (2);
+        c.mode = (BWChordMode) random.nextInt (3);
+        c.arpeggiatorMode = (BWArpeggiatorMode) random.nextInt (6);
+        c.arpeggiatorNoteLength = (BWNoteLength) random.nextInt (numNoteLengths);
+        c.arpeggiatorSwing = (std::uint8_t) random.nextInt (128);
+        c.firstStep = (std::uint8_t) random.nextInt (64);
+        c.steps = (std::uint8_t) (1 + random.nextInt (12));
+        for (size_t k = 0; k < 5; ++k)
+        {
+            c.inversions[k].enabled = (std::uint8_t) (random.nextInt (4) != 0);
+            c.inversions[k].octave = (std::int8_t) (random.nextInt (3) - 1);
+            c.timings[k] = (std::uint8_t) random.nextInt (128);
+            c.syncTimings[k] = (std::uint8_t) random.nextInt (13);
+            c.velocities[k] = (std::uint8_t) (1 + random.nextInt (127));
+        }
+        return c;
+    };
+
+    for (int round = 0; round < 24; ++round)
+    {
+        SCOPED_TRACE (round);
+        BWChordList robot, human;
+        for (int i = random.nextInt (20); --i >= 0;)
+            robot.push_back (randomChord());
+        for (int i = random.nextInt (20); --i >= 0;)
+            human.push_back (randomChord());
+
+        setLists (robot, human, random.nextBool(), random.nextBool());
+        const int start = random.nextInt (64);
+        m.sequencer.activeRange.set (juce::Range<int> (start, start + random.nextInt (64 - start)), BWWriteFlags::silent);
+        m.sequencer.noteLength.set ((BWNoteLength) (3 + random.nextInt (9)), BWWriteFlags::silent);
+        m.sequencer.globalOctave.set (random.nextInt (5) - 2, BWWriteFlags::silent);
+        m.renderer.bpm.set (40.0 + random.nextInt (200), BWWriteFlags::silent);
+
+        expectWellFormed (readExport (exportSequenceMidiFile (m)));
+
+        capture (randomChord());
+        expectWellFormed (readExport (exportChordMidiFile (m)));
+    }
+}
