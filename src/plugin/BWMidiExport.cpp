@@ -346,8 +346,8 @@ std::optional<juce::MidiMessageSequence> renderChordExport (BWManager& manager)
     double length = stepTicks;
     int unit = midiExportWholeNoteTicks;
 
-    // Timing offsets are free or synced: the longest offset plus an eighth at 120 BPM, at
-    // least the sequencer's step and at most a little over a whole note.
+    // With offsets (free or synced): the longest offset plus a sixteenth, at least the
+    // sequencer's step and at most a little over a whole note.
     auto timedLength = [stepTicks] (double w) { return w < stepTicks ? stepTicks : std::min (w, 4080.0); };
 
     switch (chord.mode)
