@@ -87,6 +87,10 @@ def document(body, width=24, height=24):
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              '<svg xmlns="http://www.w3.org/2000/svg" width="%s" height="%s" viewBox="0 0 %s %s">'
              % (num(width), num(height), num(width), num(height))]
+    # An invisible frame over the whole view box: JUCE fits a drawable by the bounds of its
+    # content, so without it the padding would be lost and icons of different extents would
+    # be drawn at different scales in the same box.
+    lines.append('  <rect width="%s" height="%s" fill="none"/>' % (num(width), num(height)))
     lines += ["  " + element for element in body]
     lines.append("</svg>")
     return "\n".join(lines) + "\n"
@@ -182,7 +186,7 @@ def dice_small(_):
 
 
 def drop_down_arrow(direction):
-    base = [(7.0, 9.5), (17.0, 9.5), (12.0, 15.0)]
+    base = [(6.0, 9.0), (18.0, 9.0), (12.0, 15.5)]
     if direction == "up":
         base = rotate(base, 180)
     return lambda c: [polygon(base, c, 1.5)]
@@ -246,8 +250,8 @@ def robot(c):
             stroke("M12 8.5 V5.5 M3 12.5 V15.5 M21 12.5 V15.5", c, 1.8), circle(12, 4.2, 1.5, c)]
 
 
-INFINITY = ("M12 12 C9.8 8.4 4.5 8.4 4.5 12 C4.5 15.6 9.8 15.6 12 12 "
-            "C14.2 8.4 19.5 8.4 19.5 12 C19.5 15.6 14.2 15.6 12 12 Z")
+INFINITY = ("M12 12 C9.5 7.3 3 7.3 3 12 C3 16.7 9.5 16.7 12 12 "
+            "C14.5 7.3 21 7.3 21 12 C21 16.7 14.5 16.7 12 12 Z")
 
 
 def infinity(c):
@@ -255,9 +259,8 @@ def infinity(c):
 
 
 def infinity_small(c):
-    # Drawn tiny: thicker stroke, a little more margin.
-    return ['<g transform="translate(12 12) scale(0.85) translate(-12 -12)">',
-            "  " + stroke(INFINITY, c, 3.0), "</g>"]
+    # Drawn tiny: a heavier stroke keeps it readable.
+    return [stroke(INFINITY, c, 3.0)]
 
 
 def keyboard(c):
@@ -334,8 +337,8 @@ def plus(c):
 
 
 def preset_arrow(up):
-    d = "M7 14 L12 9 L17 14" if up else "M7 10 L12 15 L17 10"
-    return lambda c: [stroke(d, c, 2.2)]
+    d = "M6 14.5 L12 8.5 L18 14.5" if up else "M6 9.5 L12 15.5 L18 9.5"
+    return lambda c: [stroke(d, c, 2.4)]
 
 
 def arc_arrow(c, cx, cy, r, start_deg, sweep_deg, width):
