@@ -21,7 +21,13 @@ std::unique_ptr<const juce::Drawable> parseDrawable (const char* data, int size)
 juce::Font makeFont (const char* data, int size)
 {
     const std::lock_guard<std::mutex> lock (parseMutex);
-    return juce::Font (juce::Typeface::createSystemTypefaceFor (data, (size_t) size));
+    juce::Font font (juce::Typeface::createSystemTypefaceFor (data, (size_t) size));
+
+    // The typeface loads its glyphs lazily, and JUCE's leak counters for the glyph records are
+    // created with the first glyph. Loading one now makes those counters older than the cached
+    // font, so they are destroyed after it at exit and see no glyph left alive.
+    font.getStringWidthFloat ("A");
+    return font;
 }
 
 // One cache slot per Tag (a type local to the getter), so two getters that parse the same
