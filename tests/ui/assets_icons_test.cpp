@@ -318,6 +318,7 @@ TEST (AssetsIconGetters, FirstCallsFromTwoThreadsShareEverySlot)
     EXPECT_EQ (result.exitCode, 0) << result.output;
     EXPECT_TRUE (result.output.contains ("[  PASSED  ] 1 test")) << result.output;
     EXPECT_FALSE (result.output.contains ("SKIPPED")) << result.output;
+    EXPECT_FALSE (result.output.contains ("ThreadSanitizer")) << result.output;
 }
 
 // Child side of the exit test: fill every cache, then let main shut JUCE's GUI down and
