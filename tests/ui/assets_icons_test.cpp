@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -114,17 +115,26 @@ const std::vector<SingleGetter>& singleGetters()
     return table;
 }
 
-// Every drawable the getters hand out, pair getters' pressed variant first.
-std::vector<const juce::Drawable*> fillEveryCache()
+// Every drawable the getters hand out, pair getters' pressed variant first, in table order.
+// With `backwards` the getters are called in the opposite order but the result keeps table
+// order, so two threads can start at opposite ends and still compare their results.
+std::vector<const juce::Drawable*> fillEveryCache (bool backwards = false)
 {
-    std::vector<const juce::Drawable*> all;
+    std::vector<std::function<const juce::Drawable*()>> calls;
     for (const auto& g : pairGetters())
     {
-        all.push_back (g.get (true));
-        all.push_back (g.get (false));
+        calls.push_back ([&g] { return g.get (true); });
+        calls.push_back ([&g] { return g.get (false); });
     }
     for (const auto& g : singleGetters())
-        all.push_back (g.get());
+        calls.push_back ([&g] { return g.get(); });
+
+    std::vector<const juce::Drawable*> all (calls.size());
+    for (std::size_t n = 0; n < calls.size(); ++n)
+    {
+        const auto i = backwards ? calls.size() - 1 - n : n;
+        all[i] = calls[i]();
+    }
     return all;
 }
 
@@ -292,10 +302,16 @@ TEST (AssetsChild, TwoThreadsFirstCall)
         ready.fetch_add (1);
         while (ready.load() < 2)
             std::this_thread::yield();
-        faces[index][0] = BWAssets::getBoldFont (12.0f).getTypefacePtr().get();
-        faces[index][1] = BWAssets::getSemiBoldFont (12.0f).getTypefacePtr().get();
-        faces[index][2] = BWAssets::getExtraBoldFont (12.0f).getTypefacePtr().get();
-        seen[index] = fillEveryCache();
+        // The threads walk the getters from opposite ends, so they also parse different
+        // resources at the same time, not only race for the same one.
+        const bool backwards = index == 1;
+        juce::Font (*const getters[]) (float) { BWAssets::getBoldFont, BWAssets::getSemiBoldFont, BWAssets::getExtraBoldFont };
+        for (int n = 0; n < 3; ++n)
+        {
+            const int i = backwards ? 2 - n : n;
+            faces[index][i] = getters[i] (12.0f).getTypefacePtr().get();
+        }
+        seen[index] = fillEveryCache (backwards);
     };
     std::thread a (worker, 0);
     std::thread b (worker, 1);
