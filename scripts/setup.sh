@@ -11,6 +11,7 @@ packages=(
     libboost-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
+    fonts-inter fonts-league-spartan
     python3 python3-mido
 )
 
