@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
 #include "NoteReceiver.h"
 #include "TestSupport.h"
 #include "engine/BWRenderer.h"
@@ -210,6 +211,8 @@ public:
     // Checks that the gliding groups never share a member channel (at most 15 voices sound).
     bool checkSharing = false;
     std::vector<std::string> sharing;
+    // Heap allocations made inside the renderer's blocks.
+    std::size_t allocations = 0;
 
 private:
     double quarterSamples() const { return 60.0 / bpm * rate; }
@@ -239,7 +242,12 @@ private:
         if (givePpq)
             p.setPpqPosition (ppq);
 
-        r.process (midi, n, juce::Optional<juce::AudioPlayHead::PositionInfo> (p));
+        const juce::Optional<juce::AudioPlayHead::PositionInfo> optional (p);
+        {
+            testsupport::ScopedAllocationCounter counter;
+            r.process (midi, n, optional);
+            allocations += counter.count();
+        }
         host.receive (midi);
 
         if (checkSharing)
@@ -494,6 +502,8 @@ TEST_P (NoteEndings, EveryNoteEndsOnceTheHostStops)
         const auto ended = s.allNotesEnded();
         ASSERT_TRUE (ended) << family.name << ", seed " << seed;
     }
+
+    EXPECT_EQ (s.allocations, 0u) << "the audio thread allocated";
 }
 
 INSTANTIATE_TEST_SUITE_P (Families, NoteEndings, ::testing::Range<size_t> (0, std::size (families)),
