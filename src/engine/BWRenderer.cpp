@@ -266,7 +266,12 @@ bool BWRenderer::VoiceGroup::hasActiveGlides() const noexcept
 
 void BWRenderer::GlideState::clear() noexcept
 {
-    channelAssigner.allNotesOff();
+    // Only this group's channels go back: the other groups' voices keep theirs.
+    if (channelAssigner != nullptr)
+        for (const auto& glide : glides)
+            if (glide.active)
+                channelAssigner->noteOff (glide.note, glide.channel);
+
     glides = {};
     glideClock = 0;
     // Lets the first update after a fresh start run at once.
@@ -347,7 +352,7 @@ void BWRenderer::VoiceGroup::assignGlides (NoteMessages& list, int bendRange) no
             continue;
         }
 
-        const int channel = state.channelAssigner.findMidiChannelForNewNote (n);
+        const int channel = state.channelAssigner->findMidiChannelForNewNote (n);
         m.setChannel (channel);
         glide = Glide { true, channel, n, n, 0, 8192, 8192, 8192, velocity, velocity, velocity };
         struck.push_back (m);
@@ -423,7 +428,8 @@ void BWRenderer::VoiceGroup::endGlides (NoteMessages& list) noexcept
                 continue;
 
             glide.active = false;
-            glideState.channelAssigner.noteOff (glide.note);
+            // The glide's own channel: another voice may hold the same note elsewhere.
+            glideState.channelAssigner->noteOff (glide.note, glide.channel);
             m.setChannel (glideChannel (glide.channel));
             m.setNoteNumber (juce::jlimit (0, 127, (int) glide.note));
             break;
@@ -446,6 +452,9 @@ BWRenderer::BWRenderer (BWManager& owner)
 
     robotStepTable.fill (noChord);
     humanStepTable.fill (noChord);
+
+    for (auto* g : { &robotGroup, &humanGroup, &playedGroup, &padGroup })
+        g->glideState.channelAssigner = &channelAssigner;
 
     BWListener::bind (triggeredChord, [this] { triggeredChordChanged.store (true); }, TriggerNotification::yes);
 
@@ -519,7 +528,9 @@ void BWRenderer::emitNoteOns (const NoteMessages& list, int t, juce::MidiBuffer&
         const int n = m.getNoteNumber();
         auto& count = soundingNotes[n][ch];
         const auto before = count;
-        count = (std::uint8_t) (before + 1);
+        // Saturates rather than wrapping to 0, which would read as silence.
+        if (before < 255)
+            count = (std::uint8_t) (before + 1);
 
         // Re-striking a sounding note: end it first so the receiver hears a new attack.
         if (before > 0)
@@ -689,7 +700,7 @@ void BWRenderer::stopVoiceGroup (VoiceGroup& g, int t, juce::MidiBuffer& out, bo
             continue;
 
         glide.active = false;
-        g.glideState.channelAssigner.noteOff (glide.note);
+        g.glideState.channelAssigner->noteOff (glide.note, glide.channel);
         glideEnds.push_back (noteOff (glideChannel (glide.channel), juce::jlimit (0, 127, (int) glide.note)));
     }
 
@@ -749,8 +760,12 @@ bool isWellFormed (const std::uint8_t* data, int numBytes) noexcept
 
     const int status = data[0];
 
-    if (status < 0x80 || status == 0xF0 || status == 0xF7 || status == 0xFF)
+    if (status < 0x80 || status == 0xF0 || status == 0xF7)
         return false;
+
+    // A lone 0xFF is System Reset; longer ones are file meta events.
+    if (status == 0xFF)
+        return numBytes == 1;
 
     if (numBytes < juce::MidiMessage::getMessageLengthFromFirstByte ((std::uint8_t) status))
         return false;
@@ -800,15 +815,16 @@ void BWRenderer::prepareToPlay (double newSampleRate, int maximumExpectedSamples
 {
     transportPlaying = false;
 
-    // A rate that is not a finite number above 0 is refused; the previous one stays.
-    if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
+    // A rate that is not a finite number above 0, or too large for the whole samples the
+    // voicings count in, is refused; the previous one stays.
+    if (std::isfinite (newSampleRate) && newSampleRate > 0.0 && newSampleRate < 2147483648.0)
         sampleRate = newSampleRate;
 
     if (maximumExpectedSamplesPerBlock > 0)
     {
         const auto bytes = (size_t) midiBufferBytesFor (maximumExpectedSamplesPerBlock);
 
-        for (auto* buffer : { &hostMidi, &robotMidi, &humanMidi, &padMidi, &playedMidi, &validatedMidi, &keyboardEvents })
+        for (auto* buffer : { &hostMidi, &robotMidi, &humanMidi, &padMidi, &playedMidi, &validatedMidi })
             buffer->ensureSize (bytes);
     }
 
@@ -819,6 +835,8 @@ void BWRenderer::prepareToPlay (double newSampleRate, int maximumExpectedSamples
         // send its note-off again; the next block silences the receivers instead.
         g->glideState.clear();
     }
+
+    channelAssigner.allNotesOff();
 
     allNotesOffRequested.store (true);
 
@@ -886,19 +904,19 @@ void BWRenderer::updateTransport (int numSamples, const juce::Optional<juce::Aud
     if (! position.hasValue())
         return;
 
-    if (const auto samples = position->getTimeInSamples(); samples.hasValue())
-    {
-        blockStartPosition = *samples;
-    }
-    else if (const auto ppq = position->getPpqPosition(); ppq.hasValue())
-    {
-        const double start = std::floor (*ppq * noteLengthSamples[3]);
-        constexpr double limit = 9.0e18;
+    // The host's position in quarter notes keeps the step grid on its beats across tempo
+    // changes; the time in samples, counted at the tempo of each moment, drifts off it after
+    // the first change. It is rounded to the nearest sample: at a constant tempo the product
+    // lands a hair below a whole sample as often as above it.
+    const auto ppq = position->getPpqPosition();
+    const double fromPpq = ppq.hasValue() ? std::floor (*ppq * noteLengthSamples[3] + 0.5) : 0.0;
+    constexpr double limit = 9.0e18;
 
-        // A position beyond the 64-bit range (or none at all) cannot be converted.
-        if (std::isfinite (start))
-            blockStartPosition = (std::int64_t) juce::jlimit (-limit, limit, start);
-    }
+    // A position beyond the 64-bit range cannot be converted.
+    if (ppq.hasValue() && std::isfinite (fromPpq))
+        blockStartPosition = (std::int64_t) juce::jlimit (-limit, limit, fromPpq);
+    else if (const auto samples = position->getTimeInSamples(); samples.hasValue())
+        blockStartPosition = *samples;
 }
 
 void BWRenderer::updateNoteLengths() noexcept
@@ -1022,8 +1040,9 @@ void BWRenderer::revoiceTriggeredChord()
     for (size_t i = 0; i < 5; ++i)
         context.voiceChannels[i] = g.channels[i];
 
+    // The key's own reference: a soft key's arpeggio stays soft.
     const auto voicing = BWChord::computeVoicing (triggered.second, (int) sampleRate, manager.sequencer.globalOctave.get(),
-                                                  127, context);
+                                                  playedVelocityReference, context);
 
     // The arpeggio keeps running: its note, channels, struck notes, clock and step stay.
     g.voiceCount = voicing.voiceCount;
@@ -1057,22 +1076,27 @@ void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
     for (auto* buffer : { &hostMidi, &robotMidi, &humanMidi, &padMidi, &playedMidi })
         buffer->clear();
 
-    if (allNotesOffRequested.exchange (false))
-        serveAllNotesOff (std::min (preRoll, lastSample));
+    // An empty block has no sample to stamp the all-notes-off at: the request waits.
+    // Served at the block's first sample, before anything of the block can sound.
+    if (numSamples > 0 && allNotesOffRequested.exchange (false))
+        serveAllNotesOff (0);
 
     refreshSequences();
 
     auto event = midi.cbegin();
     const auto end = midi.cend();
 
-    for (int i = 0; i < walkLength; ++i)
+    // Every sample of the block is walked, those before position 0 too (a count-in, a
+    // negative timeline): keys, pads and the stops must work there. Only the sequencer clock
+    // waits for position 0. i is the clock's index, counted from the block's position 0.
+    for (int t = 0; t < numSamples; ++t)
     {
-        const int t = preRoll + i;
+        const int i = t - preRoll;
 
-        for (; event != end && (*event).samplePosition <= i; ++event)
+        for (; event != end && (*event).samplePosition <= t; ++event)
             handleEvent (*event, t);
 
-        if (transportPlaying && manager.sequencer.enabled.get())
+        if (i >= 0 && transportPlaying && manager.sequencer.enabled.get())
             runSequencerClock (i);
 
         if (currentStep.get() != sequenceStep)
@@ -1090,8 +1114,8 @@ void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
         runPads (i);
     }
 
-    // Events the walk did not reach (behind a pre-roll) still count: a lost note-off would
-    // leave a chord sounding. They take effect at the block's last sample.
+    // Events stamped past the block's end still count: a lost note-off would leave a chord
+    // sounding. They take effect at the block's last sample.
     for (; event != end; ++event)
         handleEvent (*event, lastSample);
 

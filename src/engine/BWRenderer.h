@@ -57,11 +57,13 @@ public:
     {
         GlideState();
 
-        // Ends every glide without sending anything; the channels are handed out afresh.
+        // Ends every glide without sending anything and gives their channels back.
         void clear() noexcept;
 
         juce::MPEZoneLayout::Zone zone;
-        BWChannelAssigner channelAssigner;
+        // The renderer's one assigner, shared by every group, so that no two groups bend
+        // each other's notes while a member channel is free.
+        BWChannelAssigner* channelAssigner = nullptr;
         std::array<Glide, 5> glides {};
         std::int32_t glideClock = 0;
         std::int32_t lastGlideUpdate = 0;
@@ -200,6 +202,12 @@ public:
 
     BWChord padChord;
     int padVelocity = 127;
+    // Velocity reference of the key that struck the played chord; its re-voice keeps it.
+    int playedVelocityReference = 127;
+
+    // Member channels of the gliding voices of all four groups. Declared before the groups,
+    // which point at it.
+    BWChannelAssigner channelAssigner;
 
     VoiceGroup robotGroup, humanGroup, playedGroup, padGroup;
 
@@ -260,8 +268,10 @@ private:
                           juce::MidiBuffer& out, int next, int max, int t);
     void runInfinityCycle();
     void rerollRobotChord (BWChord& c);
-    // Starts chord c in group g with velocity reference r.
-    void startChord (VoiceGroup& g, const BWChord& c, int velocityReference, bool sequenceGroup);
+    // Starts chord c in group g with velocity reference r. Without fluid transitions a group
+    // that still sounds is stopped first, at t into out: its notes would never end otherwise.
+    void startChord (VoiceGroup& g, const BWChord& c, int velocityReference, bool sequenceGroup, int t,
+                     juce::MidiBuffer& out);
 
     void updateTransport (int numSamples, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
     void updateNoteLengths() noexcept;
@@ -274,7 +284,6 @@ private:
 
     // Room for the events of one block that survive the keyboard merge's check.
     juce::MidiBuffer validatedMidi;
-    juce::MidiBuffer keyboardEvents;
     // Appends the block's output in time order without searching each buffer.
     BWMidiAppender appender;
 

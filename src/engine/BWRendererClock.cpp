@@ -63,9 +63,16 @@ bool sameChords (const BWChordList& a, const BWChordList& b) noexcept
 } // namespace
 
 //==============================================================================
-void BWRenderer::startChord (VoiceGroup& g, const BWChord& c, int velocityReference, bool sequenceGroup)
+void BWRenderer::startChord (VoiceGroup& g, const BWChord& c, int velocityReference, bool sequenceGroup, int t,
+                             juce::MidiBuffer& out)
 {
     const bool fluid = fluidTransitions.get();
+
+    // A new voicing forgets which notes the old one struck, so a group that still sounds
+    // (the step jumped back into a chord, or a chord starts inside another) is ended here.
+    // Under fluid transitions its voices glide on instead and the next stop ends them.
+    if (! fluid && (g.voiceCount != 0 || g.hasActiveGlides()))
+        stopVoiceGroup (g, t, out, false);
 
     BWVoicingContext context;
     context.noteLengths = noteLengthSamples;
@@ -326,7 +333,7 @@ void BWRenderer::runSequencerClock (int i)
                         stopVoiceGroup (humanGroup, t, humanMidi, true);
                     }
 
-                    startChord (humanGroup, c, 127, true);
+                    startChord (humanGroup, c, 127, true, t, humanMidi);
                     playingChord.set ({ true, c }, BWWriteFlags::notify);
                 }
             }
@@ -350,7 +357,7 @@ void BWRenderer::runSequencerClock (int i)
                         stopVoiceGroup (humanGroup, t, humanMidi, true);
                     }
 
-                    startChord (robotGroup, c, 127, true);
+                    startChord (robotGroup, c, 127, true, t, robotMidi);
                     playingChord.set ({ true, c }, BWWriteFlags::notify);
                 }
             }
@@ -385,9 +392,9 @@ void BWRenderer::runPads (int i)
             triggeredChord.set ({ false, held.second }, BWWriteFlags::notify);
     };
 
-    auto startPad = [this, &g]
+    auto startPad = [this, &g, t]
     {
-        startChord (g, padChord, padVelocity, false);
+        startChord (g, padChord, padVelocity, false, t, padMidi);
         triggeredChord.set ({ true, padChord }, BWWriteFlags::notify);
     };
 

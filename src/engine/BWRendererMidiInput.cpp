@@ -350,6 +350,7 @@ void BWRenderer::playNote (bool noteOn, int note, int velocity, int t)
         context.voiceChannels[(std::size_t) v] = manager.midiManager.getVoiceChannel (v);
 
     const int velocityReference = dice.absoluteVelocity.get() ? 127 : velocity;
+    playedVelocityReference = velocityReference;
     static_cast<BWChordVoicing&> (g) = BWChord::computeVoicing (chord, (int) sampleRate, manager.sequencer.globalOctave.get(),
                                                                 velocityReference, context);
 

@@ -116,10 +116,17 @@ public:
         midi.clear();
     }
 
-    // A block lying wholly before the song's start: the walk does nothing, so every event
-    // is handled after it, at the last sample, and no later step of the walk (the pad step)
-    // reacts to what the events left behind.
-    void eventsOnlyBlock() { block (-4 * blockSize); }
+    // Every pending event is moved past the block's end: the block handles such events
+    // after its walk, at its last sample, so no later step of the walk (the pad step) reacts
+    // to what they left behind.
+    void eventsOnlyBlock()
+    {
+        juce::MidiBuffer late;
+        for (const auto meta : midi)
+            late.addEvent (meta.data, meta.numBytes, blockSize);
+        midi.swapWith (late);
+        block();
+    }
 
     // A chord sounding in a sequence group, as the clock leaves it after its first strike.
     void startChord (BWRenderer::VoiceGroup& g, juce::MidiBuffer& out, int base)

@@ -4,6 +4,7 @@
 // notifications, as the host's audio thread does, at host positions the test chooses, and
 // every event that comes out is kept with its absolute position.
 
+#include "NoteReceiver.h"
 #include "TestSupport.h"
 #include "engine/BWRenderer.h"
 #include "engine/BWThreadRandom.h"
@@ -108,7 +109,13 @@ struct SequencerRig
     void runBlock (juce::int64 start, int block, bool playing, double bpm)
     {
         midi.clear();
-        r.process (midi, block, juce::Optional<juce::AudioPlayHead::PositionInfo> (position (bpm, playing, start)));
+        auto p = position (bpm, playing, start);
+        if (ppq)
+            p.setPpqPosition (*ppq);
+        r.process (midi, block, juce::Optional<juce::AudioPlayHead::PositionInfo> (p));
+        receiver.receive (midi);
+        if (ppq && playing)
+            *ppq += block / (60.0 / bpm * rate);
 
         if (! collect)
             return;
@@ -154,6 +161,10 @@ struct SequencerRig
     BWManager& m = processor.manager;
     BWRenderer& r = processor.manager.renderer;
     juce::MidiBuffer midi;
+    // When set, the host also gives its song position in quarter notes, advanced here.
+    std::optional<double> ppq;
+    // Every block's output, as the receiving synthesiser holds it.
+    enginetest::NoteReceiver receiver;
     bool collect = true;
     std::vector<Event> host, pads;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -462,4 +463,89 @@ TEST (SequencerRealTime, ClockInfinityRerollsAndPadsAllocateNothing)
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (sequencer.robotChordsState.get().front().firstStep, 0);
     EXPECT_GT (sequencer.robotChordsState.get().size(), 2u) << "the user preset replaced the list";
+}
+
+//==============================================================================
+// A group restarted while it still sounds ends its notes first: otherwise they hang, and a
+// host stop cannot end them either.
+TEST (SequencerClock, EveryNoteEndsWhenASoundingChordIsStartedAgain)
+{
+    struct Case
+    {
+        const char* what;
+        BWChordList chords;
+        std::function<void (SequencerRig&)> play;
+    };
+
+    const Case cases[] = {
+        { "range shrunk to 0..3 at step 5 of a chord over 0..7", { makeChord (0, 8, 48) },
+          [] (SequencerRig& rig)
+          {
+              rig.play (0, 5 * sixteenth + 512);
+              rig.m.sequencer.activeRange.set (juce::Range<int> (0, 3), BWWriteFlags::notify);
+              rig.play (5 * sixteenth + 512, 2 * sixteenth);
+          } },
+        { "a chord over 4..7 inside one over 0..7, stopped at step 6", { makeChord (0, 8, 48), makeChord (4, 4, 55) },
+          [] (SequencerRig& rig) { rig.play (0, 6 * sixteenth + 512); } },
+        { "relocated to -200000 while a chord sounds", { makeChord (0, 8, 48) },
+          [] (SequencerRig& rig)
+          {
+              rig.play (0, 2 * sixteenth);
+              rig.play (-200000, 2048);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SequencerRig rig;
+        rig.m.sequencer.robotEnabled.set (false, BWWriteFlags::notify);
+        rig.setHuman (c.chords);
+        c.play (rig);
+        ASSERT_FALSE (rig.receiver.silent()) << "a chord sounds before the stop";
+
+        rig.stopped (-190000);
+        EXPECT_TRUE (rig.receiver.silent()) << rig.receiver.describe();
+        for (int n = 0; n < 128; ++n)
+            for (int ch = 0; ch < 17; ++ch)
+                EXPECT_EQ (rig.r.soundingNotes[n][ch], 0) << n << " " << ch;
+    }
+}
+
+TEST (SequencerClock, TheStepGridFollowsTheHostsBeatsAcrossATempoChange)
+{
+    // Two quarter notes at 120 BPM (48000 samples), then 100 BPM, where a 1/16 is 7200
+    // samples: the steps fall on the host's beats from sample 48000 on, not on multiples of
+    // 7200 samples counted from 0.
+    SequencerRig rig;
+    rig.m.sequencer.robotEnabled.set (false, BWWriteFlags::notify);
+    rig.setHuman (oneChordPerStep (32));
+    rig.ppq = 0.0;
+
+    rig.play (0, 48000, 500, 120.0);
+    rig.clear();
+    rig.play (48000, 4 * 7200, 480, 100.0);
+
+    std::vector<juce::int64> starts;
+    for (const auto& s : startsOf (rig.host))
+        starts.push_back (s.first);
+    EXPECT_EQ (starts, (std::vector<juce::int64> { 48000, 55200, 62400, 69600 }));
+}
+
+TEST (SequencerClock, AtAConstantTempoQuarterNotesAndSamplesGiveTheSameSteps)
+{
+    auto startsWith = [] (bool quarterNotes)
+    {
+        SequencerRig rig;
+        rig.setHuman (oneChordPerStep (32));
+        if (quarterNotes)
+            rig.ppq = 0.0;
+        // An odd block size puts block starts between the sample grid's round numbers.
+        rig.play (0, 20 * sixteenth, 317, 120.0);
+        return startsOf (rig.host);
+    };
+
+    const auto fromSamples = startsWith (false);
+    EXPECT_GE (fromSamples.size(), 20u);
+    EXPECT_EQ (startsWith (true), fromSamples);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -199,7 +200,7 @@ TEST_F (GlideTest, FollowingChordGlidesAndEndsOnTheFirstNotes)
     for (auto& glide : g.glideState.glides)
         EXPECT_FALSE (glide.active);
     for (int ch = 0; ch <= 16; ++ch)
-        EXPECT_EQ (g.glideState.channelAssigner.getNumNotes (ch), 0);
+        EXPECT_EQ (g.glideState.channelAssigner->getNumNotes (ch), 0);
 }
 
 TEST_F (GlideTest, FluidArpeggioIsOneGlidingVoice)
@@ -264,7 +265,7 @@ TEST_F (GlideTest, PreparationEndsGlidesAndSilencesTheReceivers)
     EXPECT_FALSE (g.hasActiveGlides());
     EXPECT_EQ (g.glideState.glideClock, 0);
     for (int ch = 0; ch <= 16; ++ch)
-        EXPECT_EQ (g.glideState.channelAssigner.getNumNotes (ch), 0);
+        EXPECT_EQ (g.glideState.channelAssigner->getNumNotes (ch), 0);
 
     juce::MidiBuffer midi;
     midi.ensureSize ((size_t) BWRenderer::midiBufferBytesFor (512));
@@ -282,6 +283,60 @@ TEST_F (GlideTest, PreparationEndsGlidesAndSilencesTheReceivers)
             expected.push_back ({ 0, 0xB0 | ch, 123, 0 });
         EXPECT_EQ (eventsOf (*buffer), expected);
     }
+}
+
+TEST_F (GlideTest, GroupsShareTheMemberChannelsAndAGlideFreesItsOwn)
+{
+    auto channelOf = [] (const VoiceGroup& g, int note)
+    {
+        for (const auto& glide : g.glideState.glides)
+            if (glide.active && glide.note == note)
+                return (int) glide.channel;
+        return -1;
+    };
+    auto channelsOf = [] (const VoiceGroup& g)
+    {
+        std::set<int> channels;
+        for (const auto& glide : g.glideState.glides)
+            if (glide.active)
+                channels.insert (glide.channel);
+        return channels;
+    };
+
+    // Robot and human chords sounding together never bend each other's notes.
+    writeChord (r.robotGroup, { 60, 64, 67 }, 1);
+    render (r.robotGroup, r.robotMidi, 0, 5);
+    writeChord (r.humanGroup, { 60, 65, 69 }, 1);
+    render (r.humanGroup, r.humanMidi, 5, 10);
+
+    const auto robot = channelsOf (r.robotGroup);
+    ASSERT_EQ (robot.size(), 3u);
+    ASSERT_EQ (channelsOf (r.humanGroup).size(), 3u);
+    for (int ch : channelsOf (r.humanGroup))
+        EXPECT_EQ (robot.count (ch), 0u) << ch;
+
+    // Both hold note 60, each on its own channel: ending the human's frees the human's.
+    const int robot60 = channelOf (r.robotGroup, 60);
+    const int human60 = channelOf (r.humanGroup, 60);
+    ASSERT_NE (robot60, human60);
+    r.stopVoiceGroup (r.humanGroup, 10, r.humanMidi, true);
+    EXPECT_EQ (r.channelAssigner.getNumNotes (robot60), 1);
+    EXPECT_EQ (r.channelAssigner.getNumNotes (human60), 0);
+
+    // The next voices go to free channels, never onto one the robot still sounds.
+    writeChord (r.playedGroup, { 72, 74, 76, 77, 79 }, 1);
+    render (r.playedGroup, r.playedMidi, 10, 15);
+    ASSERT_EQ (channelsOf (r.playedGroup).size(), 5u);
+    for (int ch : channelsOf (r.playedGroup))
+        EXPECT_EQ (robot.count (ch), 0u) << ch;
+
+    r.stopVoiceGroup (r.robotGroup, 20, r.robotMidi, true);
+    r.stopVoiceGroup (r.playedGroup, 20, r.playedMidi, true);
+    for (int ch = 0; ch <= 16; ++ch)
+        EXPECT_EQ (r.channelAssigner.getNumNotes (ch), 0) << ch;
+    for (int n = 0; n < 128; ++n)
+        for (int ch = 0; ch <= 16; ++ch)
+            ASSERT_EQ (r.soundingNotes[n][ch], 0) << n << " " << ch;
 }
 
 TEST (ChannelAssigner, ChoosesAsJucesAssignerDoes)

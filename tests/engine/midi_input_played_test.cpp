@@ -98,6 +98,40 @@ TEST (MidiInputPlayed, VelocityReferenceFollowsTheVelocityMode)
     }
 }
 
+TEST (MidiInputPlayed, ARevoicedArpeggioKeepsTheKeysVelocity)
+{
+    struct Case
+    {
+        bool absoluteVelocity;
+        int keyVelocity;
+        int expected;
+    };
+
+    for (const auto& c : { Case { false, 25, 19 }, Case { true, 25, 100 } })
+    {
+        SCOPED_TRACE (c.absoluteVelocity);
+        MidiInputRig rig;
+        rig.m.dice.absoluteVelocity.set (c.absoluteVelocity, BWWriteFlags::notify);
+        rig.m.dice.chordMode.set (BWChordMode::arpeggiator, BWWriteFlags::notify);
+        rig.m.dice.arpeggiatorNoteLength.set (BWNoteLength::sixtyFourth, BWWriteFlags::notify);
+        rig.noteOn (60, c.keyVelocity);
+        rig.block();
+        ASSERT_GT (rig.r.playedGroup.startedCount, 0);
+
+        // The triggered chord's notification arrives: the running arpeggio is re-voiced.
+        rig.r.triggeredChordChanged.store (true);
+        for (int b = 0; b < 8; ++b)
+            rig.block();
+
+        const auto ons = noteOnsOf (rig.r.playedMidi);
+        ASSERT_FALSE (ons.empty());
+        for (const auto& e : ons)
+            EXPECT_EQ (e.data2, c.expected);
+        for (int v = 0; v < rig.r.playedGroup.voiceCount; ++v)
+            EXPECT_EQ (rig.r.playedGroup.velocities[(size_t) v], c.expected) << v;
+    }
+}
+
 TEST (MidiInputPlayed, TriggerPicksComeFromTheAllowedSets)
 {
     struct Case
@@ -308,8 +342,8 @@ TEST (MidiInputPlayed, ALateTriggerNoteOffEndsTheChordAtTheLastSample)
     const auto chord = soundingNotes (rig.r.playedMidi);
     ASSERT_FALSE (chord.empty());
 
-    // Behind a pre-roll of 100 the walk covers 412 samples; position 450 lies beyond it.
-    rig.noteOff (60, 450);
+    // Stamped past the block's end (a pre-roll changes nothing about it).
+    rig.noteOff (60, MidiInputRig::blockSize + 50);
     rig.block (-100);
     const auto offs = eventsOf (rig.r.playedMidi, 0x80);
     ASSERT_EQ (offs.size(), chord.size());
@@ -329,7 +363,8 @@ TEST (MidiInputPlayed, OnlyOtherMessagesPassThrough)
     rig.noteOn (60, 100, 11);
     rig.block (-100);
 
-    const std::vector<Event> passed { { 105, 0xE1, 9000 & 0x7F, 9000 >> 7 }, { 107, 0xC2, 17, 0 }, { 108, 0xD0, 40, 0 } };
+    // Before position 0 too, each where it lies.
+    const std::vector<Event> passed { { 5, 0xE1, 9000 & 0x7F, 9000 >> 7 }, { 7, 0xC2, 17, 0 }, { 8, 0xD0, 40, 0 } };
     std::vector<Event> others;
     for (const auto& e : eventsOf (rig.output))
         if ((e.status & 0xF0) != 0x90 && (e.status & 0xF0) != 0x80)

@@ -121,30 +121,48 @@ protected:
 };
 } // namespace
 
-TEST_F (RendererTest, PreRollPlacesTheWalkAtPositionZero)
+TEST_F (RendererTest, BeforePositionZeroEventsAreHandledWhereTheyLie)
 {
-    // A pass-through event shows where each walk index lands in the block.
+    // A pass-through event in the pre-roll keeps its own sample: keys and controllers work
+    // during a count-in, only the clock waits for position 0.
     input (juce::MidiMessage::controllerEvent (1, 7, 1), 0);
+    input (juce::MidiMessage::controllerEvent (1, 7, 3), 150);
     blockAt (-100);
 
     EXPECT_EQ (r.preRoll, 100);
     EXPECT_EQ (r.walkLength, 412);
-    EXPECT_EQ (eventsOf (midi), (std::vector<Event> { { 100, 0xB0, 7, 1 } }));
-    EXPECT_EQ (eventsOf (r.playedMidi), (std::vector<Event> { { 100, 0xB0, 7, 1 } }));
+    const std::vector<Event> passed { { 0, 0xB0, 7, 1 }, { 150, 0xB0, 7, 3 } };
+    EXPECT_EQ (eventsOf (midi), passed);
+    EXPECT_EQ (eventsOf (r.playedMidi), passed);
 
-    // A block wholly before position 0 places no step but serves a pending all-notes-off
-    // and its events inside the block.
+    // A block wholly before position 0 places no step; a pending all-notes-off is served at
+    // its first sample and its events where they lie.
     input (juce::MidiMessage::controllerEvent (1, 7, 2), 3);
     r.requestAllNotesOff();
     blockAt (-5000);
 
     EXPECT_EQ (r.preRoll, blockSize);
     EXPECT_EQ (r.walkLength, 0);
-    auto expected = allNotesOffAt (blockSize - 1);
-    expected.push_back ({ blockSize - 1, 0xB0, 7, 2 });
+    EXPECT_FALSE (r.sequencerStarted);
+    auto expected = allNotesOffAt (0);
+    expected.push_back ({ 3, 0xB0, 7, 2 });
     EXPECT_EQ (eventsOf (midi), expected);
-    for (const auto& e : eventsOf (midi))
-        EXPECT_LT (e.t, blockSize);
+}
+
+TEST_F (RendererTest, AnEmptyBlockKeepsTheAllNotesOffForTheNextBlock)
+{
+    startChord (r.robotGroup, r.robotMidi, { 64 }, 64);
+    r.requestAllNotesOff();
+    blockAt (0, 0);
+    EXPECT_TRUE (eventsOf (midi).empty());
+    EXPECT_TRUE (r.allNotesOffRequested.load());
+
+    blockAt (0, 8);
+    auto expected = std::vector<Event> { { 0, 0x80, 64, 0 } };
+    for (auto e : allNotesOffAt (0))
+        expected.push_back (e);
+    EXPECT_EQ (eventsOf (midi), expected);
+    EXPECT_FALSE (r.allNotesOffRequested.load());
 }
 
 TEST_F (RendererTest, NoteLengthsFollowTheTempo)
@@ -214,8 +232,11 @@ TEST_F (RendererTest, BlockPositionSources)
         juce::int64 expected;
     };
     const Case cases[] = {
-        { "host samples", hostPosition (120.0, true, 12345, 2.5), 12345 },
+        // The quarter notes win: they stay on the host's grid across tempo changes.
+        { "host samples and quarter notes", hostPosition (120.0, true, 12345, 2.5), 60000 },
+        { "host samples", hostPosition (120.0, true, 12345), 12345 },
         { "quarter notes", hostPosition (120.0, true, std::nullopt, 2.5), 60000 },
+        { "quarter notes a hair below a sample", hostPosition (120.0, true, std::nullopt, 12345.0 / 24000.0 - 1e-12), 12345 },
         { "quarter notes before 0", hostPosition (120.0, true, std::nullopt, -0.001), -24 },
         { "nothing", hostPosition (120.0, true, std::nullopt), 0 },
         { "unusable quarter notes", hostPosition (120.0, true, std::nullopt, std::numeric_limits<double>::infinity()), 0 },
@@ -262,16 +283,18 @@ TEST_F (RendererTest, AllNotesOffStopsEveryGroupAndSilencesEveryBuffer)
     r.fluidTransitions.set (true, BWWriteFlags::notify);
     blockAt (-10);
 
-    auto expectedHost = std::vector<Event> { { 10, 0x80, 60, 0 }, { 10, 0x80, 62, 0 }, { 10, 0x80, 64, 0 }, { 10, 0x80, 65, 0 } };
-    for (auto e : allNotesOffAt (10))
+    // Served at the block's first sample, before anything of the block (the pre-roll too)
+    // can sound.
+    auto expectedHost = std::vector<Event> { { 0, 0x80, 60, 0 }, { 0, 0x80, 62, 0 }, { 0, 0x80, 64, 0 }, { 0, 0x80, 65, 0 } };
+    for (auto e : allNotesOffAt (0))
         expectedHost.push_back (e);
     EXPECT_EQ (eventsOf (midi), expectedHost);
 
     const std::pair<juce::MidiBuffer*, int> own[] = { { &r.robotMidi, 64 }, { &r.humanMidi, 65 }, { &r.padMidi, 62 }, { &r.playedMidi, 60 } };
     for (auto [buffer, note] : own)
     {
-        auto expected = std::vector<Event> { { 10, 0x80, note, 0 } };
-        for (auto e : allNotesOffAt (10))
+        auto expected = std::vector<Event> { { 0, 0x80, note, 0 } };
+        for (auto e : allNotesOffAt (0))
             expected.push_back (e);
         EXPECT_EQ (eventsOf (*buffer), expected) << note;
     }
@@ -321,7 +344,7 @@ TEST_F (RendererTest, DisabledListsStopTheirChordAtTheFirstSample)
         blockAt (0);
         std::vector<Event> stop;
         for (const auto& on : eventsOf (*c.out, 0x90))
-            stop.push_back ({ 20, 0x80 | (on.status & 0x0F), on.data1, 0 });
+            stop.push_back ({ 0, 0x80 | (on.status & 0x0F), on.data1, 0 });
         ASSERT_FALSE (stop.empty());
         EXPECT_EQ (eventsOf (midi, 0x90).size(), stop.size()) << "only this group plays";
 
@@ -329,7 +352,8 @@ TEST_F (RendererTest, DisabledListsStopTheirChordAtTheFirstSample)
         EXPECT_TRUE (eventsOf (midi).empty()); // still enabled: keeps sounding
         EXPECT_GT (c.group->voiceCount, 0);
 
-        // Back to the start of the same step: the clock has no boundary to act on.
+        // Back before the start of the same step: the clock has no boundary to act on, and
+        // the stop comes at the block's first sample, inside the pre-roll.
         c.sw->set (false, BWWriteFlags::notify);
         blockAt (-20);
         EXPECT_EQ (eventsOf (midi), stop);
@@ -344,7 +368,8 @@ TEST_F (RendererTest, DisabledListsStopTheirChordAtTheFirstSample)
 
 TEST_F (RendererTest, LateAndMalformedEvents)
 {
-    addRaw ({ 0xE0, 0x00, 0x50 }, 450); // lies beyond the walk behind a pre-roll of 100
+    addRaw ({ 0xE0, 0x00, 0x50 }, 450); // after a pre-roll of 100: still handled where it lies
+    addRaw ({ 0xE0, 0x01, 0x50 }, 600); // past the block's end: handled at its last sample
     addRaw ({ 0xB0, 0x80, 0x01 }, 5);   // controller number 0x80
     addRaw ({ 0xB0, 0x07, 0x90 }, 5);   // controller value 0x90
     addRaw ({ 0x90, 0x80, 0x40 }, 6);   // note 0x80
@@ -353,17 +378,22 @@ TEST_F (RendererTest, LateAndMalformedEvents)
     addRaw ({ 0x90 }, 7);               // no data at all
     addRaw ({ 0xF0, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0xF7 }, 8);
     addRaw ({ 0xC0, 0x05 }, 9);         // a complete program change passes
+    addRaw ({ 0xFF }, 10);              // System Reset passes
+    addRaw ({ 0xFF, 0x2F, 0x00 }, 11);  // a file's meta event does not
+    addRaw ({ 0xF8 }, 12);              // nor is a timing clock dropped
 
     blockAt (-100);
 
-    const std::vector<Event> expected { { 109, 0xC0, 5, 0 }, { 511, 0xE0, 0x00, 0x50 } };
+    const std::vector<Event> expected { { 9, 0xC0, 5, 0 }, { 10, 0xFF, 0, 0 }, { 12, 0xF8, 0, 0 }, { 450, 0xE0, 0x00, 0x50 },
+                                        { 511, 0xE0, 0x01, 0x50 } };
     EXPECT_EQ (eventsOf (midi), expected);
     EXPECT_EQ (eventsOf (r.playedMidi), expected);
     EXPECT_EQ (r.activeKeys.get(), BWKeyBitset());
 
     // The incoming events (malformed ones already dropped) lie in hostMidi until the next
     // block clears it.
-    EXPECT_EQ (eventsOf (r.hostMidi), (std::vector<Event> { { 9, 0xC0, 5, 0 }, { 450, 0xE0, 0x00, 0x50 } }));
+    EXPECT_EQ (eventsOf (r.hostMidi), (std::vector<Event> { { 9, 0xC0, 5, 0 }, { 10, 0xFF, 0, 0 }, { 12, 0xF8, 0, 0 },
+                                                            { 450, 0xE0, 0x00, 0x50 }, { 600, 0xE0, 0x01, 0x50 } }));
 }
 
 TEST_F (RendererTest, KeyboardNotesReachTheEventStep)
@@ -468,7 +498,9 @@ TEST_F (RendererTest, PreparationTakesTheRateAndRefusesABadOne)
     EXPECT_EQ (m.midiManager.sampleRate, 48000.0);
     EXPECT_EQ (r.synth.getSampleRate(), 48000.0);
 
-    for (double bad : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    // 2^31 and more would overflow the whole samples the voicings count in.
+    for (double bad : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                        2147483648.0, 1.0e12 })
     {
         r.prepareToPlay (bad, blockSize);
         EXPECT_EQ (r.sampleRate, 48000.0) << bad;
