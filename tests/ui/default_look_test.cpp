@@ -355,6 +355,14 @@ public:
             { { 20, 200, 260, 70 }, false, "shorterSide off" },
             { { 320, 200, 260, 70 }, true, "shorterSide on" },
         };
+        g.setColour (palette[33]);
+        g.setFont (juce::Font (13.0f));
+        const char* barLabels[] = { "progress 0", "progress 0.5", "progress 1" };
+        for (int i = 0; i < 3; ++i)
+            g.drawText (barLabels[i], bars[i].getBounds().translated (0, 18).withHeight (16), juce::Justification::centred);
+        g.drawText ("text editor", editor.getBounds().translated (0, 44).withHeight (16), juce::Justification::centred);
+        g.drawText ("tabs (front: VOICES)", tabs.getBounds().translated (0, 34).withHeight (16), juce::Justification::centred);
+
         for (const auto& p : panels)
         {
             drawPanelShadow (g, p.area, reference, p.shorterSide, 0.32f, 16);
