@@ -165,3 +165,38 @@ TEST_F (UiHarnessWindow, DragKeepsTheMouseCapturedAndRightClicksSayWhichButton)
     EXPECT_EQ (content.target.ups, 2);
 }
 } // namespace
+
+namespace
+{
+TEST_F (UiHarnessWindow, PopupMenuInsideTheWindowPicksTheClickedItem)
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "One");
+    menu.addItem (2, "Two");
+    menu.addItem (3, "Three");
+
+    int chosen = -1;
+    menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (&content).withTargetComponent (&content.button),
+                        [&chosen] (int result) { chosen = result; });
+    const auto openedAt = juce::Time::getMillisecondCounter();
+
+    // Views open their menus inside themselves, so the menu is a child of the content.
+    juce::Component* menuWindow = nullptr;
+    ASSERT_TRUE (uitest::pumpUntil ([&] {
+        for (auto* child : content.getChildren())
+            if (child != &content.button && child != &content.editor && child != &content.target && child->isShowing())
+                menuWindow = child;
+        return menuWindow != nullptr && menuWindow->getNumChildComponents() >= 3;
+    }));
+
+    // JUCE ignores a release within a quarter second of the menu opening (it would be the
+    // release of the click that opened it), so let that pass on the message loop first.
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > openedAt + 300; }));
+
+    auto* second = menuWindow->getChildComponent (1);
+    uitest::PeerInput input (*window);
+    input.click (*second, second->getLocalBounds().getCentre().toFloat());
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return chosen != -1; }));
+    EXPECT_EQ (chosen, 2);
+}
+} // namespace
