@@ -200,3 +200,65 @@ TEST_F (UiHarnessWindow, PopupMenuInsideTheWindowPicksTheClickedItem)
     EXPECT_EQ (chosen, 2);
 }
 } // namespace
+
+namespace
+{
+// A drag source and a drop target inside one drag container, as views drag chords around.
+struct DragContent : juce::Component, juce::DragAndDropContainer
+{
+    struct Source : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (palette[25]); }
+        void mouseDrag (const juce::MouseEvent&) override
+        {
+            if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this); container != nullptr && ! container->isDragAndDropActive())
+                container->startDragging ("chord 3", this);
+        }
+    } source;
+
+    struct Target : juce::Component, juce::DragAndDropTarget
+    {
+        juce::String dropped;
+        bool entered = false;
+        void paint (juce::Graphics& g) override { g.fillAll (palette[11]); }
+        bool isInterestedInDragSource (const SourceDetails&) override { return true; }
+        void itemDragEnter (const SourceDetails&) override { entered = true; }
+        void itemDropped (const SourceDetails& details) override { dropped = details.description.toString(); }
+    } target;
+
+    DragContent()
+    {
+        addAndMakeVisible (source);
+        addAndMakeVisible (target);
+        setSize (380, 200);
+    }
+    void paint (juce::Graphics& g) override { g.fillAll (palette[0]); }
+    void resized() override
+    {
+        source.setBounds (20, 60, 60, 60);
+        target.setBounds (240, 20, 120, 160);
+    }
+};
+
+TEST (UiHarnessDragWindow, DragsFromASourceAndDropsOnATarget)
+{
+    UITEST_REQUIRE_DISPLAY();
+    BWDefaultLAF look;
+    DragContent content;
+    auto window = std::make_unique<uitest::HarnessWindow> ("Drag", content, &look);
+    ASSERT_TRUE (window->waitUntilReady());
+
+    uitest::PeerInput input (*window);
+    input.press (content.source, { 30, 30 });
+    input.dragBy (250, 10, 10); // from (50, 90) in the content to (300, 100), inside the target
+    EXPECT_TRUE (content.isDragAndDropActive());
+    EXPECT_TRUE (content.target.entered);
+    input.release();
+
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return content.target.dropped.isNotEmpty() && ! content.isDragAndDropActive(); }));
+    EXPECT_EQ (content.target.dropped, "chord 3");
+
+    window.reset();
+    uitest::flushMessages();
+}
+} // namespace
