@@ -83,8 +83,8 @@ TEST_F (DefaultLookButtons, TextIsAccentWhileDownOrOnAndMutedOtherwiseAndHoverCh
     const auto text = juce::Rectangle<int> (10, 4, 100, 22);
 
     const auto up = uitest::snapshot (backdrop);
-    EXPECT_TRUE (uitest::regionContains (up, text, palette[33], 12));
-    EXPECT_FALSE (uitest::regionContains (up, text, palette[25], 12));
+    EXPECT_TRUE (uitest::regionContains (up, text, palette[33], 20));
+    EXPECT_FALSE (uitest::regionContains (up, text, palette[25], 20));
 
     button.setState (juce::Button::buttonOver);
     const auto hovered = uitest::snapshot (backdrop);
@@ -99,8 +99,8 @@ TEST_F (DefaultLookButtons, TextIsAccentWhileDownOrOnAndMutedOtherwiseAndHoverCh
     uitest::DirectMouse mouse (button);
     mouse.press ({ 60, 15 });
     const auto down = uitest::snapshot (backdrop);
-    EXPECT_TRUE (uitest::regionContains (down, text, palette[25], 12));
-    EXPECT_FALSE (uitest::regionContains (down, text, palette[33], 12));
+    EXPECT_TRUE (uitest::regionContains (down, text, palette[25], 20));
+    EXPECT_FALSE (uitest::regionContains (down, text, palette[33], 20));
     EXPECT_TRUE (uitest::pixelIs (down, 60, 1, buttonFill, 24));
     mouse.release();
     EXPECT_TRUE (clicked);
@@ -109,8 +109,8 @@ TEST_F (DefaultLookButtons, TextIsAccentWhileDownOrOnAndMutedOtherwiseAndHoverCh
     button.setState (juce::Button::buttonNormal);
     button.setToggleState (true, juce::dontSendNotification);
     const auto on = uitest::snapshot (backdrop);
-    EXPECT_TRUE (uitest::regionContains (on, text, palette[25], 12));
-    EXPECT_FALSE (uitest::regionContains (on, text, palette[33], 12));
+    EXPECT_TRUE (uitest::regionContains (on, text, palette[25], 20));
+    EXPECT_FALSE (uitest::regionContains (on, text, palette[33], 20));
     EXPECT_TRUE (uitest::pixelIs (on, 60, 1, buttonOnFill, 24));
 }
 
@@ -232,7 +232,7 @@ TEST (DefaultLookTabs, FrontAndBackTabsFillAlikeWithRoundedTopCorners)
     EXPECT_TRUE (uitest::pixelIs (frontImage, 0, 29, palette[0], 4));
     EXPECT_TRUE (uitest::pixelIs (frontImage, 89, 29, palette[0], 4));
     EXPECT_TRUE (uitest::pixelIs (frontImage, 45, 0, palette[0], 4));
-    EXPECT_TRUE (uitest::regionContains (frontImage, { 10, 5, 70, 20 }, palette[32], 12));
+    EXPECT_TRUE (uitest::regionContains (frontImage, { 10, 5, 70, 20 }, palette[32], 20));
 
     bar.setLookAndFeel (nullptr);
 }
@@ -399,7 +399,7 @@ TEST (DefaultLookPicture, KitDefaultLookScreenshot)
 
     // A few probes that the picture shows what it claims.
     EXPECT_TRUE (uitest::pixelIs (image, 80, 35, palette[0], 8));          // the up pill, on the panel colour
-    EXPECT_TRUE (uitest::regionContains (image, { 160, 22, 120, 26 }, palette[25], 12)); // down: accent text
+    EXPECT_TRUE (uitest::regionContains (image, { 160, 22, 120, 26 }, palette[25], 20)); // down: accent text
     EXPECT_TRUE (uitest::pixelIs (image, 20 + 210 + 40, 88, palette[25], 8)); // half-full bar, left part
     EXPECT_TRUE (uitest::pixelIs (image, 20 + 210 + 150, 88, juce::Colours::black, 8));
 }

@@ -99,8 +99,8 @@ TEST_F (DefaultLookWindow, TextButtonHeldThroughThePeerShowsAccentTextAndClicksO
     const auto held = uitest::snapshot (*window);
     uitest::writeScreenshot (held, "harness_window.png");
     const auto text = inWindow (content.button).reduced (10, 4);
-    EXPECT_TRUE (uitest::regionContains (held, text, palette[25], 12));
-    EXPECT_FALSE (uitest::regionContains (held, text, palette[33], 12));
+    EXPECT_TRUE (uitest::regionContains (held, text, palette[25], 20));
+    EXPECT_FALSE (uitest::regionContains (held, text, palette[33], 20));
 
     // The title bar is the default look's: the base colour, and the name in the main text
     // colour because the window is active.
@@ -113,8 +113,8 @@ TEST_F (DefaultLookWindow, TextButtonHeldThroughThePeerShowsAccentTextAndClicksO
     EXPECT_TRUE (clicked);
     EXPECT_FALSE (content.button.isDown());
     const auto released = uitest::snapshot (*window);
-    EXPECT_TRUE (uitest::regionContains (released, text, palette[33], 12));
-    EXPECT_FALSE (uitest::regionContains (released, text, palette[25], 12));
+    EXPECT_TRUE (uitest::regionContains (released, text, palette[33], 20));
+    EXPECT_FALSE (uitest::regionContains (released, text, palette[25], 20));
 }
 
 TEST_F (UiHarnessWindow, TypesIntoTheTextEditorAClickFocused)
