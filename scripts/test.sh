@@ -55,7 +55,8 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 step "ThreadSanitizer"
 configure "$out/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNEHIVE_SANITIZE=thread \
     -DTUNEHIVE_BUILD_PLUGIN=OFF -DTUNEHIVE_BUILD_BENCHMARKS=OFF
-tsan_targets=$(cd "$root/tests" && for area in framework model engine plugin; do
+# The offscreen view tests (label ui, not ui_window) run here too, without a display.
+tsan_targets=$(cd "$root/tests" && for area in framework model engine plugin ui; do
     ls "$area"/*_test.cpp >/dev/null 2>&1 && echo "${area}_tests"; done || true)
 if [ -n "$tsan_targets" ]; then
     cmake --build "$out/build-tsan" -j "$jobs" --target $tsan_targets
