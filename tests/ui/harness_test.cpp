@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 // The harness's own checks: everything here runs without a display.
@@ -209,6 +210,19 @@ TEST (UiHarness, AssertionLoggerFailsTheRunningTestOnAJuceAssertion)
         juce::Logger::writeToLog ("JUCE Assertion failure in juce_Other.cpp:3");
         EXPECT_EQ (expected.caught(), 1);
     }
+
+    // Allowing lets them pass, from any thread, and does not require one.
+    {
+        uitest::AllowJuceAssertions allowed;
+        std::thread other ([] { juce::Logger::writeToLog ("JUCE Assertion failure in juce_Other.cpp:4"); });
+        other.join();
+        EXPECT_EQ (allowed.caught(), 1);
+    }
+    {
+        uitest::AllowJuceAssertions allowedButNoneCame;
+    }
+    // Once the scope has ended, they fail tests again.
+    EXPECT_NONFATAL_FAILURE (juce::Logger::writeToLog ("JUCE Assertion failure in juce_Thing.cpp:5"), "juce_Thing.cpp:5");
 }
 
 TEST (UiHarness, RealJassertInsideJuceIsCaught)

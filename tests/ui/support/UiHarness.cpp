@@ -495,4 +495,19 @@ int ExpectJuceAssertion::caught() const noexcept
     return assertionLogger().caught.load() - before;
 }
 
+AllowJuceAssertions::AllowJuceAssertions() : before (assertionLogger().caught.load())
+{
+    assertionLogger().expecting.fetch_add (1);
+}
+
+AllowJuceAssertions::~AllowJuceAssertions()
+{
+    assertionLogger().expecting.fetch_sub (1);
+}
+
+int AllowJuceAssertions::caught() const noexcept
+{
+    return assertionLogger().caught.load() - before;
+}
+
 } // namespace uitest

@@ -223,6 +223,23 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ExpectJuceAssertion)
 };
 
+// Lets JUCE assertions pass without failing the test while it lives, from any thread, and
+// requires none (release builds compile them out). Only for code that knowingly breaks a
+// JUCE rule on purpose, say, building drawables on two threads at once to prove a cache's
+// one-time initialisation; say why where it is used.
+class AllowJuceAssertions
+{
+public:
+    AllowJuceAssertions();
+    ~AllowJuceAssertions();
+
+    int caught() const noexcept;
+
+private:
+    int before;
+    JUCE_DECLARE_NON_COPYABLE (AllowJuceAssertions)
+};
+
 // True in builds that log JUCE assertions (so a jassert can be caught at all).
 constexpr bool juceAssertionsLogged =
 #if JUCE_DEBUG || JUCE_LOG_ASSERTIONS
