@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the main build (plug-in,
 # host tool, unit tests, benchmarks), then the unit tests and the plug-in under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then the threaded tests under ThreadSanitizer.
+# and UndefinedBehaviorSanitizer, then the threaded tests under ThreadSanitizer. The view tests
+# run under xvfb-run in the first two.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${TUNEHIVE_BUILD_ROOT:-$root}"
@@ -22,10 +23,22 @@ configure() {
 
 step() { echo; echo "==== $* ($(date +%T))"; }
 
+# ctest in one build tree. The view tests (labels ui and ui_window) run under a virtual X
+# display of their own, where the window tests take turns on it (they hold a ctest resource
+# lock); the offscreen ones then run again with no display at all, as they must pass there too.
+run_tests() {
+    local dir="$1"
+    (cd "$dir" && ctest --output-on-failure -j "$jobs" -LE '^ui')
+    if [ -n "$(cd "$dir" && ctest -N -L '^ui' | grep -E '^ +Test +#')" ]; then
+        (cd "$dir" && xvfb-run -a ctest --output-on-failure -j "$jobs" -L '^ui')
+        (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j "$jobs" -L '^ui$')
+    fi
+}
+
 step "main build"
 configure "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$out/build" -j "$jobs"
-(cd "$out/build" && ctest --output-on-failure -j "$jobs")
+run_tests "$out/build"
 
 step "benchmarks (a short run: the numbers are for reading, nothing asserts on them)"
 bench_data="$(mktemp -d)"
@@ -36,13 +49,14 @@ step "AddressSanitizer + UndefinedBehaviorSanitizer"
 configure "$out/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTUNEHIVE_SANITIZE=address,undefined \
     -DTUNEHIVE_BUILD_BENCHMARKS=OFF
 cmake --build "$out/build-asan" -j "$jobs"
-(cd "$out/build-asan" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j "$jobs")
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_tests "$out/build-asan"
 
 step "ThreadSanitizer"
 configure "$out/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNEHIVE_SANITIZE=thread \
     -DTUNEHIVE_BUILD_PLUGIN=OFF -DTUNEHIVE_BUILD_BENCHMARKS=OFF
-tsan_targets=$(cd "$root/tests" && for area in framework model engine plugin; do
+# The offscreen view tests (label ui, not ui_window) run here too, without a display.
+tsan_targets=$(cd "$root/tests" && for area in framework model engine plugin ui; do
     ls "$area"/*_test.cpp >/dev/null 2>&1 && echo "${area}_tests"; done || true)
 if [ -n "$tsan_targets" ]; then
     cmake --build "$out/build-tsan" -j "$jobs" --target $tsan_targets
