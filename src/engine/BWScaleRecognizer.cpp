@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <exception>
+#include <system_error>
 
 namespace
 {
@@ -131,6 +132,9 @@ void BWScaleRecognizer::recognize (const juce::URL& url)
     {
         std::function<void()> body = [this, copy = url] { analyse (copy); };
         analysisThread = hooks.startThread ? hooks.startThread (std::move (body)) : std::thread (std::move (body));
+
+        if (! analysisThread.joinable())
+            throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
     }
     catch (const std::exception&)
     {
