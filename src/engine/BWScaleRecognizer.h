@@ -42,7 +42,7 @@ public:
         wholeFrame
     };
 
-    // Points where tests (and a host application) can watch or replace what the analysis
+    // Points where tests can watch or replace what the analysis
     // uses. Set them before recognize; the analysis thread only reads them.
     struct Hooks
     {
