@@ -12,6 +12,7 @@ packages=(
     libfftw3-dev libflac-dev libvorbis-dev libogg-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
+    python3 python3-mido
 )
 
 missing=()

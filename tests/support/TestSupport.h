@@ -8,9 +8,11 @@
 
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace testsupport
 {
@@ -32,9 +34,8 @@ class ScopedDataHome
 {
 public:
     ScopedDataHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tunehive-test-data", ""))
+        : folder (makeUniqueFolder())
     {
-        folder.createDirectory();
 
         if (const char* old = std::getenv ("XDG_DATA_HOME"))
             previous = std::string (old);
@@ -54,6 +55,21 @@ public:
 
     ScopedDataHome (const ScopedDataHome&) = delete;
     ScopedDataHome& operator= (const ScopedDataHome&) = delete;
+
+    // mkdtemp picks and creates the name in one step: test processes run in parallel, and a
+    // name checked first and created later can be taken by another process in between.
+    static juce::File makeUniqueFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("tunehive-test-data-XXXXXX").getFullPathName().toStdString();
+        std::vector<char> buffer (pattern.begin(), pattern.end());
+        buffer.push_back (0);
+
+        if (mkdtemp (buffer.data()) == nullptr)
+            throw std::runtime_error ("cannot create a temporary data folder");
+
+        return juce::File (juce::String (buffer.data()));
+    }
 
     // Where the plug-in keeps its files below this home.
     juce::File appDataFolder() const { return folder.getChildFile ("Brindlewick").getChildFile ("Tunehive"); }
