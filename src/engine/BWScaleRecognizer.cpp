@@ -1,16 +1,441 @@
 #include "engine/BWScaleRecognizer.h"
 
-bool BWScaleRecognizer::isSupported (const juce::URL&) const
+#include "model/BWChordTables.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <complex>
+#include <exception>
+#include <system_error>
+
+namespace
 {
-    return false;
+constexpr int numBins = 1024; // spectrum bins searched for peaks: about 0..2.7 kHz at 44.1 kHz
+constexpr float concertA = 440.0f;
+constexpr float semitoneRatio = 1.0594631f;
+
+// Scales with fewer notes fit more files by chance, so their distance is scaled up.
+float scaleWeight (int scale) noexcept
+{
+    if (scale <= 2)
+        return 1.0f;
+    if (scale <= 4)
+        return 1.5f;
+    if (scale <= 8)
+        return 2.0f;
+    if (scale <= 14)
+        return 2.5f;
+    return 3.0f;
 }
 
-void BWScaleRecognizer::recognize (const juce::URL&)
+// Sum of squares in eight lanes, lane = logical index mod 8. The window is summed in two
+// pieces when it wraps around the ring; both pieces start at multiples of the hop, so the
+// lanes and their order, and therefore the bits of the sum, match a straight read.
+struct SquareSum
 {
-    // Nothing can be recognised yet: the analysis ends as one that found too little.
-    results.clear();
+    double lane[8] {};
+
+    void add (const float* x, int n) noexcept
+    {
+        for (int i = 0; i + 8 <= n; i += 8)
+            for (int l = 0; l < 8; ++l)
+                lane[l] += static_cast<double> (x[i + l]) * static_cast<double> (x[i + l]);
+    }
+
+    double total() const noexcept
+    {
+        double s = 0.0;
+        for (double v : lane)
+            s += v;
+        return s;
+    }
+};
+
+static_assert (BWScaleRecognizer::hopSize % 8 == 0 && BWScaleRecognizer::frameSize % BWScaleRecognizer::hopSize == 0);
+
+struct Peak
+{
+    float strength;
+    float frequency;
+};
+} // namespace
+
+BWScaleRecognizer::BWScaleRecognizer()
+{
+    formatManager.registerFormat (new juce::WavAudioFormat(), true);
+    formatManager.registerFormat (new juce::AiffAudioFormat(), false);
+    // In place of the platform's own decoder: the compressed formats JUCE reads itself.
+#if JUCE_USE_FLAC
+    formatManager.registerFormat (new juce::FlacAudioFormat(), false);
+#endif
+#if JUCE_USE_OGGVORBIS
+    formatManager.registerFormat (new juce::OggVorbisAudioFormat(), false);
+#endif
+
+    // Scale 0, the chromatic scale, fits everything and is never proposed.
+    for (int s = 1; s < numScales; ++s)
+    {
+        for (int r = 0; r < 12; ++r)
+        {
+            std::uint64_t mask = 0;
+            for (const auto degree : ScaleTable[static_cast<std::size_t> (s)].snap)
+                mask |= std::uint64_t { 1 } << ((degree + r) % 12);
+
+            scaleMasks[mask].push_back ({ s, r, 0.0f });
+        }
+    }
+}
+
+BWScaleRecognizer::~BWScaleRecognizer()
+{
+    stopRequested.store (true, std::memory_order_release);
+
+    if (analysisThread.joinable())
+        analysisThread.join();
+}
+
+bool BWScaleRecognizer::isSupported (const juce::URL& url) const
+{
+    if (! url.isLocalFile())
+        return false;
+
+    const auto file = url.getLocalFile();
+
+    if (! file.existsAsFile())
+        return false;
+
+    const auto extension = file.getFileExtension().toLowerCase();
+
+    if (extension == ".mid" || extension == ".midi")
+        return true;
+
+    return extension.isNotEmpty() && formatManager.findFormatForFileExtension (extension) != nullptr;
+}
+
+void BWScaleRecognizer::recognize (const juce::URL& url)
+{
+    stopRequested.store (false, std::memory_order_release);
+
+    // The previous analysis runs to its end first. busy is raised only after it: raised
+    // before, the previous analysis's own "busy = false" would land on top of it and leave
+    // busy false while this analysis runs.
+    if (analysisThread.joinable())
+        analysisThread.join();
+
     busy.set (true, BWWriteFlags::notify);
-    progress.set (0.0f, BWWriteFlags::notify);
+
+    try
+    {
+        std::function<void()> body = [this, copy = url] { analyse (copy); };
+        analysisThread = hooks.startThread ? hooks.startThread (std::move (body)) : std::thread (std::move (body));
+
+        if (! analysisThread.joinable())
+            throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
+    }
+    catch (const std::exception&)
+    {
+        // No thread: end as an analysis that found nothing, so the editor accepts the next drop.
+        busy.set (false, BWWriteFlags::notify);
+        failed.emit();
+    }
+}
+
+void BWScaleRecognizer::waitUntilIdle()
+{
+    if (analysisThread.joinable())
+        analysisThread.join();
+}
+
+void BWScaleRecognizer::writeProgress (float value)
+{
+    progress.set (value, BWWriteFlags::notify);
+
+    if (hooks.progressWritten)
+        hooks.progressWritten (value);
+}
+
+void BWScaleRecognizer::analyse (juce::URL url)
+{
+    notificationsDeferred = true;
+
+    writeProgress (0.0f);
+    results.clear();
+
+    Histogram h {};
+
+    try
+    {
+        h = computeHistogram (url);
+    }
+    catch (const std::exception&)
+    {
+        h = {}; // out of memory while reading: nothing recognised
+    }
+
+    writeProgress (1.0f);
+
+    if (isStopRequested())
+    {
+        busy.set (false, BWWriteFlags::notify);
+        finished.emit();
+        return;
+    }
+
+    const float m = *std::max_element (h.begin(), h.end());
+
+    std::vector<DetectedScale> ranked;
+
+    if (m >= 1.0f)
+    {
+        try
+        {
+            ranked = rankScales (h);
+        }
+        catch (const std::exception&)
+        {
+            ranked.clear();
+        }
+    }
+
+    if (ranked.empty())
+    {
+        writeProgress (0.0f);
+        busy.set (false, BWWriteFlags::notify);
+        failed.emit();
+        return;
+    }
+
+    results = std::move (ranked);
+    writeProgress (0.0f);
     busy.set (false, BWWriteFlags::notify);
-    failed.emit();
+    finished.emit();
+}
+
+BWScaleRecognizer::Histogram BWScaleRecognizer::computeHistogram (const juce::URL& url)
+{
+    // Only local files: a remote address is never fetched.
+    if (! url.isLocalFile())
+        return {};
+
+    const auto file = url.getLocalFile();
+    const auto extension = file.getFileExtension().toLowerCase();
+
+    if (! file.existsAsFile())
+        return {};
+
+    std::unique_ptr<juce::InputStream> stream (file.createInputStream());
+
+    if (stream == nullptr)
+        return {};
+
+    if (extension == ".mid" || extension == ".midi")
+        return midiHistogram (*stream);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (std::move (stream)));
+
+    if (reader != nullptr && hooks.wrapReader)
+        reader = hooks.wrapReader (std::move (reader));
+
+    if (reader == nullptr)
+        return {};
+
+    return audioHistogram (*reader);
+}
+
+BWScaleRecognizer::Histogram BWScaleRecognizer::midiHistogram (juce::InputStream& stream)
+{
+    Histogram h {};
+    juce::MidiFile midiFile;
+
+    if (! midiFile.readFrom (stream))
+        return h;
+
+    for (int t = 0; t < midiFile.getNumTracks(); ++t)
+        if (const auto* track = midiFile.getTrack (t))
+            for (const auto* event : *track)
+                if (event->message.isNoteOn (false)) // a note-on of velocity 0 is a note-off
+                    h[static_cast<std::size_t> (event->message.getNoteNumber() % 12)] += 1.0f;
+
+    return h;
+}
+
+BWScaleRecognizer::Histogram BWScaleRecognizer::audioHistogram (juce::AudioFormatReader& reader, FrameReading reading)
+{
+    Histogram h {};
+
+    const double sampleRate = reader.sampleRate;
+    const juce::int64 length = reader.lengthInSamples;
+
+    if (! (std::isfinite (sampleRate) && sampleRate > 0.0) || reader.numChannels == 0 || length <= 0)
+        return h;
+
+    constexpr int n = frameSize;
+    const auto fs = static_cast<float> (sampleRate);
+
+    // Blackman-Harris, scaled so that its values sum to n.
+    std::vector<float> window (static_cast<std::size_t> (n));
+    juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), static_cast<std::size_t> (n),
+                                                              juce::dsp::WindowingFunction<float>::blackmanHarris,
+                                                              true);
+
+    juce::dsp::FFT fft (fftOrder);
+
+    // The frame's samples as a ring: the oldest sample sits at ringStart.
+    std::vector<float> ring (static_cast<std::size_t> (n), 0.0f);
+    std::vector<float> spectrum (static_cast<std::size_t> (2 * n), 0.0f);
+    std::vector<float> magnitude (static_cast<std::size_t> (numBins + 1), 0.0f);
+    std::vector<float> slope (static_cast<std::size_t> (numBins), 0.0f);
+    int ringStart = 0;
+    bool haveFrame = false;
+
+    for (juce::int64 pos = 0; pos < length && ! isStopRequested(); pos += hopSize)
+    {
+        writeProgress (static_cast<float> (pos) / static_cast<float> (length));
+
+        // Channel 0 only: it is the only channel analysed. Samples past the end read as 0.
+        bool readOk;
+
+        if (reading == FrameReading::wholeFrame || ! haveFrame)
+        {
+            float* dest[] = { ring.data() };
+            readOk = reader.read (dest, 1, pos, n);
+            ringStart = 0;
+            haveFrame = true;
+        }
+        else
+        {
+            // The oldest hop leaves the window; the hop after the window's end takes its place.
+            float* dest[] = { ring.data() + ringStart };
+            readOk = reader.read (dest, 1, pos + n - hopSize, hopSize);
+            ringStart = (ringStart + hopSize) % n;
+        }
+
+        if (! readOk)
+            break; // a read error: keep what the frames before it found
+
+        const int tail = n - ringStart; // samples from ringStart to the end of the ring
+
+        SquareSum squares;
+        squares.add (ring.data() + ringStart, tail);
+        squares.add (ring.data(), ringStart);
+
+        if (std::sqrt (squares.total() / n) < static_cast<double> (levelThreshold))
+            continue;
+
+        juce::FloatVectorOperations::multiply (spectrum.data(), ring.data() + ringStart, window.data(), tail);
+        juce::FloatVectorOperations::multiply (spectrum.data() + tail, ring.data(), window.data() + tail, ringStart);
+
+        // Only the lowest bins are searched, so only their magnitudes are taken; they are the
+        // same values the frequency-only transform gives.
+        fft.performRealOnlyForwardTransform (spectrum.data(), true);
+        const auto* bins = reinterpret_cast<const std::complex<float>*> (spectrum.data());
+
+        for (int c = 0; c <= numBins; ++c)
+            magnitude[static_cast<std::size_t> (c)] = std::abs (bins[c]);
+
+        float mean = 0.0f;
+
+        for (int c = 0; c < numBins; ++c)
+        {
+            slope[static_cast<std::size_t> (c)] = magnitude[static_cast<std::size_t> (c + 1)] - magnitude[static_cast<std::size_t> (c)];
+            mean += magnitude[static_cast<std::size_t> (c + 1)];
+        }
+
+        mean /= static_cast<float> (numBins);
+
+        // The strongest turns of the spectrum, strongest first; of several turns of one
+        // strength only the lowest counts.
+        std::array<Peak, peaksPerFrame> peaks {};
+        int numPeaks = 0;
+
+        for (int r = 0; r + 1 < numBins; ++r)
+        {
+            const float strength = magnitude[static_cast<std::size_t> (r)];
+
+            if (! (slope[static_cast<std::size_t> (r)] * slope[static_cast<std::size_t> (r + 1)] < 0.0f && strength > mean))
+                continue;
+
+            int at = 0;
+            bool duplicate = false;
+
+            for (; at < numPeaks; ++at)
+            {
+                if (peaks[static_cast<std::size_t> (at)].strength == strength)
+                    duplicate = true;
+                if (peaks[static_cast<std::size_t> (at)].strength <= strength)
+                    break;
+            }
+
+            if (duplicate || at >= peaksPerFrame)
+                continue;
+
+            for (int k = std::min (numPeaks, peaksPerFrame - 1); k > at; --k)
+                peaks[static_cast<std::size_t> (k)] = peaks[static_cast<std::size_t> (k - 1)];
+
+            peaks[static_cast<std::size_t> (at)] = { strength, static_cast<float> (r + 1) * fs / static_cast<float> (n) };
+            numPeaks = std::min (numPeaks + 1, peaksPerFrame);
+        }
+
+        for (int p = 0; p < numPeaks; ++p)
+        {
+            const float f = peaks[static_cast<std::size_t> (p)].frequency;
+            const float note = std::round (12.0f * std::log2 (f / concertA) + 69.0f);
+
+            if (! (note >= 0.0f && note <= 127.0f))
+                continue;
+
+            const float fn = concertA * std::pow (2.0f, (note - 69.0f) / 12.0f);
+            const float g = f > fn ? fn * semitoneRatio : fn / semitoneRatio;
+            h[static_cast<std::size_t> (static_cast<int> (note) % 12)] += std::abs ((g - f) / (g - fn));
+        }
+    }
+
+    return h;
+}
+
+std::vector<BWScaleRecognizer::DetectedScale> BWScaleRecognizer::rankScales (const Histogram& histogram) const
+{
+    const float m = *std::max_element (histogram.begin(), histogram.end());
+
+    if (! (m >= 1.0f))
+        return {};
+
+    Histogram h = histogram;
+    for (auto& v : h)
+        v /= m;
+
+    // Ordered by distance; a mask whose distance equals, bit for bit, one already taken is
+    // dropped, so of masks that tie only the smallest contributes.
+    std::map<float, std::uint64_t> byDistance;
+
+    for (const auto& [mask, entries] : scaleMasks)
+    {
+        float weight = 3.0f;
+        for (const auto& e : entries)
+            weight = std::min (weight, scaleWeight (e.scale));
+
+        const auto count = static_cast<float> (std::bitset<12> (mask).count());
+        float sum = 0.0f;
+
+        for (int i = 0; i < 12; ++i)
+        {
+            const float b = ((mask >> i) & 1u) != 0 ? 1.0f : 0.0f;
+            sum += std::abs (h[static_cast<std::size_t> (i)] - b);
+        }
+
+        const float distance = sum / (count * count) * weight;
+        byDistance.emplace (distance, mask);
+    }
+
+    std::vector<DetectedScale> ranked;
+
+    for (const auto& [distance, mask] : byDistance)
+        for (const auto& e : scaleMasks.at (mask))
+            ranked.push_back ({ e.scale, e.root, distance });
+
+    return ranked;
 }
