@@ -94,7 +94,7 @@ struct Family
     std::vector<int> noteCounts;         // 3 triads, 4 sevenths, 5 ninths
     std::vector<std::vector<int>> progressions; // scale degrees, 0 = the key's own
     BWNoteLength grid;                   // one sequencer step
-    std::vector<int> lengths;            // chord lengths in steps to pick from
+    std::vector<std::vector<int>> rhythms; // chord lengths in steps, repeated over the chords; whole bars
     BWChordMode mode;
     bool fluid;
 };
@@ -113,30 +113,36 @@ const std::vector<std::vector<int>> minorProgressions { { 0, 5, 2, 6 }, { 0, 3, 
 const std::vector<std::vector<int>> jazzProgressions { { 1, 4, 0, 0 }, { 0, 5, 1, 4 }, { 2, 5, 1, 4 },
                                                        { 0, 3, 1, 4 }, { 3, 4, 2, 5 } };
 
+// Chord lengths per grid; every pattern fills whole 4/4 bars.
+const std::vector<std::vector<int>> quarterRhythms { { 4, 4, 4, 4 }, { 2, 2, 2, 2 }, { 6, 2, 6, 2 }, { 4, 4, 6, 2 } };
+const std::vector<std::vector<int>> eighthRhythms { { 8, 8, 8, 8 }, { 4, 4, 4, 4 }, { 6, 2, 6, 2 } };
+const std::vector<std::vector<int>> halfRhythms { { 2, 2, 2, 2 }, { 1, 1, 1, 1 }, { 3, 1, 3, 1 } };
+const std::vector<std::vector<int>> sixteenthRhythms { { 16, 16, 16, 16 }, { 8, 8, 8, 8 } };
+
 // Longer prefixes first: "HIP HOP Songstarter" before "HIP HOP".
 const std::vector<Family> families {
     { "Basic Progression", "Pop", { "Dance", "Indie", "Soul", 0 }, { "Major", "Minor" }, triads, { 3 },
-      majorProgressions, BWNoteLength::quarter, { 4, 4, 2 }, BWChordMode::timing, false },
+      majorProgressions, BWNoteLength::quarter, quarterRhythms, BWChordMode::timing, false },
     { "Rock Progression", "Rock", { "Indie", "Punk", "Metal", 0 }, { "Major", "Minor" }, triads, { 3 },
-      majorProgressions, BWNoteLength::quarter, { 4, 4, 2 }, BWChordMode::timing, false },
+      majorProgressions, BWNoteLength::quarter, quarterRhythms, BWChordMode::timing, false },
     { "Jazz Progression", "Jazz", { "Soul", "Bossa Nova", "Blues", 0 }, { "Major", "Dorian", "Mixolydian" },
-      seventhsAndNinths, { 4, 5 }, jazzProgressions, BWNoteLength::quarter, { 4, 2 }, BWChordMode::timing, false },
+      seventhsAndNinths, { 4, 5 }, jazzProgressions, BWNoteLength::quarter, quarterRhythms, BWChordMode::timing, false },
     { "Funk Progression", "Funk", { "Soul", "Disco", "R&B", 0 }, { "Major", "Dorian", "Mixolydian" },
-      seventhsAndNinths, { 4, 5 }, jazzProgressions, BWNoteLength::eighth, { 8, 4 }, BWChordMode::timing, false },
+      seventhsAndNinths, { 4, 5 }, jazzProgressions, BWNoteLength::eighth, eighthRhythms, BWChordMode::timing, false },
     { "HIP HOP Songstarter", "Hip Hop", { "Trap", "Urban", "Soul", 0 }, { "Minor", "Dorian" }, seventhsAndNinths,
-      { 4, 5 }, minorProgressions, BWNoteLength::eighth, { 8, 4 }, BWChordMode::timing, false },
+      { 4, 5 }, minorProgressions, BWNoteLength::eighth, eighthRhythms, BWChordMode::timing, false },
     { "HIP HOP", "Hip Hop", { "Trap", "Urban", "R&B", 0 }, { "Minor", "Dorian" }, seventhsAndNinths, { 4, 5 },
-      minorProgressions, BWNoteLength::eighth, { 8, 4 }, BWChordMode::timing, false },
+      minorProgressions, BWNoteLength::eighth, eighthRhythms, BWChordMode::timing, false },
     { "LoFi Hip Hop", "Lo-Fi", { "Hip Hop", "Chill Out", "Jazz", 0 }, { "Minor", "Dorian" }, seventhsAndNinths,
-      { 4, 5 }, minorProgressions, BWNoteLength::quarter, { 4, 2 }, BWChordMode::timing, false },
+      { 4, 5 }, minorProgressions, BWNoteLength::quarter, quarterRhythms, BWChordMode::timing, false },
     { "RnB Progression", "R&B", { "Soul", "Hip Hop", "Urban", 0 }, { "Minor", "Dorian" }, seventhsAndNinths,
-      { 4, 5 }, minorProgressions, BWNoteLength::quarter, { 4, 2 }, BWChordMode::timing, false },
+      { 4, 5 }, minorProgressions, BWNoteLength::quarter, quarterRhythms, BWChordMode::timing, false },
     { "Cinematic", "Soundtrack", { "Ambient", "Classical", "Drone", 0 }, { "Minor", "Harmonic Minor" }, triads,
-      { 3 }, minorProgressions, BWNoteLength::half, { 2, 2, 1 }, BWChordMode::timing, false },
+      { 3 }, minorProgressions, BWNoteLength::half, halfRhythms, BWChordMode::timing, false },
     { "Plucked Sequence", "Electronica", { "Techno", "Trance", "House", 0 }, { "Major", "Minor" }, sevenths,
-      { 3, 4 }, majorProgressions, BWNoteLength::sixteenth, { 16 }, BWChordMode::arpeggiator, false },
+      { 3, 4 }, majorProgressions, BWNoteLength::sixteenth, sixteenthRhythms, BWChordMode::arpeggiator, false },
     { "Fluid ARP", "Ambient", { "Chill Out", "New Age", "Electronica", 0 }, { "Minor", "Major" }, sevenths,
-      { 3, 4 }, minorProgressions, BWNoteLength::sixteenth, { 16 }, BWChordMode::arpeggiator, true },
+      { 3, 4 }, minorProgressions, BWNoteLength::sixteenth, sixteenthRhythms, BWChordMode::arpeggiator, true },
 };
 
 const Family& familyOf (const juce::String& name)
@@ -214,6 +220,7 @@ std::array<int, 3> buildPreset (BWManager& m, const juce::String& name)
         degrees.insert (degrees.end(), second.begin(), second.end());
     }
 
+    const auto& rhythm = pick (family.rhythms, random);
     BWChordList chords;
     BWNoteProgression progression;
     int step = 0;
@@ -240,7 +247,7 @@ std::array<int, 3> buildPreset (BWManager& m, const juce::String& name)
             std::exit (2);
         }
 
-        const int length = pick (family.lengths, random);
+        const int length = rhythm[chords.size() % rhythm.size()];
 
         if (step + length > maxSequenceChords)
             break;
