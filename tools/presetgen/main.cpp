@@ -14,6 +14,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <string>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -362,9 +363,17 @@ int main (int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
 
     // The model prepares its data folder when it is built: keep it away from the user's.
-    const auto dataHome = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("tunehive-presetgen", "");
-    dataHome.createDirectory();
+    // mkdtemp names and creates it in one step: other test processes may run beside this one.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("tunehive-presetgen-XXXXXX").getFullPathName().toStdString();
+
+    if (mkdtemp (pattern.data()) == nullptr)
+    {
+        std::cerr << "cannot create a temporary data folder\n";
+        return 2;
+    }
+
+    const juce::File dataHome (juce::String (pattern.c_str()));
     setenv ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8(), 1);
 
     int failures = 0;
