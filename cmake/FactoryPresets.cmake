@@ -12,4 +12,8 @@ juce_add_binary_data(FactoryPresets
     NAMESPACE FactoryPresets
     HEADER_NAME FactoryPresets.h
     SOURCES ${_factory_presets})
-set_target_properties(FactoryPresets PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Internal to the plug-in: the module exports its entry points and nothing of this set.
+set_target_properties(FactoryPresets PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
