@@ -3,14 +3,28 @@
 namespace
 {
 using Lock = juce::SpinLock::ScopedLockType;
+
+// The open group of captures of the current thread. Only its own thread touches it.
+struct DeferredGroup
+{
+    const BWUndoManager* owner = nullptr;
+    int depth = 0;
+    BWUndoManager::Transaction pending;
+};
+
+DeferredGroup& deferredGroupOfThisThread() noexcept
+{
+    static thread_local DeferredGroup group;
+    return group;
 }
+} // namespace
 
 //==============================================================================
 BWUndoManager::ScopedTransaction::ScopedTransaction (BWUndoManager& manager)
     : undoManager (manager), active (! notificationsDeferred)
 {
     if (active)
-        undoManager.beginTransaction();
+        openedIn = undoManager.beginGuardedTransaction();
 }
 
 BWUndoManager::ScopedTransaction::~ScopedTransaction()
@@ -20,7 +34,7 @@ BWUndoManager::ScopedTransaction::~ScopedTransaction()
 
     try
     {
-        undoManager.endTransaction();
+        undoManager.endGuardedTransaction (openedIn);
     }
     catch (...)
     {
@@ -31,44 +45,97 @@ BWUndoManager::ScopedTransaction::~ScopedTransaction()
 }
 
 //==============================================================================
+BWUndoManager::ScopedDeferredGroup::ScopedDeferredGroup (BWUndoManager& manager) noexcept
+    : undoManager (manager), active (manager.beginDeferredGroup())
+{
+}
+
+BWUndoManager::ScopedDeferredGroup::~ScopedDeferredGroup()
+{
+    if (! active)
+        return;
+
+    try
+    {
+        undoManager.endDeferredGroup();
+    }
+    catch (...)
+    {
+        // The history could not grow: the group's captures are lost, the edit stays.
+        jassertfalse;
+    }
+}
+
+//==============================================================================
 BWUndoManager::BWUndoManager() = default;
-BWUndoManager::~BWUndoManager() = default;
+
+BWUndoManager::~BWUndoManager()
+{
+    // A group left open on this thread must not keep actions that point at values about to go.
+    auto& group = deferredGroupOfThisThread();
+
+    if (group.owner == this)
+    {
+        group.pending = Transaction {};
+        group.owner = nullptr;
+        group.depth = 0;
+    }
+}
 
 void BWUndoManager::addUndoAction (std::function<void (Transaction&)> action)
 {
+    // A capture on a deferring thread never joins the message thread's open gesture; inside a
+    // group it joins the group, without any lock.
+    const bool separateEntry = notificationsDeferred;
+
+    if (separateEntry)
+    {
+        auto& group = deferredGroupOfThisThread();
+
+        if (group.owner == this && group.depth > 0)
+        {
+            group.pending.undoActions.push_back (std::move (action)); // unchanged if it throws
+            return;
+        }
+    }
+
     // Built before any bookkeeping: if this throws, nothing is recorded.
     Transaction single;
     single.undoActions.push_back (std::move (action));
 
-    // A capture on a deferring thread never joins the message thread's open gesture.
-    const bool separateEntry = notificationsDeferred;
-
     Discarded discarded; // destroyed after the lock is left
     bool committed = false;
-    bool undoFlag = false;
 
     {
         const Lock sl (lock);
 
         if (separateEntry || depth == 0)
         {
-            history.push_back (std::move (single)); // strong guarantee: unchanged if it throws
-            trimLocked (discarded);
+            commitCaptureLocked (std::move (single), discarded);
             committed = true;
         }
         else
         {
             openTransaction.undoActions.push_back (std::move (single.undoActions.front()));
+            ++captureCount;
+            discarded.redo = std::move (redoStack);
+            redoStack.clear();
+            ++version;
         }
-
-        ++captureCount;
-        discarded.redo = std::move (redoStack);
-        redoStack.clear();
-        undoFlag = ! history.empty();
     }
 
     if (committed)
-        publishFlags (undoFlag, false);
+        publishFlags();
+}
+
+void BWUndoManager::commitCaptureLocked (Transaction&& entry, Discarded& discarded)
+{
+    history.push_back (std::move (entry)); // strong guarantee: unchanged if it throws
+    trimLocked (discarded);
+    ++captureCount;
+    discarded.redo = std::move (redoStack);
+    redoStack.clear();
+    ++version;
 }
 
 void BWUndoManager::trimLocked (Discarded& discarded)
@@ -87,6 +154,7 @@ void BWUndoManager::commitLocked (Discarded& discarded)
     history.push_back (std::move (openTransaction));
     openTransaction = Transaction {};
     trimLocked (discarded);
+    ++version;
 }
 
 void BWUndoManager::closeAllLocked (Discarded& discarded, bool& committed)
@@ -95,6 +163,7 @@ void BWUndoManager::closeAllLocked (Discarded& discarded, bool& committed)
         return;
 
     depth = 0;
+    ++closeCount;
 
     if (! openTransaction.undoActions.empty())
     {
@@ -103,37 +172,76 @@ void BWUndoManager::closeAllLocked (Discarded& discarded, bool& committed)
     }
 }
 
-void BWUndoManager::publishFlags (bool undoFlag, bool redoFlag)
+void BWUndoManager::publishFlags()
 {
-    canUndo.set (undoFlag, BWWriteFlags::notify);
-    canRedo.set (redoFlag, BWWriteFlags::notify);
+    for (;;)
+    {
+        std::uint64_t seen = 0;
+        bool undoFlag = false;
+        bool redoFlag = false;
+
+        {
+            const Lock sl (lock);
+            seen = version;
+            undoFlag = ! history.empty();
+            redoFlag = ! redoStack.empty();
+        }
+
+        canUndo.set (undoFlag, BWWriteFlags::notify);
+        canRedo.set (redoFlag, BWWriteFlags::notify);
+
+        // Another thread may have changed the stacks and written its flags before ours:
+        // whoever sees a newer version writes again, so the last writes are the newest.
+        const Lock sl (lock);
+
+        if (version == seen)
+            return;
+    }
 }
 
 //==============================================================================
 void BWUndoManager::beginTransaction()
 {
+    beginGuardedTransaction();
+}
+
+std::uint64_t BWUndoManager::beginGuardedTransaction()
+{
     Discarded discarded;
     bool first = false;
+    std::uint64_t openedIn = 0;
 
     {
         const Lock sl (lock);
         first = depth++ == 0;
+        openedIn = closeCount;
 
         if (first)
         {
             discarded.redo = std::move (redoStack);
             redoStack.clear();
+            ++version;
         }
     }
 
     if (first)
-        canRedo.set (false, BWWriteFlags::notify);
+        publishFlags();
+
+    return openedIn;
+}
+
+void BWUndoManager::endTransactionLocked (Discarded& discarded)
+{
+    if (--depth != 0 || openTransaction.undoActions.empty())
+        return;
+
+    commitLocked (discarded);
 }
 
 void BWUndoManager::endTransaction()
 {
     Discarded discarded;
-    bool undoFlag = false;
+    std::uint64_t before = 0;
 
     {
         const Lock sl (lock);
@@ -142,16 +250,81 @@ void BWUndoManager::endTransaction()
         if (depth == 0)
             return;
 
-        if (--depth != 0 || openTransaction.undoActions.empty())
-            return;
+        before = version;
+        endTransactionLocked (discarded);
 
-        commitLocked (discarded);
-        undoFlag = ! history.empty();
+        if (version == before)
+            return;
     }
 
-    canUndo.set (undoFlag, BWWriteFlags::notify);
+    publishFlags();
 }
 
+void BWUndoManager::endGuardedTransaction (std::uint64_t openedIn)
+{
+    Discarded discarded;
+
+    {
+        const Lock sl (lock);
+
+        // The level this guard opened was closed by undo or redo; any level open now
+        // belongs to a later guard.
+        if (depth == 0 || closeCount != openedIn)
+            return;
+
+        const auto before = version;
+        endTransactionLocked (discarded);
+
+        if (version == before)
+            return;
+    }
+
+    publishFlags();
+}
+
+//==============================================================================
+bool BWUndoManager::beginDeferredGroup() noexcept
+{
+    if (! notificationsDeferred)
+        return false;
+
+    auto& group = deferredGroupOfThisThread();
+
+    if (group.depth > 0 && group.owner != this)
+        return false;
+
+    group.owner = this;
+    ++group.depth;
+    return true;
+}
+
+void BWUndoManager::endDeferredGroup()
+{
+    auto& group = deferredGroupOfThisThread();
+
+    if (group.owner != this || group.depth == 0 || --group.depth != 0)
+        return;
+
+    group.owner = nullptr;
+
+    if (group.pending.undoActions.empty())
+        return;
+
+    // Taken off the thread first, so a failed commit leaves no stale group behind.
+    Transaction entry = std::move (group.pending);
+    group.pending = Transaction {};
+
+    Discarded discarded;
+
+    {
+        const Lock sl (lock);
+        commitCaptureLocked (std::move (entry), discarded);
+    }
+
+    publishFlags();
+}
+
+//==============================================================================
 void BWUndoManager::undo()
 {
     Discarded discarded;
@@ -170,19 +343,20 @@ void BWUndoManager::undo()
             history.pop_back();
             found = true;
             capturesAtStart = captureCount;
+            ++version;
         }
     }
 
     if (! found)
-        return; // a commit always leaves an entry, so nothing changed
+    {
+        // A commit always leaves an entry, so nothing changed.
+        return;
+    }
 
     // Restore last to first; each action appends its redo action to t. No lock held: the
     // values notify their listeners synchronously here.
     for (auto i = t.undoActions.size(); i-- > 0;)
         t.undoActions[i](t);
-
-    bool undoFlag = false;
-    bool redoFlag = false;
 
     {
         const Lock sl (lock);
@@ -194,11 +368,10 @@ void BWUndoManager::undo()
         else
             discarded.dropped = std::move (t);
 
-        undoFlag = ! history.empty();
-        redoFlag = ! redoStack.empty();
+        ++version;
     }
 
-    publishFlags (undoFlag, redoFlag);
+    publishFlags();
 }
 
 void BWUndoManager::redo()
@@ -207,7 +380,6 @@ void BWUndoManager::redo()
     Transaction t;
     bool found = false;
     bool committed = false;
-    bool undoFlag = false;
 
     {
         const Lock sl (lock);
@@ -218,15 +390,14 @@ void BWUndoManager::redo()
             t = std::move (redoStack.back());
             redoStack.pop_back();
             found = true;
+            ++version;
         }
-
-        undoFlag = ! history.empty();
     }
 
     if (! found)
     {
         if (committed)
-            canUndo.set (undoFlag, BWWriteFlags::notify);
+            publishFlags();
 
         return;
     }
@@ -238,18 +409,15 @@ void BWUndoManager::redo()
     Transaction restored;
     restored.undoActions = std::move (t.undoActions);
 
-    bool redoFlag = false;
-
     {
         const Lock sl (lock);
         history.push_back (std::move (restored));
         // A no-op alone; trims when captures from a deferring thread landed meanwhile.
         trimLocked (discarded);
-        undoFlag = ! history.empty();
-        redoFlag = ! redoStack.empty();
+        ++version;
     }
 
-    publishFlags (undoFlag, redoFlag);
+    publishFlags();
 }
 
 //==============================================================================
