@@ -4,12 +4,13 @@ namespace
 {
 using Lock = juce::SpinLock::ScopedLockType;
 
-// The open group of captures of the current thread. Only its own thread touches it.
+// The group of captures the current thread has open. Trivially destructible, so a thread's
+// first use registers nothing (and allocates nothing); the captures themselves wait in the
+// manager, in the slot the group holds.
 struct DeferredGroup
 {
     const BWUndoManager* owner = nullptr;
     int depth = 0;
-    BWUndoManager::Transaction pending;
 };
 
 DeferredGroup& deferredGroupOfThisThread() noexcept
@@ -71,15 +72,11 @@ BWUndoManager::BWUndoManager() = default;
 
 BWUndoManager::~BWUndoManager()
 {
-    // A group left open on this thread must not keep actions that point at values about to go.
+    // A group left open on this thread must not outlive its manager.
     auto& group = deferredGroupOfThisThread();
 
     if (group.owner == this)
-    {
-        group.pending = Transaction {};
-        group.owner = nullptr;
-        group.depth = 0;
-    }
+        group = DeferredGroup {};
 }
 
 void BWUndoManager::addUndoAction (std::function<void (Transaction&)> action)
@@ -94,7 +91,8 @@ void BWUndoManager::addUndoAction (std::function<void (Transaction&)> action)
 
         if (group.owner == this && group.depth > 0)
         {
-            group.pending.undoActions.push_back (std::move (action)); // unchanged if it throws
+            // The slot belongs to this thread until its group ends.
+            groupPending.undoActions.push_back (std::move (action)); // unchanged if it throws
             return;
         }
     }
@@ -290,11 +288,22 @@ bool BWUndoManager::beginDeferredGroup() noexcept
 
     auto& group = deferredGroupOfThisThread();
 
-    if (group.depth > 0 && group.owner != this)
+    if (group.depth > 0)
+    {
+        if (group.owner != this)
+            return false;
+
+        ++group.depth;
+        return true;
+    }
+
+    // One group at a time per manager; a second deferring thread's captures stay separate
+    // entries while it is held.
+    if (groupSlotTaken.exchange (true, std::memory_order_acquire))
         return false;
 
     group.owner = this;
-    ++group.depth;
+    group.depth = 1;
     return true;
 }
 
@@ -307,12 +316,13 @@ void BWUndoManager::endDeferredGroup()
 
     group.owner = nullptr;
 
-    if (group.pending.undoActions.empty())
-        return;
+    // Taken out of the slot before it is released, so a failed commit leaves nothing behind.
+    Transaction entry = std::move (groupPending);
+    groupPending = Transaction {};
+    groupSlotTaken.store (false, std::memory_order_release);
 
-    // Taken off the thread first, so a failed commit leaves no stale group behind.
-    Transaction entry = std::move (group.pending);
-    group.pending = Transaction {};
+    if (entry.undoActions.empty())
+        return;
 
     Discarded discarded;
 

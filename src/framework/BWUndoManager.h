@@ -22,6 +22,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -62,8 +63,10 @@ public:
 
     // Groups the captures made on the current deferring thread (one learned action handled on
     // the audio thread) into one history entry, committed when the outermost group on that
-    // thread ends. Until then the captures stay with the thread, so grouping takes no lock;
-    // the commit takes the bookkeeping lock once. On a thread that does not defer
+    // thread ends. Until then the captures wait in a slot that one thread at a time holds
+    // (taken with an atomic flag), so grouping takes no lock; the commit takes the
+    // bookkeeping lock once. While another thread holds the slot, captures stay separate
+    // entries. On a thread that does not defer
     // notifications it does nothing (a ScopedTransaction groups gestures there).
     class ScopedDeferredGroup
     {
@@ -176,4 +179,9 @@ private:
     std::uint64_t closeCount = 0;
     // Bumped by every change of history or redoStack.
     std::uint64_t version = 0;
+
+    // The captures of the open deferred group; only the thread holding groupSlotTaken
+    // touches groupPending.
+    Transaction groupPending;
+    std::atomic<bool> groupSlotTaken { false };
 };

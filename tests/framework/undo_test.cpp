@@ -10,6 +10,7 @@
 #include <boost/container/static_vector.hpp>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -423,4 +424,34 @@ TEST_F (Undo, DeferredGroupEdges)
         a.set (4, 3);
     }
     EXPECT_EQ (undoManager.getHistoryActionCounts(), (std::vector<std::size_t> { 1, 1, 2, 2 }));
+}
+
+// One group at a time: while one deferring thread has its group open, another deferring
+// thread's captures stay entries of their own.
+TEST_F (Undo, ASecondDeferringThreadDoesNotJoinAnOpenGroup)
+{
+    std::atomic<int> stage { 0 };
+
+    std::thread grouping ([&] {
+        notificationsDeferred = true;
+        BWUndoManager::ScopedDeferredGroup group { undoManager };
+        a.set (1, 3);
+        stage = 1;
+        while (stage.load() != 2)
+            std::this_thread::yield();
+        a.set (2, 3);
+    });
+
+    while (stage.load() != 1)
+        std::this_thread::yield();
+
+    onDeferringThread ([&] {
+        BWUndoManager::ScopedDeferredGroup group { undoManager };
+        b.set (101, 3);
+        b.set (102, 3);
+    });
+    stage = 2;
+    grouping.join();
+
+    EXPECT_EQ (undoManager.getHistoryActionCounts(), (std::vector<std::size_t> { 1, 1, 2 }));
 }
