@@ -102,7 +102,7 @@ void BWUndoManager::addUndoAction (std::function<void (Transaction&)> action)
     single.undoActions.push_back (std::move (action));
 
     Discarded discarded; // destroyed after the lock is left
-    bool committed = false;
+    bool flagsChanged = false;
 
     {
         const Lock sl (lock);
@@ -110,19 +110,20 @@ void BWUndoManager::addUndoAction (std::function<void (Transaction&)> action)
         if (separateEntry || depth == 0)
         {
             commitCaptureLocked (std::move (single), discarded);
-            committed = true;
+            flagsChanged = true;
         }
         else
         {
             openTransaction.undoActions.push_back (std::move (single.undoActions.front()));
             ++captureCount;
+            flagsChanged = ! redoStack.empty();
             discarded.redo = std::move (redoStack);
             redoStack.clear();
             ++version;
         }
     }
 
-    if (committed)
+    if (flagsChanged)
         publishFlags();
 }
 
