@@ -53,4 +53,20 @@ void BM_SelectedChordVelocityEditFullLists (benchmark::State& state)
     }
 }
 BENCHMARK (BM_SelectedChordVelocityEditFullLists);
+
+// The chord editor's dice with the dice shown, on the message thread: the snapshots of every
+// dice value, the rolls through the mirrors and one history entry.
+void BM_RollAllDiceShown (benchmark::State& state)
+{
+    BWProcessor processor;
+    auto& dice = processor.manager.dice;
+    dice.chordMode.set (BWChordMode::timing, BWWriteFlags::silent);
+    dice.adapter.clearSources();
+
+    for (auto _ : state)
+        dice.rollAll();
+
+    benchmark::DoNotOptimize (processor.manager.undoManager.getNumHistoryEntries());
+}
+BENCHMARK (BM_RollAllDiceShown);
 } // namespace

@@ -1,5 +1,6 @@
-// Reactive core speed: flags-1 writes and reads on a deferring thread, and one delivery to
-// ten listeners. Goals (issue 3): int write under 50 ns, 64-record list write or read under 1 us.
+// Reactive core speed: flags-1 writes and reads on a deferring thread, one delivery to ten
+// listeners, and an undoable write. Goals: int write under 50 ns, 64-record list write or read
+// under 1 us.
 
 #include "framework/BWSignal.h"
 #include "framework/BWUndoManager.h"
@@ -104,3 +105,19 @@ static void BM_ArgumentlessEmitDeferred (benchmark::State& state)
         signal.emit();
 }
 BENCHMARK (BM_ArgumentlessEmitDeferred);
+
+// An undoable int write outside any transaction on the message thread: the restore action,
+// its history entry (trimmed at ten) and the publication of canUndo / canRedo.
+static void BM_UndoableIntWrite (benchmark::State& state)
+{
+    BWUndoManager undoManager;
+    BWValue<int, BWUndoManager> value { 0 };
+    value.undoManager = &undoManager;
+    int i = 0;
+
+    for (auto _ : state)
+        value.set (++i, 3);
+
+    benchmark::DoNotOptimize (undoManager.getNumHistoryEntries());
+}
+BENCHMARK (BM_UndoableIntWrite);

@@ -186,7 +186,9 @@ void BWRenderer::handleControllerEvent (const juce::MidiMessageMetadata& event, 
         return;
     }
 
-    // A controller that reaches its target is consumed, whatever its value does there.
+    // A controller that reaches its target is consumed, whatever its value does there. The
+    // undo captures of one learned action make one history entry.
+    BWUndoManager::ScopedDeferredGroup undoGroup (manager.undoManager);
     fireControllerTarget (code, event.data[2], t);
 }
 

@@ -3,14 +3,29 @@
 namespace
 {
 using Lock = juce::SpinLock::ScopedLockType;
+
+// The group of captures the current thread has open. Trivially destructible, so a thread's
+// first use registers nothing (and allocates nothing); the captures themselves wait in the
+// manager, in the slot the group holds.
+struct DeferredGroup
+{
+    const BWUndoManager* owner = nullptr;
+    int depth = 0;
+};
+
+DeferredGroup& deferredGroupOfThisThread() noexcept
+{
+    static thread_local DeferredGroup group;
+    return group;
 }
+} // namespace
 
 //==============================================================================
 BWUndoManager::ScopedTransaction::ScopedTransaction (BWUndoManager& manager)
     : undoManager (manager), active (! notificationsDeferred)
 {
     if (active)
-        undoManager.beginTransaction();
+        openedIn = undoManager.beginGuardedTransaction();
 }
 
 BWUndoManager::ScopedTransaction::~ScopedTransaction()
@@ -20,7 +35,7 @@ BWUndoManager::ScopedTransaction::~ScopedTransaction()
 
     try
     {
-        undoManager.endTransaction();
+        undoManager.endGuardedTransaction (openedIn);
     }
     catch (...)
     {
@@ -31,44 +46,95 @@ BWUndoManager::ScopedTransaction::~ScopedTransaction()
 }
 
 //==============================================================================
+BWUndoManager::ScopedDeferredGroup::ScopedDeferredGroup (BWUndoManager& manager) noexcept
+    : undoManager (manager), active (manager.beginDeferredGroup())
+{
+}
+
+BWUndoManager::ScopedDeferredGroup::~ScopedDeferredGroup()
+{
+    if (! active)
+        return;
+
+    try
+    {
+        undoManager.endDeferredGroup();
+    }
+    catch (...)
+    {
+        // The history could not grow: the group's captures are lost, the edit stays.
+        jassertfalse;
+    }
+}
+
+//==============================================================================
 BWUndoManager::BWUndoManager() = default;
-BWUndoManager::~BWUndoManager() = default;
+
+BWUndoManager::~BWUndoManager()
+{
+    // A group left open on this thread must not outlive its manager.
+    auto& group = deferredGroupOfThisThread();
+
+    if (group.owner == this)
+        group = DeferredGroup {};
+}
 
 void BWUndoManager::addUndoAction (std::function<void (Transaction&)> action)
 {
+    // A capture on a deferring thread never joins the message thread's open gesture; inside a
+    // group it joins the group, without any lock.
+    const bool separateEntry = notificationsDeferred;
+
+    if (separateEntry)
+    {
+        auto& group = deferredGroupOfThisThread();
+
+        if (group.owner == this && group.depth > 0)
+        {
+            // The slot belongs to this thread until its group ends.
+            groupPending.undoActions.push_back (std::move (action)); // unchanged if it throws
+            return;
+        }
+    }
+
     // Built before any bookkeeping: if this throws, nothing is recorded.
     Transaction single;
     single.undoActions.push_back (std::move (action));
 
-    // A capture on a deferring thread never joins the message thread's open gesture.
-    const bool separateEntry = notificationsDeferred;
-
     Discarded discarded; // destroyed after the lock is left
-    bool committed = false;
-    bool undoFlag = false;
+    bool flagsChanged = false;
 
     {
         const Lock sl (lock);
 
         if (separateEntry || depth == 0)
         {
-            history.push_back (std::move (single)); // strong guarantee: unchanged if it throws
-            trimLocked (discarded);
-            committed = true;
+            commitCaptureLocked (std::move (single), discarded);
+            flagsChanged = true;
         }
         else
         {
             openTransaction.undoActions.push_back (std::move (single.undoActions.front()));
+            ++captureCount;
+            flagsChanged = ! redoStack.empty();
+            discarded.redo = std::move (redoStack);
+            redoStack.clear();
+            ++version;
         }
-
-        ++captureCount;
-        discarded.redo = std::move (redoStack);
-        redoStack.clear();
-        undoFlag = ! history.empty();
     }
 
-    if (committed)
-        publishFlags (undoFlag, false);
+    if (flagsChanged)
+        publishFlags();
+}
+
+void BWUndoManager::commitCaptureLocked (Transaction&& entry, Discarded& discarded)
+{
+    history.push_back (std::move (entry)); // strong guarantee: unchanged if it throws
+    trimLocked (discarded);
+    ++captureCount;
+    discarded.redo = std::move (redoStack);
+    redoStack.clear();
+    ++version;
 }
 
 void BWUndoManager::trimLocked (Discarded& discarded)
@@ -87,6 +153,7 @@ void BWUndoManager::commitLocked (Discarded& discarded)
     history.push_back (std::move (openTransaction));
     openTransaction = Transaction {};
     trimLocked (discarded);
+    ++version;
 }
 
 void BWUndoManager::closeAllLocked (Discarded& discarded, bool& committed)
@@ -95,6 +162,7 @@ void BWUndoManager::closeAllLocked (Discarded& discarded, bool& committed)
         return;
 
     depth = 0;
+    ++closeCount;
 
     if (! openTransaction.undoActions.empty())
     {
@@ -103,37 +171,76 @@ void BWUndoManager::closeAllLocked (Discarded& discarded, bool& committed)
     }
 }
 
-void BWUndoManager::publishFlags (bool undoFlag, bool redoFlag)
+void BWUndoManager::publishFlags()
 {
-    canUndo.set (undoFlag, BWWriteFlags::notify);
-    canRedo.set (redoFlag, BWWriteFlags::notify);
+    for (;;)
+    {
+        std::uint64_t seen = 0;
+        bool undoFlag = false;
+        bool redoFlag = false;
+
+        {
+            const Lock sl (lock);
+            seen = version;
+            undoFlag = ! history.empty();
+            redoFlag = ! redoStack.empty();
+        }
+
+        canUndo.set (undoFlag, BWWriteFlags::notify);
+        canRedo.set (redoFlag, BWWriteFlags::notify);
+
+        // Another thread may have changed the stacks and written its flags before ours:
+        // whoever sees a newer version writes again, so the last writes are the newest.
+        const Lock sl (lock);
+
+        if (version == seen)
+            return;
+    }
 }
 
 //==============================================================================
 void BWUndoManager::beginTransaction()
 {
+    beginGuardedTransaction();
+}
+
+std::uint64_t BWUndoManager::beginGuardedTransaction()
+{
     Discarded discarded;
     bool first = false;
+    std::uint64_t openedIn = 0;
 
     {
         const Lock sl (lock);
         first = depth++ == 0;
+        openedIn = closeCount;
 
         if (first)
         {
             discarded.redo = std::move (redoStack);
             redoStack.clear();
+            ++version;
         }
     }
 
     if (first)
-        canRedo.set (false, BWWriteFlags::notify);
+        publishFlags();
+
+    return openedIn;
+}
+
+void BWUndoManager::endTransactionLocked (Discarded& discarded)
+{
+    if (--depth != 0 || openTransaction.undoActions.empty())
+        return;
+
+    commitLocked (discarded);
 }
 
 void BWUndoManager::endTransaction()
 {
     Discarded discarded;
-    bool undoFlag = false;
+    std::uint64_t before = 0;
 
     {
         const Lock sl (lock);
@@ -142,16 +249,93 @@ void BWUndoManager::endTransaction()
         if (depth == 0)
             return;
 
-        if (--depth != 0 || openTransaction.undoActions.empty())
-            return;
+        before = version;
+        endTransactionLocked (discarded);
 
-        commitLocked (discarded);
-        undoFlag = ! history.empty();
+        if (version == before)
+            return;
     }
 
-    canUndo.set (undoFlag, BWWriteFlags::notify);
+    publishFlags();
 }
 
+void BWUndoManager::endGuardedTransaction (std::uint64_t openedIn)
+{
+    Discarded discarded;
+
+    {
+        const Lock sl (lock);
+
+        // The level this guard opened was closed by undo or redo; any level open now
+        // belongs to a later guard.
+        if (depth == 0 || closeCount != openedIn)
+            return;
+
+        const auto before = version;
+        endTransactionLocked (discarded);
+
+        if (version == before)
+            return;
+    }
+
+    publishFlags();
+}
+
+//==============================================================================
+bool BWUndoManager::beginDeferredGroup() noexcept
+{
+    if (! notificationsDeferred)
+        return false;
+
+    auto& group = deferredGroupOfThisThread();
+
+    if (group.depth > 0)
+    {
+        if (group.owner != this)
+            return false;
+
+        ++group.depth;
+        return true;
+    }
+
+    // One group at a time per manager; a second deferring thread's captures stay separate
+    // entries while it is held.
+    if (groupSlotTaken.exchange (true, std::memory_order_acquire))
+        return false;
+
+    group.owner = this;
+    group.depth = 1;
+    return true;
+}
+
+void BWUndoManager::endDeferredGroup()
+{
+    auto& group = deferredGroupOfThisThread();
+
+    if (group.owner != this || group.depth == 0 || --group.depth != 0)
+        return;
+
+    group.owner = nullptr;
+
+    // Taken out of the slot before it is released, so a failed commit leaves nothing behind.
+    Transaction entry = std::move (groupPending);
+    groupPending = Transaction {};
+    groupSlotTaken.store (false, std::memory_order_release);
+
+    if (entry.undoActions.empty())
+        return;
+
+    Discarded discarded;
+
+    {
+        const Lock sl (lock);
+        commitCaptureLocked (std::move (entry), discarded);
+    }
+
+    publishFlags();
+}
+
+//==============================================================================
 void BWUndoManager::undo()
 {
     Discarded discarded;
@@ -170,19 +354,20 @@ void BWUndoManager::undo()
             history.pop_back();
             found = true;
             capturesAtStart = captureCount;
+            ++version;
         }
     }
 
     if (! found)
-        return; // a commit always leaves an entry, so nothing changed
+    {
+        // A commit always leaves an entry, so nothing changed.
+        return;
+    }
 
     // Restore last to first; each action appends its redo action to t. No lock held: the
     // values notify their listeners synchronously here.
     for (auto i = t.undoActions.size(); i-- > 0;)
         t.undoActions[i](t);
-
-    bool undoFlag = false;
-    bool redoFlag = false;
 
     {
         const Lock sl (lock);
@@ -194,11 +379,10 @@ void BWUndoManager::undo()
         else
             discarded.dropped = std::move (t);
 
-        undoFlag = ! history.empty();
-        redoFlag = ! redoStack.empty();
+        ++version;
     }
 
-    publishFlags (undoFlag, redoFlag);
+    publishFlags();
 }
 
 void BWUndoManager::redo()
@@ -207,7 +391,6 @@ void BWUndoManager::redo()
     Transaction t;
     bool found = false;
     bool committed = false;
-    bool undoFlag = false;
 
     {
         const Lock sl (lock);
@@ -218,15 +401,14 @@ void BWUndoManager::redo()
             t = std::move (redoStack.back());
             redoStack.pop_back();
             found = true;
+            ++version;
         }
-
-        undoFlag = ! history.empty();
     }
 
     if (! found)
     {
         if (committed)
-            canUndo.set (undoFlag, BWWriteFlags::notify);
+            publishFlags();
 
         return;
     }
@@ -238,18 +420,15 @@ void BWUndoManager::redo()
     Transaction restored;
     restored.undoActions = std::move (t.undoActions);
 
-    bool redoFlag = false;
-
     {
         const Lock sl (lock);
         history.push_back (std::move (restored));
         // A no-op alone; trims when captures from a deferring thread landed meanwhile.
         trimLocked (discarded);
-        undoFlag = ! history.empty();
-        redoFlag = ! redoStack.empty();
+        ++version;
     }
 
-    publishFlags (undoFlag, redoFlag);
+    publishFlags();
 }
 
 //==============================================================================

@@ -9,13 +9,20 @@
 // captureUndoableAction runs on the writing thread (the audio thread included). A short spin
 // lock guards history, redoStack, openTransaction and depth; it is held only for the
 // bookkeeping, never while an action is built, run or destroyed. A capture made on a
-// deferring thread (notificationsDeferred) always becomes a history entry of its own, whatever
-// transaction the message thread has open.
+// deferring thread (notificationsDeferred) never joins the transaction the message thread has
+// open: it becomes a history entry of its own, or, inside a ScopedDeferredGroup on that
+// thread, part of the group's one entry.
+//
+// canUndo and canRedo are published after the lock is left. Every change of the stacks bumps
+// a version under the lock; a publisher writes the flags, then re-reads the version and
+// publishes again when another thread changed the stacks meanwhile, so once the operations
+// settle the flags always match the stacks.
 
 #include "BWValue.h"
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -49,6 +56,30 @@ public:
     private:
         BWUndoManager& undoManager;
         bool active;
+        // The manager's close count when this guard opened its level: undo and redo close
+        // every open level, and a guard must not then end a level someone else opened.
+        std::uint64_t openedIn = 0;
+    };
+
+    // Groups the captures made on the current deferring thread (one learned action handled on
+    // the audio thread) into one history entry, committed when the outermost group on that
+    // thread ends. Until then the captures wait in a slot that one thread at a time holds
+    // (taken with an atomic flag), so grouping takes no lock; the commit takes the
+    // bookkeeping lock once. While another thread holds the slot, captures stay separate
+    // entries. On a thread that does not defer
+    // notifications it does nothing (a ScopedTransaction groups gestures there).
+    class ScopedDeferredGroup
+    {
+    public:
+        explicit ScopedDeferredGroup (BWUndoManager& manager) noexcept;
+        ~ScopedDeferredGroup();
+
+        ScopedDeferredGroup (const ScopedDeferredGroup&) = delete;
+        ScopedDeferredGroup& operator= (const ScopedDeferredGroup&) = delete;
+
+    private:
+        BWUndoManager& undoManager;
+        bool active;
     };
 
     static constexpr std::size_t maxHistory = 10;
@@ -78,6 +109,13 @@ public:
     // Open and close one nesting level. endTransaction at depth 0 does nothing.
     void beginTransaction();
     void endTransaction();
+
+    // Open and close a group of captures on the current deferring thread (see
+    // ScopedDeferredGroup). beginDeferredGroup returns false, and opens nothing, on a thread
+    // that does not defer notifications or that has a group of another manager open; only a
+    // true return is to be matched by endDeferredGroup.
+    bool beginDeferredGroup() noexcept;
+    void endDeferredGroup();
 
     // Message thread only. Nothing happens (nothing is notified) on an empty history / redo stack.
     void undo();
@@ -116,16 +154,34 @@ private:
     // Under `lock`: depth forced to 0, committing a non-empty open transaction.
     void closeAllLocked (Discarded& discarded, bool& committed);
 
-    // Writes canUndo / canRedo with flags 1 (deferred on a deferring thread).
-    void publishFlags (bool undoFlag, bool redoFlag);
+    // Writes canUndo / canRedo from the stacks with flags 1 (deferred on a deferring
+    // thread), again as long as the stacks changed while it wrote.
+    void publishFlags();
+
+    // Under `lock`: puts a finished transaction on history as one entry, as a capture does.
+    void commitCaptureLocked (Transaction&& entry, Discarded& discarded);
+
+    std::uint64_t beginGuardedTransaction();
+    void endGuardedTransaction (std::uint64_t openedIn);
+    void endTransactionLocked (Discarded& discarded);
 
     std::deque<Transaction> history;
     std::vector<Transaction> redoStack;
     Transaction openTransaction;
     int depth = 0;
 
-    // Guards history, redoStack, openTransaction, depth and captureCount.
+    // Guards history, redoStack, openTransaction, depth, captureCount, closeCount and
+    // version.
     mutable juce::SpinLock lock;
     // Counts captures; lets undo drop its transaction if a capture landed while it ran.
     std::uint64_t captureCount = 0;
+    // Counts the times undo or redo closed open levels.
+    std::uint64_t closeCount = 0;
+    // Bumped by every change of history or redoStack.
+    std::uint64_t version = 0;
+
+    // The captures of the open deferred group; only the thread holding groupSlotTaken
+    // touches groupPending.
+    Transaction groupPending;
+    std::atomic<bool> groupSlotTaken { false };
 };

@@ -369,9 +369,14 @@ void applyRhythmicPreset (BWManager& manager, const BWRhythmicPresetView& preset
 
     const auto onsets = buildOnsets (preset, steps, chordsCount, random);
     const auto layout = layoutChords (onsets, steps);
-    const bool layoutChanged = layoutDiffers (layout, old);
+    // Judged on the list the merge and the gap closing give, not on the raw layout: a
+    // locked chord that cuts the layout, or a preset with gaps, must not make every re-apply
+    // count as a new layout and wipe the chords' own Lock flags.
+    BWChordList chords = mergeLockedChords (layout, old);
+    const bool layoutChanged = layoutDiffers (chords, old);
 
-    BWChordList chords = layoutChanged ? mergeLockedChords (layout, old) : old;
+    if (! layoutChanged)
+        chords = old;
 
     for (std::size_t k = 0; k < chords.size(); ++k)
     {

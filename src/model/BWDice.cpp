@@ -3,13 +3,44 @@
 #include "engine/BWThreadRandom.h"
 #include "plugin/BWManager.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 namespace
 {
 // A chord field holds each setting in one byte.
 std::uint8_t lowByte (int v) noexcept { return static_cast<std::uint8_t> (v); }
 std::int8_t octaveByte (int v) noexcept { return static_cast<std::int8_t> (static_cast<std::uint8_t> (v)); }
+
+int clampToInt (std::int64_t v) noexcept
+{
+    return (int) juce::jlimit<std::int64_t> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v);
+}
+
+// lo + nextInt(hi - lo) over the whole int range: hi <= lo draws nothing and gives lo, and a
+// span wider than nextInt can take is cut to its largest.
+int drawBetween (std::int64_t lo, std::int64_t hi) noexcept
+{
+    if (hi <= lo)
+        return clampToInt (lo);
+
+    const auto span = (int) std::min<std::int64_t> (hi - lo, std::numeric_limits<int>::max());
+    return clampToInt (lo + threadRandom().nextInt (span));
+}
+
+// A failed record (out of memory) must not stop the roll, least of all on the audio thread.
+template <typename T>
+void record (BWUndoManager& undoManager, BWValue<T, BWUndoManager>& value) noexcept
+{
+    try
+    {
+        undoManager.captureUndoableAction (&value, value.get());
+    }
+    catch (...)
+    {
+    }
+}
 } // namespace
 
 BWDice::BWDice (BWManager& owner)
@@ -69,15 +100,13 @@ int BWDice::rollFromRange (juce::Range<int> range) noexcept
     if (start == end)
         return start;
 
-    // The editor shows the start on a 0..122 scale; the end is taken as it is.
-    const int lo = start * 127 / 122;
-    const int hi = std::max (end + 1, lo);
+    // The editor shows the start on a 0..122 scale; the end is taken as it is. Worked out in
+    // 64 bits: no start or end of an int can overflow here.
+    const std::int64_t lo = (std::int64_t) start * 127 / 122;
+    const std::int64_t hi = std::max<std::int64_t> ((std::int64_t) end + 1, lo);
 
     // A narrow range near the top (50..51 gives lo = hi = 52) leaves nothing to draw from.
-    if (hi <= lo)
-        return lo;
-
-    return lo + threadRandom().nextInt (hi - lo);
+    return drawBetween (lo, hi);
 }
 
 int BWDice::rollSyncTiming (juce::Range<int> range) noexcept
@@ -88,18 +117,29 @@ int BWDice::rollSyncTiming (juce::Range<int> range) noexcept
     if (start == end)
         return start;
 
-    const int hi = std::max ((12 * end - 12) / 11 + 1, start);
-    return start + threadRandom().nextInt (hi - start);
+    // A narrow range (-12..-11 gives hi = start) leaves nothing to draw from.
+    const std::int64_t hi = std::max<std::int64_t> ((12 * (std::int64_t) end - 12) / 11 + 1, start);
+    return drawBetween (start, hi);
+}
+
+//==============================================================================
+bool BWDice::rollsReachTheModel() const
+{
+    // The playing chord is only shown: its values are the editor's mirrors alone, which the
+    // next refresh sets back, so there is nothing to record for them.
+    return adapter.selector.get().kind != BWChordConfigurationAdapter::playingSource;
 }
 
 //==============================================================================
 template <typename Roll>
 void BWDice::rollVoiceMirror (BWValue<BWVoiceInts, DummyUndoManager>& mirror, Roll&& roll)
 {
-    adapter.captureUndoState();
+    if (rollsReachTheModel())
+        adapter.captureUndoState();
 
     auto values = mirror.get();
-    const auto voiceLocks = locks.get();
+    // The locks the editor shows: the dice's, or the chord's it edits.
+    const auto voiceLocks = adapter.locks.get();
     bool changed = false;
 
     for (std::size_t k = 0; k < values.size(); ++k)
@@ -118,13 +158,14 @@ void BWDice::rollVoiceMirror (BWValue<BWVoiceInts, DummyUndoManager>& mirror, Ro
 
 void BWDice::rollInversions()
 {
-    if (inversionsLock.get())
+    if (adapter.inversionsLock.get())
         return;
 
-    adapter.captureUndoState();
+    if (rollsReachTheModel())
+        adapter.captureUndoState();
 
     auto values = adapter.inversions.get();
-    const auto voiceLocks = locks.get();
+    const auto voiceLocks = adapter.locks.get();
     auto& random = threadRandom();
     bool changed = false;
 
@@ -144,7 +185,7 @@ void BWDice::rollInversions()
 
 void BWDice::rollVelocities()
 {
-    if (velocitiesLock.get())
+    if (adapter.velocitiesLock.get())
         return;
 
     const auto range = velocityRange.get();
@@ -153,7 +194,7 @@ void BWDice::rollVelocities()
 
 void BWDice::rollTimings()
 {
-    if (timingsLock.get())
+    if (adapter.timingsLock.get())
         return;
 
     const auto range = timingRange.get();
@@ -162,7 +203,7 @@ void BWDice::rollTimings()
 
 void BWDice::rollSyncTimings()
 {
-    if (syncTimingsLock.get())
+    if (adapter.syncTimingsLock.get())
         return;
 
     const auto range = syncTimingRange.get();
@@ -176,15 +217,23 @@ void BWDice::rollAll()
 
     adapter.captureUndoState();
 
-    auto& random = threadRandom();
     // The chord inversion is a global of the dice, not something the editor's target holds.
+    // With a list chord shown the snapshot holds the lists only, so these two are recorded
+    // here: the one undo step must bring them back as well.
+    if (adapter.selector.get().kind == BWChordConfigurationAdapter::selectedSource)
+    {
+        record (manager.undoManager, invertChord);
+        record (manager.undoManager, chordInversion);
+    }
+
+    auto& random = threadRandom();
     invertChord.set (random.nextBool(), BWWriteFlags::notify);
     chordInversion.set (pickEnabled (chordInversionsTriggered.get()), BWWriteFlags::notify);
 
-    if (! inversionsLock.get())
+    if (! adapter.inversionsLock.get())
         rollInversions();
 
-    if (! velocitiesLock.get())
+    if (! adapter.velocitiesLock.get())
         rollVelocities();
 
     switch (adapter.chordMode.get())
@@ -197,7 +246,8 @@ void BWDice::rollAll()
             break;
         case BWChordMode::arpeggiator:
         {
-            adapter.captureUndoState();
+            if (rollsReachTheModel())
+                adapter.captureUndoState();
             // Without its Trigger the roll stays among the five moving patterns: never "ALL".
             const int mode = adapter.arpeggiatorModeTrigger.get() ? pickEnabled (arpeggiatorModeTriggered.get())
                                                                   : threadRandom().nextInt (5);
@@ -269,7 +319,9 @@ bool BWDice::rollChord (BWChord& c) const noexcept
 //==============================================================================
 void BWDice::resetInversions()
 {
-    adapter.captureUndoState();
+    if (rollsReachTheModel())
+        adapter.captureUndoState();
+
     adapter.locks.set (BWVoiceFlags {}, BWWriteFlags::notify);
     adapter.inversions.set (defaultInversions(), BWWriteFlags::notify);
 }
@@ -277,11 +329,18 @@ void BWDice::resetInversions()
 void BWDice::resetVoiceMirror (BWValue<BWVoiceInts, DummyUndoManager>& mirror, int voiceValue,
                                BWValue<juce::Range<int>, BWUndoManager>& range, juce::Range<int> defaultRange)
 {
-    BWUndoManager::ScopedTransaction transaction (manager.undoManager);
-    adapter.captureUndoState();
-
     BWVoiceInts values;
     values.fill (voiceValue);
+
+    // Nothing to record, and no redo to drop, when only the editor's mirror changes.
+    if (! rollsReachTheModel())
+    {
+        mirror.set (values, BWWriteFlags::notify);
+        return;
+    }
+
+    BWUndoManager::ScopedTransaction transaction (manager.undoManager);
+    adapter.captureUndoState();
     mirror.set (values, BWWriteFlags::notify);
 
     // The range belongs to the dice: reset it only while the editor shows the dice.

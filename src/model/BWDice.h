@@ -128,10 +128,13 @@ public:
 
 private:
     static BWVoiceInversions defaultInversions() noexcept;
+    // False while the editor shows the playing chord: then the voice rolls and resets change
+    // only the editor's mirrors and record nothing.
+    bool rollsReachTheModel() const;
     static int pickEnabledBits (std::uint64_t bits, int width) noexcept;
 
-    // Body of the four per-voice rolls: snapshot, copy the mirror, roll the voices not locked
-    // on the dice, store when anything changed.
+    // Body of the four per-voice rolls: snapshot, copy the mirror, roll the voices the editor
+    // shows unlocked, store when anything changed.
     template <typename Roll>
     void rollVoiceMirror (BWValue<BWVoiceInts, DummyUndoManager>& mirror, Roll&& roll);
 

@@ -4,6 +4,11 @@
 #include "plugin/BWSafeFiles.h"
 #include "plugin/BWTextLists.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 const char* const rootTag = "Presets";
@@ -23,6 +28,49 @@ bool writeWithDefaultFormat (const juce::XmlElement& document, juce::OutputStrea
 {
     document.writeTo (out, juce::XmlElement::TextFormat());
     return true;
+}
+
+// Renames `from` to `to` unless something already stands at `to`, in one step.
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    const auto source = from.getFullPathName().toRawUTF8();
+    const auto target = to.getFullPathName().toRawUTF8();
+
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+        return true;
+
+    // Only a file system without the flag falls through to the link below.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+
+    // A hard link is refused when the name is taken; the old name goes only once the new
+    // one holds the file.
+    if (::link (source, target) != 0)
+        return false;
+
+    return ::unlink (source) == 0 || ! from.exists();
+}
+
+// Moves an unreadable presets file to the first free name of "<name>.unreadable",
+// "<name>.unreadable.1", "<name>.unreadable.2", ... beside it.
+bool moveAside (const juce::File& file)
+{
+    constexpr int maxAttempts = 1000;
+
+    for (int i = 0; i < maxAttempts; ++i)
+    {
+        const auto name = file.getFileName() + ".unreadable" + (i == 0 ? juce::String() : "." + juce::String (i));
+
+        if (renameWithoutReplacing (file, file.getSiblingFile (name)))
+            return true;
+
+        if (errno != EEXIST)
+            return false;
+    }
+
+    return false;
 }
 
 BWRhythmicPreset readPreset (const juce::XmlElement& element)
@@ -90,7 +138,12 @@ void BWPresetsManager::load()
                                                    maxFileSize);
 
     if (root == nullptr)
+    {
+        // The user's presets may still be in there: the next save keeps the file aside
+        // instead of writing over it. An empty file holds nothing to keep.
+        keepUnreadableFile = presetsFile.existsAsFile() && presetsFile.getSize() > 0;
         return;
+    }
 
     // The root element may have any name (older files use another one).
     const auto* section = findChild (*root, sectionTag);
@@ -98,13 +151,39 @@ void BWPresetsManager::load()
     if (section == nullptr)
         return;
 
-    auto presets = userPresets.get();
+    auto presets = copyUserPresets();
 
     for (const auto* child : section->getChildIterator())
         if (child->getTagName().equalsIgnoreCase (presetElementTag))
             presets.push_back (readPreset (*child));
 
-    userPresets.set (presets, BWWriteFlags::notify);
+    storeUserPresets (std::move (presets));
+}
+
+BWPresetsManager::UserPresets BWPresetsManager::copyUserPresets() const
+{
+    // The message thread is the only writer, so it reads without the lock: copying the
+    // strings allocates, and the audio thread takes that lock for its preset view.
+    return userPresets.contents;
+}
+
+void BWPresetsManager::storeUserPresets (UserPresets presets)
+{
+    {
+        // Built outside, swapped in: nothing is allocated or freed under the lock.
+        const juce::SpinLock::ScopedLockType sl (userPresets.lock);
+
+        if (userPresets.contents == presets)
+            return;
+
+        std::swap (userPresets.contents, presets);
+    }
+
+    // As a notifying write does it (the old list is freed when `presets` goes).
+    userPresets.notified.exchange (false, std::memory_order_acq_rel);
+
+    if (! notificationsDeferred)
+        userPresets.timerCallback();
 }
 
 //==============================================================================
@@ -113,8 +192,8 @@ BWRhythmicPreset BWPresetsManager::getPreset (int number) const
     if (number >= 0 && number < numBuiltInRhythmicPresets)
         return builtInRhythmicPresets[(std::size_t) number];
 
-    const auto presets = userPresets.get();
     const auto index = (std::int64_t) number - numBuiltInRhythmicPresets;
+    const auto& presets = userPresets.contents; // message thread: the only writer
 
     if (index >= 0 && index < (std::int64_t) presets.size())
         return presets[(std::size_t) index];
@@ -150,19 +229,18 @@ void BWPresetsManager::getPresetView (int number, BWRhythmicPresetView& view) co
 
 void BWPresetsManager::removePreset (int index)
 {
-    auto presets = userPresets.get();
-
-    if (index < 0 || index >= (int) presets.size())
+    if (index < 0 || index >= (int) userPresets.contents.size()) // message thread: the only writer
         return;
 
+    auto presets = copyUserPresets();
     presets.erase (presets.begin() + index);
-    userPresets.set (presets, BWWriteFlags::notify);
+    storeUserPresets (std::move (presets));
     save();
 }
 
 void BWPresetsManager::save()
 {
-    const auto presets = userPresets.get();
+    const auto presets = copyUserPresets();
 
     juce::XmlElement document (rootTag);
     auto* section = document.createNewChildElement (sectionTag);
@@ -182,6 +260,16 @@ void BWPresetsManager::save()
         element->setAttribute ("name", preset.name);
         element->setAttribute ("steps_count", (int) preset.stepsCount);
         element->setAttribute ("steps", writeIntList (values));
+    }
+
+    // A file that could not be read at load is kept, not overwritten: if it cannot be
+    // moved aside, nothing is written.
+    if (keepUnreadableFile)
+    {
+        if (presetsFile.exists() && ! moveAside (presetsFile))
+            return;
+
+        keepUnreadableFile = false;
     }
 
     // Nothing is reported: the list in memory stays as it is either way.

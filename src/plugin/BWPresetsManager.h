@@ -19,8 +19,10 @@ class BWManager;
 // The rhythmic preset store: the user's own rhythmic presets, kept in <app data>/presets.xml,
 // and one numbering for all presets: 0..17 the built-in ones, 18 + i user preset i.
 //
-// Threads: additions, removePreset and save run on the message thread. getPreset is for the
-// panels; the generator reads presets through getPresetView, which is safe on the audio thread.
+// Threads: additions, removePreset and save run on the message thread, the only thread that
+// writes the list. getPreset is for the panels; the generator reads presets through
+// getPresetView, which is safe on the audio thread. Nothing is allocated or freed while the
+// list's spin lock is held: new lists are built outside it and swapped in.
 class BWPresetsManager : private BWListener
 {
 public:
@@ -49,8 +51,15 @@ public:
 
     // Writes presets.xml from the current list: through a temporary file in the same folder
     // that then replaces the old file, so a failed write leaves the old file as it was.
-    // Failures are silent.
+    // Failures are silent. After a load that found the file unreadable, the first save first
+    // moves that file aside, in one step, to the first free name of "presets.xml.unreadable",
+    // "presets.xml.unreadable.1", ...; if that fails nothing is written.
     void save();
+
+    // Message thread: a copy of the user presets, taken without the lock (this thread is the
+    // only writer), and a store that swaps the new list in under the lock and notifies.
+    UserPresets copyUserPresets() const;
+    void storeUserPresets (UserPresets presets);
 
     // The step collection of the rhythmic-presets panel: adds the chord's first step and its
     // end to `onsets`, every step it covers to `covered`, and raises `maximum` to its end
@@ -71,6 +80,9 @@ public:
 private:
     void load();
     bool writeFile (const juce::XmlElement& document) const;
+
+    // Set by a load that found a file it could not read.
+    bool keepUnreadableFile = false;
 
     JUCE_DECLARE_NON_COPYABLE (BWPresetsManager)
 };

@@ -1,5 +1,5 @@
-// The incoming-MIDI paths on the audio thread: no heap, and learned dice that record undo
-// steps while the message thread edits, undoes and redoes.
+// The incoming-MIDI paths on the audio thread: no heap, and learned dice that record one undo
+// step each while the message thread edits, undoes and redoes.
 
 #include "MidiInputRig.h"
 
@@ -128,7 +128,7 @@ TEST (MidiInputRealtime, IncomingMidiPathsDoNotAllocate)
     EXPECT_FALSE (m.sequencer.robotChordsState.get().empty());
 }
 
-TEST (MidiInputRealtime, LearnedDiceRecordStepsOfTheirOwnWhileTheMessageThreadEdits)
+TEST (MidiInputRealtime, LearnedDiceRecordOneStepEachWhileTheMessageThreadEdits)
 {
     MidiInputRig rig;
     auto& m = rig.m;
@@ -193,7 +193,8 @@ TEST (MidiInputRealtime, LearnedDiceRecordStepsOfTheirOwnWhileTheMessageThreadEd
     EXPECT_EQ (lowestDepth.load(), 0);
     EXPECT_EQ (undo.getDepth(), 0);
     EXPECT_LE (undo.getNumHistoryEntries(), BWUndoManager::maxHistory);
-    // A capture from the audio thread never joins the message thread's two-value gesture.
+    // A learned roll is one entry of whole snapshots (27 values each), and never joins the
+    // message thread's one- and two-value edits, nor they it.
     for (auto count : undo.getHistoryActionCounts())
-        EXPECT_TRUE (count == 1 || count == 2) << count;
+        EXPECT_TRUE (count == 1 || count == 2 || count % 27 == 0) << count;
 }

@@ -231,3 +231,66 @@ TEST (BWThreading, DeferredCapturesAgainstMainThreadTransactions)
     EXPECT_EQ (undoManager.canUndo.get(), undoManager.getNumHistoryEntries() != 0);
     EXPECT_GT (canUndoCalls, 0);
 }
+
+// canUndo and canRedo match the stacks whenever the operations have settled, however a
+// deferring thread's captures interleave with undo and redo on the main thread.
+TEST (BWThreading, UndoFlagsMatchTheStacksAfterEveryRound)
+{
+    BWUndoManager undoManager;
+    BWValue<int, BWUndoManager> a { 0 }, audio { 0 };
+    a.undoManager = &undoManager;
+    audio.undoManager = &undoManager;
+
+    constexpr int rounds = 50000;
+    std::atomic<int> go { 0 }, finished { 0 };
+
+    std::thread worker ([&] {
+        notificationsDeferred = true;
+        for (int round = 1; round <= rounds; ++round)
+        {
+            while (go.load (std::memory_order_acquire) < round)
+                std::this_thread::yield();
+
+            if (round % 4 == 0)
+            {
+                BWUndoManager::ScopedDeferredGroup group { undoManager };
+                audio.set (round, 3);
+                audio.set (-round, 3);
+            }
+            else
+            {
+                audio.set (round, 3);
+            }
+
+            finished.store (round, std::memory_order_release);
+        }
+    });
+
+    int mismatches = 0;
+
+    for (int round = 1; round <= rounds; ++round)
+    {
+        if (round % 50 == 0)
+            a.set (round, 3);
+
+        go.store (round, std::memory_order_release);
+
+        if (round % 3 == 0)
+            undoManager.redo();
+        else
+            undoManager.undo();
+
+        while (finished.load (std::memory_order_acquire) < round)
+            std::this_thread::yield();
+
+        const bool undoMatches = undoManager.canUndo.get() == (undoManager.getNumHistoryEntries() != 0);
+        const bool redoMatches = undoManager.canRedo.get() == (undoManager.getNumRedoEntries() != 0);
+
+        if (! undoMatches || ! redoMatches)
+            ++mismatches;
+    }
+
+    worker.join();
+    EXPECT_EQ (mismatches, 0);
+    EXPECT_LE (undoManager.getNumHistoryEntries(), BWUndoManager::maxHistory);
+}

@@ -10,6 +10,8 @@
 #include <boost/container/static_vector.hpp>
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -334,4 +336,122 @@ TEST_F (Undo, ScopedTransactionAliveAcrossUndoDoesNotDriveDepthNegative)
         b.set (104, 3);
     }
     EXPECT_EQ (undoManager.getHistoryActionCounts(), (std::vector<std::size_t> { 2, 1, 2 }));
+}
+
+// A guard ends only the level it opened: one that outlives an undo, and a later guard opened
+// after that undo, must not split the later guard's gesture into two entries.
+TEST_F (Undo, GuardOutlivingALaterGuardLeavesItsLevelOpen)
+{
+    auto first = std::make_unique<BWUndoManager::ScopedTransaction> (undoManager);
+    a.set (1, 3);
+    undoManager.undo(); // closes the first guard's level and undoes it
+
+    auto second = std::make_unique<BWUndoManager::ScopedTransaction> (undoManager);
+    a.set (2, 3);
+    first.reset();
+    EXPECT_EQ (undoManager.getDepth(), 1);
+    b.set (102, 3);
+    second.reset();
+
+    EXPECT_EQ (undoManager.getDepth(), 0);
+    EXPECT_EQ (undoManager.getHistoryActionCounts(), std::vector<std::size_t> { 2 });
+
+    undoManager.undo();
+    EXPECT_EQ (a.get(), 0);
+    EXPECT_EQ (b.get(), 100);
+}
+
+//==============================================================================
+// The captures of one action on a deferring thread form one entry; the history before it
+// survives and one undo restores every value of the group.
+TEST_F (Undo, DeferredGroupIsOneEntry)
+{
+    for (int i = 1; i <= 3; ++i)
+        a.set (i, 3);
+
+    onDeferringThread ([&] {
+        BWUndoManager::ScopedDeferredGroup group { undoManager };
+        for (int i = 0; i < 27; ++i)
+        {
+            BWUndoManager::ScopedDeferredGroup nested { undoManager }; // commits with the outer one
+            (i % 2 == 0 ? a : b).set (1000 + i, 3);
+        }
+        EXPECT_EQ (undoManager.getNumHistoryEntries(), 3u) << "nothing is committed before the group ends";
+    });
+
+    EXPECT_EQ (undoManager.getHistoryActionCounts(), (std::vector<std::size_t> { 1, 1, 1, 27 }));
+    EXPECT_TRUE (undoManager.canUndo.get());
+
+    undoManager.undo();
+    EXPECT_EQ (a.get(), 3);
+    EXPECT_EQ (b.get(), 100);
+    EXPECT_EQ (undoManager.getNumHistoryEntries(), 3u);
+
+    undoManager.redo();
+    EXPECT_EQ (a.get(), 1026);
+    EXPECT_EQ (b.get(), 1025);
+}
+
+TEST_F (Undo, DeferredGroupEdges)
+{
+    a.set (1, 3);
+    undoManager.undo();
+    ASSERT_EQ (undoManager.getNumRedoEntries(), 1u);
+
+    // A group that captures nothing records nothing and keeps the redo stack.
+    onDeferringThread ([&] { BWUndoManager::ScopedDeferredGroup group { undoManager }; });
+    EXPECT_EQ (undoManager.getNumHistoryEntries(), 0u);
+    EXPECT_EQ (undoManager.getNumRedoEntries(), 1u);
+
+    // On the message thread the group does nothing: a ScopedTransaction groups there.
+    {
+        BWUndoManager::ScopedDeferredGroup group { undoManager };
+        a.set (2, 3);
+        b.set (102, 3);
+    }
+    EXPECT_EQ (undoManager.getHistoryActionCounts(), (std::vector<std::size_t> { 1, 1 }));
+    EXPECT_EQ (undoManager.getNumRedoEntries(), 0u);
+
+    // A group of the deferring thread never takes captures of the message thread's gesture.
+    {
+        BWUndoManager::ScopedTransaction gesture { undoManager };
+        a.set (3, 3);
+        onDeferringThread ([&] {
+            BWUndoManager::ScopedDeferredGroup group { undoManager };
+            b.set (103, 3);
+            b.set (104, 3);
+        });
+        a.set (4, 3);
+    }
+    EXPECT_EQ (undoManager.getHistoryActionCounts(), (std::vector<std::size_t> { 1, 1, 2, 2 }));
+}
+
+// One group at a time: while one deferring thread has its group open, another deferring
+// thread's captures stay entries of their own.
+TEST_F (Undo, ASecondDeferringThreadDoesNotJoinAnOpenGroup)
+{
+    std::atomic<int> stage { 0 };
+
+    std::thread grouping ([&] {
+        notificationsDeferred = true;
+        BWUndoManager::ScopedDeferredGroup group { undoManager };
+        a.set (1, 3);
+        stage = 1;
+        while (stage.load() != 2)
+            std::this_thread::yield();
+        a.set (2, 3);
+    });
+
+    while (stage.load() != 1)
+        std::this_thread::yield();
+
+    onDeferringThread ([&] {
+        BWUndoManager::ScopedDeferredGroup group { undoManager };
+        b.set (101, 3);
+        b.set (102, 3);
+    });
+    stage = 2;
+    grouping.join();
+
+    EXPECT_EQ (undoManager.getHistoryActionCounts(), (std::vector<std::size_t> { 1, 1, 2 }));
 }

@@ -436,24 +436,34 @@ TEST_F (AdapterTest, ClearSelectionFromADeferringThreadWaitsForTheTick)
     EXPECT_EQ (adapter.selector.get(), (Selector { 0, 1, 1 }));
 }
 
-TEST_F (AdapterTest, DeferredCapturesAreSeparateEntriesAndTrimmed)
+TEST_F (AdapterTest, DeferredRollIsOneEntryThatUndoRestores)
 {
     showDice();
+    dice.root.set (3, BWWriteFlags::recordAndNotify); // earlier history, which must survive
+    const auto before = dice.velocities.get();
 
+    // As a learned control does it on the audio thread: the roll's captures in one group.
     std::thread audio ([&]
     {
         notificationsDeferred = true;
+        BWUndoManager::ScopedDeferredGroup group (manager.undoManager);
         dice.rollVelocities();
     });
     audio.join();
 
-    // 27 single records, of which the newest 10 are kept.
-    EXPECT_EQ (manager.undoManager.getHistoryActionCounts(), std::vector<std::size_t> (10, 1u));
+    // The 27 records of the snapshot make one entry.
+    EXPECT_EQ (manager.undoManager.getHistoryActionCounts(), (std::vector<std::size_t> { 1, 27 }));
 
     // The mirror changed at once; the dice follow when the message thread delivers.
     const auto rolled = adapter.velocities.get();
+    ASSERT_NE (rolled, before);
     tick (manager);
     EXPECT_EQ (dice.velocities.get(), rolled);
+
+    manager.undoManager.undo();
+    EXPECT_EQ (dice.velocities.get(), before);
+    EXPECT_EQ (adapter.velocities.get(), before);
+    EXPECT_EQ (dice.root.get(), 3);
 }
 
 TEST_F (AdapterTest, DeferringRollerAgainstMessageThreadEdits)

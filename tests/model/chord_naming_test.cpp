@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+
 #include "model/BWChord.h"
 #include "model/BWChordTables.h"
 
@@ -168,12 +172,181 @@ TEST (ChordNaming, Names)
 
 TEST (ChordNaming, TwoPitchClassesANinthApartAreNamedByTheBass)
 {
-    // E and the F# a ninth above: the rotation's relative values turn negative ({0, 14} becomes
-    // {0, -2}); no entry matches and the first voice names the chord.
+    // The first and the fifth voice of a major ninth: the note and the ninth above it (C and D
+    // an octave and a tone higher, for note 60). The rotation from the upper class gives the
+    // relative values {0, 10} (D up to C, taken modulo 12, never negative); no chord type
+    // spells two classes, so nothing matches and the bass, the chord's note, names it.
     for (int note = 0; note < 128; ++note)
     {
         SCOPED_TRACE (note);
         const auto chord = makeChord (0, 0, note, 3, { 0, 4 });
+        const auto pcs = BWChord::getPitchClasses (chord);
+        ASSERT_EQ (pcs.count, 2);
+        EXPECT_EQ (pcs.bass, note % 12);
+        EXPECT_EQ (maskOf (pcs), maskOf ({ note % 12, (note + 2) % 12 }));
         EXPECT_EQ (BWChord::getName (chord), juce::String (NoteNames[(std::size_t) note % 12]));
+    }
+}
+
+//==============================================================================
+// Table invariants that come from music, not from the tables themselves.
+namespace
+{
+std::uint64_t typeMask (const BWChordType& type, int root = 0)
+{
+    std::uint64_t mask = 0;
+    for (int i = 0; i < type.noteCount; ++i)
+        mask |= std::uint64_t { 1 } << ((type.intervals[(std::size_t) i] + root) % 12);
+    return mask;
+}
+
+bool has (const BWChordType& type, int interval)
+{
+    for (int i = 0; i < type.noteCount; ++i)
+        if (type.intervals[(std::size_t) i] == interval)
+            return true;
+    return false;
+}
+
+std::set<int> scaleTones (std::initializer_list<int> steps)
+{
+    std::set<int> tones { 0 };
+    int t = 0;
+    for (int step : steps)
+        tones.insert (t += step);
+    tones.erase (12);
+    return tones;
+}
+} // namespace
+
+TEST (ChordTables, SymbolsAreUniqueAndSetsAreUniquePerRoot)
+{
+    std::set<std::string> symbols;
+    for (const auto& type : ChordTypeTable)
+        EXPECT_TRUE (symbols.insert (type.symbol).second) << type.symbol;
+
+    // Only Minor6 (6) and the four-note row 44 spell the same set on one root.
+    for (int a = 0; a < numChordTypes; ++a)
+        for (int b = a + 1; b < numChordTypes; ++b)
+            if (typeMask (ChordTypeTable[(std::size_t) a]) == typeMask (ChordTypeTable[(std::size_t) b]))
+                EXPECT_TRUE (a == 6 && b == 44) << ChordTypeTable[(std::size_t) a].name << " and " << ChordTypeTable[(std::size_t) b].name;
+}
+
+TEST (ChordTables, IntervalsMatchTheNamesQuality)
+{
+    for (const auto& type : ChordTypeTable)
+    {
+        const juce::String name (type.name);
+        SCOPED_TRACE (type.name);
+
+        const bool diminished = name.startsWith ("Diminished") || name.startsWith ("HalfDim");
+        const bool minor = name.startsWith ("Minor") || (name.startsWith ("m") && ! name.startsWith ("maj"));
+        const bool suspended2 = name.contains ("Sus2");
+        const bool suspended4 = name.contains ("Sus4");
+
+        if (diminished)
+        {
+            EXPECT_TRUE (has (type, 3) && has (type, 6) && ! has (type, 4) && ! has (type, 7));
+        }
+        else if (minor)
+        {
+            EXPECT_TRUE (has (type, 3) && ! has (type, 4));
+            EXPECT_EQ (has (type, 8), name.contains ("#5"));
+        }
+        else if (suspended2 || suspended4)
+        {
+            EXPECT_TRUE (! has (type, 3) && ! has (type, 4) && has (type, suspended2 ? 2 : 5) && has (type, 7));
+        }
+        else
+        {
+            EXPECT_TRUE (has (type, 4) && ! has (type, 3));
+            EXPECT_EQ (has (type, 8), name.startsWith ("Augmented") || name.contains ("#5"));
+            EXPECT_EQ (has (type, 6), name == "Dominant"); // the 7b5
+        }
+
+        const bool majorSeventh = name.containsIgnoreCase ("maj7") || name.containsIgnoreCase ("major7")
+                                  || name.containsIgnoreCase ("maj9") || name.containsIgnoreCase ("major9")
+                                  || name.startsWith ("Minor/Major");
+        // Row 44 keeps its major seventh stored beyond its note count (documented).
+        if (majorSeventh && name == "mMaj7add13#Suspended")
+            EXPECT_FALSE (has (type, 11));
+        else if (majorSeventh)
+            EXPECT_TRUE (has (type, 11) && ! has (type, 10));
+        else if (name.contains ("7") && ! diminished)
+            EXPECT_TRUE (has (type, 10) && ! has (type, 11));
+
+        // A flat ninth is written "b9", or "Minor9" after the chord's own quality.
+        if (name.contains ("b9") || (diminished && name.contains ("Minor9")))
+            EXPECT_TRUE (has (type, 13));
+        else if (name.contains ("#9"))
+            EXPECT_TRUE (has (type, 15));
+        else if (name.contains ("9"))
+            EXPECT_TRUE (has (type, 14));
+
+        if (name.contains ("11"))
+            EXPECT_TRUE (has (type, 17));
+        if (name.contains ("13") || name.contains ("6"))
+            EXPECT_TRUE (has (type, 9));
+    }
+}
+
+TEST (ChordTables, WellKnownScalesSnapToTheirTones)
+{
+    struct Case
+    {
+        const char* name;
+        std::set<int> tones;
+        bool snapsDown; // every tone stays, every other one moves down a semitone (only
+                        // where the table does so; some rows move a tone up or elsewhere)
+    };
+
+    const Case cases[] = {
+        { "Major", scaleTones ({ 2, 2, 1, 2, 2, 2, 1 }), true },
+        { "Minor", scaleTones ({ 2, 1, 2, 2, 1, 2, 2 }), true },
+        { "Harmonic Minor", scaleTones ({ 2, 1, 2, 2, 1, 3, 1 }), false },
+        { "Melodic Minor", scaleTones ({ 2, 1, 2, 2, 2, 2, 1 }), false },
+        { "Dorian", scaleTones ({ 2, 1, 2, 2, 2, 1, 2 }), true },
+        { "Mixolydian", scaleTones ({ 2, 2, 1, 2, 2, 1, 2 }), true },
+        { "Phrygian", scaleTones ({ 1, 2, 2, 2, 1, 2, 2 }), false },
+        { "Lydian", scaleTones ({ 2, 2, 2, 1, 2, 2, 1 }), false },
+        { "Locrian", scaleTones ({ 1, 2, 2, 1, 2, 2, 2 }), false },
+        { "Pentatonic Major", scaleTones ({ 2, 2, 3, 2, 3 }), false },
+        { "Pentatonic Minor", scaleTones ({ 3, 2, 2, 3, 2 }), false },
+        { "Wholetone", scaleTones ({ 2, 2, 2, 2, 2, 2 }), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const BWScale* scale = nullptr;
+        for (const auto& s : ScaleTable)
+            if (juce::String (s.name) == c.name)
+                scale = &s;
+        ASSERT_NE (scale, nullptr);
+
+        std::set<int> targets;
+        for (int d = 0; d < 12; ++d)
+        {
+            const int target = scale->snap[(std::size_t) d];
+            targets.insert (target);
+            if (c.snapsDown)
+                EXPECT_EQ (target, c.tones.count (d) != 0 ? d : d - 1) << "degree " << d;
+        }
+        EXPECT_EQ (targets, c.tones);
+    }
+}
+
+TEST (ChordTables, NoteNamesSpellTheirPitchClass)
+{
+    // The natural notes' pitch classes, and a sharp one semitone above.
+    const std::map<char, int> naturals { { 'C', 0 }, { 'D', 2 }, { 'E', 4 }, { 'F', 5 }, { 'G', 7 }, { 'A', 9 }, { 'B', 11 } };
+
+    for (int pc = 0; pc < 12; ++pc)
+    {
+        const std::string name = NoteNames[(std::size_t) pc];
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (name.size() == 1 || (name.size() == 2 && name[1] == '#'));
+        ASSERT_EQ (naturals.count (name[0]), 1u);
+        EXPECT_EQ ((naturals.at (name[0]) + (name.size() == 2 ? 1 : 0)) % 12, pc);
     }
 }

@@ -105,6 +105,51 @@ TEST (ChordVoicing, Pitches)
     }
 }
 
+// Keys other than C, where the root matters twice: an absolute chord already holds its root
+// in its note, a relative one gets the root added; either way the chord is snapped to the
+// scale of its own key, not of C.
+TEST (ChordVoicing, ChordsInOtherKeys)
+{
+    struct Case
+    {
+        const char* what;
+        int root, scale, note, type;
+        bool absolute;
+        std::vector<int> pitches;
+        const char* name;
+    };
+
+    constexpr int major = 1, minor = 2, majorTriad = 0, seventh = 25;
+    const Case cases[] = {
+        { "D major, I, absolute", 2, major, 62, majorTriad, true, { 62, 66, 69 }, "Dmaj" },
+        { "D major, I, relative", 2, major, 60, majorTriad, false, { 62, 66, 69 }, "Dmaj" },
+        { "D major, ii, absolute", 2, major, 64, majorTriad, true, { 64, 67, 71 }, "Emin" },
+        { "D major, V7, relative", 2, major, 67, seventh, false, { 69, 73, 76, 79 }, "A7" },
+        { "D minor, i, absolute", 2, minor, 62, majorTriad, true, { 62, 65, 69 }, "Dmin" },
+        { "A flat major, I, absolute", 8, major, 68, majorTriad, true, { 68, 72, 75 }, "G#maj" },
+        { "A flat major, I, relative", 8, major, 60, majorTriad, false, { 68, 72, 75 }, "G#maj" },
+        { "A flat major, ii, absolute", 8, major, 70, majorTriad, true, { 70, 73, 77 }, "A#min" },
+        { "A flat major, IV, relative", 8, major, 65, majorTriad, false, { 73, 77, 80 }, "C#maj" },
+        { "A flat minor, i, absolute", 8, minor, 68, majorTriad, true, { 68, 71, 75 }, "G#min" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BWChord chord;
+        chord.root = (std::uint8_t) c.root;
+        chord.scale = (std::uint8_t) c.scale;
+        chord.note = (std::uint8_t) c.note;
+        chord.chord = (std::uint8_t) c.type;
+        chord.absolute = c.absolute ? 1 : 0;
+        for (std::size_t v = 0; v < c.pitches.size(); ++v)
+            chord.inversions[v].enabled = 1;
+
+        EXPECT_EQ (pitchesOf (voice (chord)), c.pitches);
+        EXPECT_EQ (BWChord::getName (chord), juce::String (c.name));
+    }
+}
+
 TEST (ChordVoicing, InversionIgnoredWhenNotEnabled)
 {
     auto chord = cMajorTriad();

@@ -104,6 +104,25 @@ TEST (Constants, NoteLengthTables)
         EXPECT_LT (noteLengthDurations[(std::size_t) i], noteLengthDurations[(std::size_t) i - 1]);
 }
 
+// Every label says its own length: "1/N" is a whole note divided by N, and a triplet ("T")
+// fits three in the time of two.
+TEST (Constants, EachNoteLengthLabelAgreesWithItsDuration)
+{
+    for (int i = 0; i < numNoteLengths; ++i)
+    {
+        const juce::String label (noteLengthLabels[(std::size_t) i]);
+        SCOPED_TRACE (label);
+        ASSERT_TRUE (label.startsWith ("1/"));
+
+        const bool triplet = label.endsWithChar ('T');
+        const int divisor = label.fromFirstOccurrenceOf ("/", false, false).trimCharactersAtEnd ("T").getIntValue();
+        ASSERT_GT (divisor, 0);
+
+        const double expected = (triplet ? 2.0 / 3.0 : 1.0) / divisor;
+        EXPECT_DOUBLE_EQ (noteLengthDurations[(std::size_t) i], expected);
+    }
+}
+
 TEST (Constants, PaletteIsOpaque)
 {
     EXPECT_EQ (palette[0].getARGB(), 0xFF373664u);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <limits>
 #include <functional>
 #include <vector>
 #include <set>
@@ -649,4 +651,218 @@ TEST_F (DiceTest, AudioThreadRollsAllocateNothing)
 
     EXPECT_TRUE (allRolled);
     EXPECT_EQ (allocations, 0u);
+}
+
+//==============================================================================
+// Undo after the chord editor's dice, whatever the editor shows: one step brings back every
+// undoable value the roll changed.
+namespace
+{
+struct ModelSnapshot
+{
+    explicit ModelSnapshot (BWManager& m)
+        : dice (m.dice), robot (m.sequencer.robotChordsState.get()), human (m.sequencer.humanChordsState.get()),
+          pads (m.sequencer.padsState.get())
+    {
+    }
+
+    // Chord records never compare equal; their bytes do.
+    template <typename List>
+    static bool sameBytes (const List& a, const List& b)
+    {
+        return a.size() == b.size() && (a.empty() || std::memcmp (a.data(), b.data(), a.size() * sizeof (BWChord)) == 0);
+    }
+
+    bool operator== (const ModelSnapshot& o) const
+    {
+        return dice == o.dice && sameBytes (robot, o.robot) && sameBytes (human, o.human) && sameBytes (pads, o.pads);
+    }
+
+    DiceSnapshot dice;
+    BWChordList robot, human;
+    BWPadList pads;
+};
+
+BWChord listChord (int firstStep)
+{
+    BWChord c;
+    c.firstStep = (std::uint8_t) firstStep;
+    c.steps = 4;
+    c.note = 60;
+    for (auto& inversion : c.inversions)
+        inversion.enabled = 1;
+    c.velocities = { 1, 1, 1, 1, 1 };
+    c.timings = { 127, 127, 127, 127, 127 };
+    return c;
+}
+} // namespace
+
+TEST (DiceUndo, RollAllIsUndoneWholeInEveryKind)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (BWManager&)> show;
+    };
+
+    const Case cases[] = {
+        { "dice", [] (BWManager& m) { m.dice.adapter.clearSources(); } },
+        { "playing chord",
+          [] (BWManager& m)
+          {
+              m.renderer.playingChord.set ({ true, listChord (0) }, BWWriteFlags::silent);
+              m.dice.adapter.setSourceActive (BWChordConfigurationAdapter::playingSource, true);
+          } },
+        { "robot chord", [] (BWManager& m) { m.dice.adapter.selectRobotChord (1); } },
+        { "human chord", [] (BWManager& m) { m.dice.adapter.selectHumanChord (0); } },
+        { "pad", [] (BWManager& m) { m.dice.adapter.selectPad (0); } },
+        { "triggered chord",
+          [] (BWManager& m)
+          {
+              m.renderer.triggeredChord.set ({ true, listChord (0) }, BWWriteFlags::silent);
+              m.dice.adapter.setSourceActive (BWChordConfigurationAdapter::triggeredSource, true);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        BWProcessor processor;
+        auto& m = processor.manager;
+        m.sequencer.robotChordsState.set ({ listChord (0), listChord (4) }, BWWriteFlags::silent);
+        m.sequencer.humanChordsState.set ({ listChord (8) }, BWWriteFlags::silent);
+        m.sequencer.padsState.set ({ listChord (0) }, BWWriteFlags::silent);
+        c.show (m);
+
+        for (int seed = 1; seed <= 20; ++seed)
+        {
+            m.dice.chordMode.set ((BWChordMode) (seed % 3), BWWriteFlags::notify);
+            m.dice.invertChord.set (seed % 2 == 0, BWWriteFlags::notify);
+            m.dice.chordInversion.set (seed % 9, BWWriteFlags::notify);
+
+            const ModelSnapshot before (m);
+            const auto entries = m.undoManager.getNumHistoryEntries();
+            threadRandom().setSeed (seed);
+            m.dice.rollAll();
+            ASSERT_EQ (m.undoManager.getNumHistoryEntries(), std::min<std::size_t> (entries + 1, BWUndoManager::maxHistory)) << c.name;
+
+            m.undoManager.undo();
+            EXPECT_TRUE (ModelSnapshot (m) == before) << c.name << ", seed " << seed;
+        }
+    }
+}
+
+// Where a voice tab's dice or reset can change no model value (the playing chord is shown,
+// and only its flags edit the dice), nothing is recorded.
+TEST_F (DiceTest, MirrorOnlyActionsRecordNothing)
+{
+    manager.renderer.playingChord.set ({ true, listChord (0) }, BWWriteFlags::silent);
+    adapter.setSourceActive (BWChordConfigurationAdapter::playingSource, true);
+    ASSERT_EQ (adapter.selector.get().kind, 1);
+
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        { "rollInversions", [&] { dice.rollInversions(); } },   { "rollVelocities", [&] { dice.rollVelocities(); } },
+        { "rollTimings", [&] { dice.rollTimings(); } },         { "rollSyncTimings", [&] { dice.rollSyncTimings(); } },
+        { "resetInversions", [&] { dice.resetInversions(); } }, { "resetVelocities", [&] { dice.resetVelocities(); } },
+        { "resetTimings", [&] { dice.resetTimings(); } },       { "resetSyncTimings", [&] { dice.resetSyncTimings(); } },
+    };
+
+    const DiceSnapshot before (dice);
+
+    for (const auto& [name, action] : actions)
+    {
+        action();
+        EXPECT_EQ (manager.undoManager.getNumHistoryEntries(), 0u) << name;
+    }
+
+    EXPECT_TRUE (DiceSnapshot (dice) == before);
+}
+
+// The rolls honour the locks the editor shows: the dice's own with no chord shown, the
+// selected or triggered chord's otherwise.
+TEST_F (DiceTest, RollsHonourTheLocksTheEditorShows)
+{
+    BWChord locked = listChord (0);
+    locked.locks = { 1, 0, 1, 0, 0 };
+    locked.velocitiesLock = 1;
+    locked.timingsLock = 0;
+    locked.inversionsLock = 0;
+    locked.velocities = { 7, 7, 7, 7, 7 };
+    locked.timings = { 127, 127, 127, 127, 127 };
+
+    manager.sequencer.humanChordsState.set ({ locked }, BWWriteFlags::silent);
+    adapter.selectHumanChord (0);
+    ASSERT_TRUE (adapter.velocitiesLock.get());
+
+    for (int seed = 1; seed <= 20; ++seed)
+    {
+        threadRandom().setSeed (seed);
+        dice.rollVelocities();
+        dice.rollTimings();
+        dice.rollInversions();
+        dice.rollAll();
+    }
+
+    const auto after = manager.sequencer.humanChordsState.get()[0];
+    EXPECT_EQ (after.velocities, locked.velocities) << "the chord's velocity Lock";
+    EXPECT_EQ (after.timings[0], 127) << "voice 1 is locked in the chord";
+    EXPECT_EQ (after.timings[2], 127) << "voice 3 is locked in the chord";
+    EXPECT_NE (after.timings[1], 127) << "an unlocked voice rolls";
+    EXPECT_EQ (after.inversions[0].octave, 0);
+    EXPECT_EQ (after.inversions[2].octave, 0);
+
+    // Kind 3: the triggered chord's voice locks stand, the dice's own do not.
+    dice.locks.set (BWVoiceFlags { false, false, false, false, true }, BWWriteFlags::silent);
+    BWChord triggered = listChord (0);
+    triggered.locks = { 0, 1, 0, 0, 0 };
+    manager.renderer.triggeredChord.set ({ true, triggered }, BWWriteFlags::silent);
+    adapter.clearChordSelection();
+    adapter.setSourceActive (BWChordConfigurationAdapter::triggeredSource, true);
+    ASSERT_EQ (adapter.selector.get().kind, 3);
+
+    const BWVoiceInts start { 1, 1, 1, 1, 1 };
+    adapter.velocities.set (start, BWWriteFlags::silent);
+    dice.velocityRange.set ({ 20, 100 }, BWWriteFlags::silent);
+    dice.rollVelocities();
+    const auto rolled = adapter.velocities.get();
+    EXPECT_EQ (rolled[1], 1) << "locked in the triggered chord";
+    EXPECT_NE (rolled[4], 1) << "locked only in the dice, which the editor does not show";
+}
+
+TEST (DiceRanges, NarrowAndExtremeRangesNeverDrawFromNothing)
+{
+    struct Case
+    {
+        const char* name;
+        bool sync;
+        juce::Range<int> range;
+        int lowest, highest;
+    };
+    constexpr int top = std::numeric_limits<int>::max();
+    const Case cases[] = {
+        { "sync -12..-11", true, { -12, -11 }, -12, -12 },
+        { "sync 0..1 gives its start only", true, { 0, 1 }, 0, 0 },
+        { "velocity start past the int range once rescaled", false, { 2100000000, 2100000001 }, top, top },
+    };
+
+    threadRandom().setSeed (99);
+
+    for (const auto& c : cases)
+    {
+        int low = top, high = std::numeric_limits<int>::min();
+        for (int draw = 0; draw < 500; ++draw)
+        {
+            const int v = c.sync ? BWDice::rollSyncTiming (c.range) : BWDice::rollFromRange (c.range);
+            low = std::min (low, v);
+            high = std::max (high, v);
+        }
+        EXPECT_EQ (low, c.lowest) << c.name;
+        EXPECT_EQ (high, c.highest) << c.name;
+    }
+
+    // Whole-int ranges stay inside them (no overflow on the way).
+    for (int draw = 0; draw < 500; ++draw)
+    {
+        EXPECT_GE (BWDice::rollSyncTiming ({ 0, top }), 0);
+        EXPECT_GE (BWDice::rollFromRange ({ std::numeric_limits<int>::min(), top }), std::numeric_limits<int>::min());
+    }
 }

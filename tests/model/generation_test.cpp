@@ -238,9 +238,64 @@ TEST_F (GenerationTest, SameLayoutKeepsPlacesAndLockedAspects)
         for (auto v : after[k].velocities)
             EXPECT_TRUE (v >= 20 && v <= 100) << (int) v;
 
-    // A different layout is reported as moved onsets.
+    // "POP #1" split around the locked (20, 10) gives the same list again: no onset moved.
     apply (builtIn (7), 32);
+    EXPECT_EQ (signals.onsets, 1);
+    EXPECT_EQ (signals.chords, 2);
+    EXPECT_EQ (robot()[1].velocities, list[1].velocities);
+
+    // A different layout is reported as moved onsets.
+    apply (builtIn (9), 32);
     EXPECT_EQ (signals.onsets, 2);
+}
+
+// Re-applying a preset whose merged and gap-closed list lands where the old list lies keeps
+// every place and every chord-level Lock: a locked chord that cuts the new layout, or a user
+// preset with gaps, must not make every re-apply count as a new layout.
+TEST_F (GenerationTest, ReapplyingKeepsLockedAspectsWhenTheMergedLayoutIsUnchanged)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<BWRhythmicPreset::Step> steps;
+        bool lockSecond; // lock the whole second chord, which cuts the new layout
+    };
+
+    const Case cases[] = {
+        { "a locked chord cutting the layout", { { 0, 8 } }, true },
+        { "a user preset with gaps", { { 0, 4 }, { 8, 4 }, { 20, 2 } }, false },
+    };
+
+    dice.velocitiesInfinity.set (true, BWWriteFlags::notify);
+    dice.velocityRange.set (juce::Range<int> (20, 100), BWWriteFlags::notify);
+
+    for (const auto& c : cases)
+    {
+        if (c.lockSecond)
+            setRobot ({ chordAt (0, 4), chordAt (4, 2, true), chordAt (6, 2) });
+        else
+            apply (userPreset (32, c.steps), 32);
+
+        auto list = robot();
+        ASSERT_GE (list.size(), 2u) << c.name;
+        list[0].velocitiesLock = 1;
+        list[0].velocities = { 7, 7, 7, 7, 7 };
+        setRobot (list);
+
+        for (int again = 0; again < 3; ++again)
+        {
+            SignalCounter signals (dice);
+            apply (userPreset (32, c.steps), 32);
+
+            const auto after = robot();
+            EXPECT_EQ (layoutOf (after), layoutOf (list)) << c.name;
+            ASSERT_FALSE (after.empty());
+            EXPECT_EQ (after[0].velocitiesLock, 1) << c.name;
+            EXPECT_EQ (after[0].velocities, list[0].velocities) << c.name << ": the chord's Lock keeps its values";
+            EXPECT_EQ (signals.onsets, 0) << c.name;
+            EXPECT_EQ (signals.chords, 1) << c.name;
+        }
+    }
 }
 
 TEST_F (GenerationTest, DiceValuesFillTheUnlockedChords)

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -218,6 +220,95 @@ TEST_F (RhythmicPresetsTest, UnreadableFilesGiveNoPresetsAndStayUntouched)
     EXPECT_TRUE (openStore().userPresets.get().empty()) << "missing file";
     store.reset();
     EXPECT_FALSE (presetsFile().exists()) << "loading creates nothing";
+}
+
+// A file that could not be read is never overwritten: the first save after such a load moves
+// it aside to a free name beside it, then writes the new file.
+TEST_F (RhythmicPresetsTest, SavingAfterAnUnreadableLoadKeepsTheDamagedFileAside)
+{
+    juce::String oversized = presetsDocument ("<Preset name=\"big\" steps=\"0;0\"/>");
+    oversized += juce::String::repeatedString (" ", (int) BWPresetsManager::maxFileSize);
+
+    const std::vector<std::pair<const char*, juce::String>> damaged {
+        { "unparsable", "<Presets><RhythmicPresets><Preset name=\"x\"" },
+        { "doctype", "<?xml version=\"1.0\"?>\n<!DOCTYPE Presets [<!ENTITY e \"x\">]>\n"
+                     "<Presets><RhythmicPresets><Preset name=\"&e;\"/></RhythmicPresets></Presets>" },
+        { "over the size cap", oversized },
+        { "not xml", "garbage" },
+    };
+
+    const auto folder = presetsFile().getParentDirectory();
+    const juce::StringArray asideNames { "presets.xml.unreadable", "presets.xml.unreadable.1",
+                                         "presets.xml.unreadable.2", "presets.xml.unreadable.3",
+                                         "presets.xml.unreadable.4" };
+
+    for (std::size_t i = 0; i < damaged.size(); ++i)
+    {
+        const auto& [name, text] = damaged[i];
+        writePresetsFile (text);
+        juce::MemoryBlock original;
+        presetsFile().loadFileAsData (original);
+
+        auto& presets = openStore();
+        presets.userPresets.set ({ makePreset ("New", 16, { { 0, 0 } }) }, BWWriteFlags::notify);
+        presets.save();
+        presets.save(); // the second save writes over the store's own file
+
+        const auto aside = folder.getChildFile (asideNames[(int) i]);
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (aside.loadFileAsData (kept)) << name;
+        EXPECT_EQ (kept, original) << name;
+        EXPECT_FALSE (folder.getChildFile (asideNames[(int) i + 1]).exists()) << name;
+        EXPECT_EQ (savedNames(), (std::vector<juce::String> { "New" })) << name;
+    }
+
+    // Files that were read, even without presets in them, are simply replaced.
+    for (const char* text : { "<Presets><Other/></Presets>", "" })
+    {
+        const int files = folder.getNumberOfChildFiles (juce::File::findFiles);
+        writePresetsFile (text);
+        openStore().save();
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), files) << "'" << text << "'";
+        EXPECT_EQ (savedNames(), std::vector<juce::String> {});
+    }
+}
+
+// The message thread never copies the list (which allocates) under the lock the audio thread
+// takes for its preset view: its reads do not wait for that lock at all.
+TEST_F (RhythmicPresetsTest, MessageThreadReadsDoNotTakeTheAudioThreadsLock)
+{
+    auto& presets = openStore();
+    presets.userPresets.set ({ makePreset ("A", 16, { { 0, 0 } }), makePreset ("B", 8, {}) }, BWWriteFlags::notify);
+
+    std::atomic<bool> held { false }, release { false };
+    std::thread holder ([&] {
+        const juce::SpinLock::ScopedLockType sl (presets.userPresets.lock);
+        held = true;
+        while (! release)
+            std::this_thread::yield();
+    });
+    while (! held)
+        std::this_thread::yield();
+
+    std::atomic<bool> done { false };
+    std::thread reader ([&] {
+        const auto copy = presets.copyUserPresets();
+        const auto b = presets.getPreset (19);
+        presets.save();
+        done = copy.size() == 2 && b.name == "B";
+    });
+
+    // Generous: the reads take microseconds; before, they waited for the lock forever.
+    for (int i = 0; i < 500 && ! done; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+    const bool finishedWhileHeld = done;
+    release = true;
+    holder.join();
+    reader.join();
+
+    EXPECT_TRUE (finishedWhileHeld);
+    EXPECT_EQ (savedNames(), (std::vector<juce::String> { "A", "B" }));
 }
 
 TEST_F (RhythmicPresetsTest, RemovingRenumbersAndSaves)
