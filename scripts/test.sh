@@ -24,13 +24,17 @@ configure() {
 step() { echo; echo "==== $* ($(date +%T))"; }
 
 # ctest in one build tree. The view tests (labels ui and ui_window) run under a virtual X
-# display of their own, where the window tests take turns on it (they hold a ctest resource
-# lock); the offscreen ones then run again with no display at all, as they must pass there too.
+# display, the window tests on a display of their own where they take turns (they hold a ctest
+# resource lock); the offscreen ones then run again with no display at all, as they must pass
+# there too.
 run_tests() {
     local dir="$1"
     (cd "$dir" && ctest --output-on-failure -j "$jobs" -LE '^ui')
     if [ -n "$(cd "$dir" && ctest -N -L '^ui' | grep -E '^ +Test +#')" ]; then
-        (cd "$dir" && xvfb-run -a ctest --output-on-failure -j "$jobs" -L '^ui')
+        (cd "$dir" && xvfb-run -a ctest --output-on-failure -j "$jobs" -L '^ui$')
+        # The window tests get a display of their own: a window of another test process on the
+        # same display can take the focus or the pointer in the middle of a press.
+        (cd "$dir" && xvfb-run -a ctest --output-on-failure -j "$jobs" -L '^ui_window$')
         (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j "$jobs" -L '^ui$')
     fi
 }

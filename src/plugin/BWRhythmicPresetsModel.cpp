@@ -18,12 +18,12 @@ BWRhythmicPresetsModel::~BWRhythmicPresetsModel()
 
 int BWRhythmicPresetsModel::getNumRows()
 {
-    return (int) store.userPresets.get().size();
+    return (int) store.copyUserPresets().size();
 }
 
 void BWRhythmicPresetsModel::paintListBoxItem (int rowNumber, juce::Graphics& g, int width, int height, bool)
 {
-    const auto presets = store.userPresets.get();
+    const auto presets = store.copyUserPresets();
 
     if (rowNumber < 0 || rowNumber >= (int) presets.size())
         return;
