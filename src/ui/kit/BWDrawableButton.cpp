@@ -35,3 +35,11 @@ juce::Rectangle<float> BWDrawableButton::getImageBounds() const
 {
     return drawableButtonImageBounds (getWidth(), getHeight(), imageInsetPercent);
 }
+
+void BWDrawableButton::resized()
+{
+    juce::DrawableButton::resized();
+
+    if (auto* image = getCurrentImage())
+        image->setVisible (! getImageBounds().isEmpty());
+}

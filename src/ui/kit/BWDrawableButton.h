@@ -17,6 +17,9 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
     juce::Rectangle<float> getImageBounds() const override;
+    // Hides the drawable while its square is empty (an inset of 50 % or more, or no height):
+    // the framework would otherwise leave it at its own natural size.
+    void resized() override;
 
     int imageInsetPercent = 38;
     std::function<void (const juce::MouseEvent&)> mouseDownHook;
