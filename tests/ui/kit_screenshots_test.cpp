@@ -47,6 +47,7 @@ juce::Image shoot (juce::Button& widget, int w, int h, State state, juce::Colour
 {
     Stage stage (stageColour);
     stage.setSize (w + 16, h + 16);
+    widget.setBounds ({}); // a fresh layout, so settings changed since the last one apply
     widget.setBounds (8, 8, w, h);
     stage.addAndMakeVisible (widget);
     widget.setToggleState (state == State::on, juce::dontSendNotification);
@@ -64,6 +65,7 @@ juce::Image shoot (juce::Component& widget, int w, int h, juce::Colour stageColo
 {
     Stage stage (stageColour);
     stage.setSize (w + 16, h + 16);
+    widget.setBounds ({}); // a fresh layout, so settings changed since the last one apply
     widget.setBounds (8, 8, w, h);
     stage.addAndMakeVisible (widget);
     uitest::snapshot (stage);
