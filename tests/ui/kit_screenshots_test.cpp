@@ -89,22 +89,22 @@ TEST (KitScreenshots, Buttons)
         sheet.add ("round transparent down", shoot (clear, 44, 44, State::down, palette[11]));
     }
 
-    struct RoundedSpec
+    struct RoundedStyle
     {
         const char* name;
         bool toggles, alt, toggleStyle, flat;
     };
-    const RoundedSpec roundedSpecs[] = { { "rounded momentary", false, false, false, false },
+    const RoundedStyle roundedStyles[] = { { "rounded momentary", false, false, false, false },
                                          { "rounded toggling", true, false, false, false },
                                          { "rounded flat", true, false, false, true },
                                          { "rounded altColour", true, true, false, false } };
-    for (const auto& spec : roundedSpecs)
+    for (const auto& style : roundedStyles)
     {
-        BWRoundedDrawableButton button (BWAssets::getTriggerIcon (true), BWAssets::getTriggerIcon (false), spec.toggles, spec.alt);
-        button.useToggleStyle = spec.toggleStyle;
-        button.flatStyle = spec.flat;
+        BWRoundedDrawableButton button (BWAssets::getTriggerIcon (true), BWAssets::getTriggerIcon (false), style.toggles, style.alt);
+        button.useToggleStyle = style.toggleStyle;
+        button.flatStyle = style.flat;
         for (const auto s : { State::off, State::down, State::on })
-            sheet.add (juce::String (spec.name) + " " + nameOf (s), shoot (button, 60, 40, s));
+            sheet.add (juce::String (style.name) + " " + nameOf (s), shoot (button, 60, 40, s));
     }
     {
         BWRoundedDrawableButton lock (BWAssets::getLockIcon (true), BWAssets::getLockIcon (false), true, false);
