@@ -30,11 +30,24 @@ BWPresetManager::BWPresetManager (BWManager& owner)
     // library still runs; its file operations then fail one by one.
     if (! userFolder.createDirectory().wasOk() || ! imageCacheFolder.createDirectory().wasOk())
         manager.popupSignal.emit (BWPopupType::presetSystemFailed, {}, {});
+
+    // The model holds its construction defaults at this point and never returns to them.
+    juce::XmlElement init (presetTag);
+    manager.writeState (init, true);
+
+    for (auto* tag : { "t0", "t1", "t2" })
+        init.setAttribute (tag, 0);
+
+    juce::MemoryOutputStream out (initPresetText, false);
+    init.writeTo (out);
 }
 
-std::unique_ptr<juce::InputStream> BWPresetManager::openPreset (const juce::String&) const
+std::unique_ptr<juce::InputStream> BWPresetManager::openPreset (const juce::String& id) const
 {
-    // No preset is stored or embedded yet.
+    // Only the INIT preset exists yet; no preset file is stored or embedded.
+    if (id == "FINIT")
+        return std::make_unique<juce::MemoryInputStream> (initPresetText, false);
+
     return nullptr;
 }
 

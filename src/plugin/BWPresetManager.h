@@ -54,6 +54,9 @@ public:
     std::int8_t currentFastSlot = -1;
     std::array<std::uint8_t, 3> currentTags {};
 
+    // The INIT preset: the model's state document as built, in preset form. "FINIT" opens it.
+    juce::MemoryBlock initPresetText;
+
     // Last: destroyed first, so no job outlives the data it works on.
     juce::ThreadPool pool;
 

@@ -84,6 +84,20 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t size,
     return parseXmlSafely (juce::String::createStringFromData (data, (int) size), maxBytes);
 }
 
+std::unique_ptr<juce::XmlElement> parseOuterElementSafely (const void* data, size_t size, juce::int64 maxBytes)
+{
+    if (data == nullptr || size == 0 || (juce::int64) size > maxBytes)
+        return nullptr;
+
+    const auto text = juce::String::createStringFromData (data, (int) size);
+
+    if (hasDocumentType (text))
+        return nullptr;
+
+    juce::XmlDocument document (text);
+    return document.getDocumentElement (true);
+}
+
 bool writeFileAtomically (const juce::File& target, const Writer& write)
 {
     if (target == juce::File() || target.isDirectory() || ! write)

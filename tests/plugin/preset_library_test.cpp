@@ -45,7 +45,7 @@ TEST (PresetLibrary, StartsWithTheInitPresetAndItsFoldersCreated)
     EXPECT_TRUE (library.userFolder.isDirectory());
     EXPECT_TRUE (library.imageCacheFolder.isDirectory());
     EXPECT_EQ (library.libraryFile, home.appDataFolder().getChildFile ("Presets/library.bwx"));
-    EXPECT_EQ (library.openPreset ("FINIT"), nullptr);
+    EXPECT_NE (library.openPreset ("FINIT"), nullptr) << "the INIT preset lives in memory";
     EXPECT_EQ (library.openPreset ("UAnything"), nullptr);
     EXPECT_FALSE (processor.manager.takeLatchedPopup()) << "nothing failed";
 }
