@@ -1,6 +1,7 @@
 #include "plugin/BWSafeFiles.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace BWSafeFiles
@@ -62,7 +63,28 @@ juce::String readTextCapped (const juce::File& file, juce::int64 maxBytes, bool*
 
 bool hasDocumentType (juce::StringRef text)
 {
-    return juce::String (text).containsIgnoreCase ("<!DOCTYPE");
+    // "<!" followed by "doctype" in any letter case. Scanned as bytes (documents run to a
+    // megabyte): in UTF-8 no byte of a longer character equals an ASCII one.
+    static constexpr char keyword[] = "DOCTYPE";
+    const char* p = text.text.getAddress();
+
+    while ((p = std::strchr (p, '<')) != nullptr)
+    {
+        ++p;
+
+        if (*p != '!')
+            continue;
+
+        bool matches = true;
+
+        for (int k = 0; k < 7 && matches; ++k)
+            matches = p[1 + k] != 0 && (p[1 + k] & ~0x20) == keyword[k];
+
+        if (matches)
+            return true;
+    }
+
+    return false;
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::int64 maxBytes)

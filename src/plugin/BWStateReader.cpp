@@ -26,7 +26,7 @@ const juce::XmlElement* findChild (const juce::XmlElement& parent, const char* t
     return nullptr;
 }
 
-int readIntAttribute (const juce::XmlElement& e, const char* name, int fallback)
+int readIntAttribute (const juce::XmlElement& e, const juce::Identifier& name, int fallback)
 {
     if (e.hasAttribute (name))
         return readInt (e.getStringAttribute (name));
@@ -35,18 +35,18 @@ int readIntAttribute (const juce::XmlElement& e, const char* name, int fallback)
 }
 
 // The attribute's value when it lies in lo..hi, else (also when missing) the fallback.
-int readIntIn (const juce::XmlElement& e, const char* name, int lo, int hi, int fallback)
+int readIntIn (const juce::XmlElement& e, const juce::Identifier& name, int lo, int hi, int fallback)
 {
     const int value = readIntAttribute (e, name, fallback);
     return value >= lo && value <= hi ? value : fallback;
 }
 
-bool readBool (const juce::XmlElement& e, const char* name, bool fallback)
+bool readBool (const juce::XmlElement& e, const juce::Identifier& name, bool fallback)
 {
     return e.getBoolAttribute (name, fallback);
 }
 
-juce::String readText (const juce::XmlElement& e, const char* name)
+juce::String readText (const juce::XmlElement& e, const juce::Identifier& name)
 {
     return e.getStringAttribute (name);
 }
@@ -129,6 +129,48 @@ BWChord newChordRecord() noexcept
     return chord;
 }
 
+
+
+// The values of an element's attributes for a fixed table of names, gathered in one walk.
+// Attribute names are pooled identifiers, so equal names share their text.
+class AttributeView
+{
+public:
+    template <std::size_t N>
+    AttributeView (const juce::XmlElement& e, const std::array<juce::Identifier, N>& names)
+    {
+        static_assert (N <= 32, "a view holds at most 32 names");
+        const int n = e.getNumAttributes();
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto* text = e.getAttributeName (i).getCharPointer().getAddress();
+
+            for (std::size_t k = 0; k < N; ++k)
+            {
+                if (values[k] == nullptr && names[k].getCharPointer().getAddress() == text)
+                {
+                    values[k] = &e.getAttributeValue (i);
+                    break;
+                }
+            }
+        }
+    }
+
+    // The value of the first attribute named by entry `index` of the table, or null.
+    const juce::String* find (int index) const noexcept { return values[(std::size_t) index]; }
+
+private:
+    std::array<const juce::String*, 32> values {};
+};
+
+// As XmlElement::getBoolAttribute reads a present attribute.
+bool boolText (const juce::String& text) noexcept
+{
+    const auto c = *text.getCharPointer().findEndOfWhitespace();
+    return c == '1' || c == 't' || c == 'T' || c == 'y' || c == 'Y';
+}
+
 template <typename List>
 void readList (List& list, const juce::XmlElement& element, int firstStepLimit)
 {
@@ -172,59 +214,81 @@ void BWManager::readChordList (BWPadList& list, const juce::XmlElement& element)
 
 void BWManager::readChord (BWChord& c, const juce::XmlElement& e, int index)
 {
-    auto byte = [&e] (const char* name, int fallback) { return (std::uint8_t) (readIntAttribute (e, name, fallback) & 0xff); };
-    auto byteIn = [&e] (const char* name, int lo, int hi, int fallback) { return (std::uint8_t) readIntIn (e, name, lo, hi, fallback); };
-    auto flag = [&e] (const char* name, bool fallback) { return (std::uint8_t) (readBool (e, name, fallback) ? 1 : 0); };
+    // The lists hold up to 144 chords of 30 attributes each: the element's attributes are
+    // matched to the names once, by their pooled text.
+    const AttributeView view (e, chordAttr::names());
 
-    c.lock = flag ("lock", false);
-    c.invertChord = flag ("invertChord", false);
-    c.chordInversion = byteIn ("chordInversion", 0, 8, 4);
-    c.chordInversionTrigger = flag ("chordInversionTrigger", false);
+    auto intOf = [&view] (int name, int fallback)
+    {
+        auto* value = view.find (name);
+        return value != nullptr ? readInt (*value) : fallback;
+    };
+    auto byte = [&] (int name, int fallback) { return (std::uint8_t) (intOf (name, fallback) & 0xff); };
+    auto byteIn = [&] (int name, int lo, int hi, int fallback)
+    {
+        const int value = intOf (name, fallback);
+        return (std::uint8_t) (value >= lo && value <= hi ? value : fallback);
+    };
+    auto flag = [&view] (int name, bool fallback)
+    {
+        auto* value = view.find (name);
+        return (std::uint8_t) ((value != nullptr ? boolText (*value) : fallback) ? 1 : 0);
+    };
+    auto text = [&view] (int name)
+    {
+        auto* value = view.find (name);
+        return value != nullptr ? *value : juce::String();
+    };
+
+    c.lock = flag (chordAttr::lock, false);
+    c.invertChord = flag (chordAttr::invertChord, false);
+    c.chordInversion = byteIn (chordAttr::chordInversion, 0, 8, 4);
+    c.chordInversionTrigger = flag (chordAttr::chordInversionTrigger, false);
 
     std::array<BWChord::Inversion, 5> allEnabled {};
 
     for (auto& voice : allEnabled)
         voice = { 1, 0 };
 
-    c.inversions = readInversions (readText (e, "inversions"), allEnabled,
+    c.inversions = readInversions (text (chordAttr::inversions), allEnabled,
                                    [] (BWChord::Inversion& v, bool enabled, int octave)
                                    {
                                        v.enabled = enabled ? 1 : 0;
                                        v.octave = (std::int8_t) (octave & 0xff);
                                    });
 
-    const auto locks = readBoolArray (readText (e, "locks"));
+    const auto locks = readBoolArray (text (chordAttr::locks));
 
     for (std::size_t i = 0; i < locks.size(); ++i)
         c.locks[i] = locks[i] ? 1 : 0;
 
-    c.inversionsInfinity = flag ("inversionsInfinity", false);
-    c.inversionsLock = flag ("inversionsLock", false);
-    c.velocities = readByteArray (readText (e, "velocities"));
-    c.velocitiesInfinity = flag ("velocitiesInfinity", false);
-    c.velocitiesLock = flag ("velocitiesLock", false);
-    c.mode = (BWChordMode) byteIn ("mode", 0, 2, 1);
-    c.timings = readByteArray (readText (e, "timings"));
-    c.timingsInfinity = flag ("timingsInfinity", false);
-    c.timingsLock = flag ("timingsLock", false);
-    c.arpeggiatorMode = (BWArpeggiatorMode) byteIn ("arpeggiatorMode", 0, numArpeggiatorModes - 1, 0);
-    c.arpeggiatorModeTrigger = flag ("arpeggiatorModeTrigger", false);
-    c.arpeggiatorNoteLength = (BWNoteLength) byteIn ("arpeggiatorNoteLength", 0, numNoteLengths - 1, 7);
-    c.arpeggiatorNoteLengthTrigger = flag ("arpeggiatorNoteLengthTrigger", false);
-    c.arpeggiatorSwing = byte ("arpeggiatorSwing", 0);
+    c.inversionsInfinity = flag (chordAttr::inversionsInfinity, false);
+    c.inversionsLock = flag (chordAttr::inversionsLock, false);
+    c.velocities = readByteArray (text (chordAttr::velocities));
+    c.velocitiesInfinity = flag (chordAttr::velocitiesInfinity, false);
+    c.velocitiesLock = flag (chordAttr::velocitiesLock, false);
+    c.mode = (BWChordMode) byteIn (chordAttr::mode, 0, 2, 1);
+    c.timings = readByteArray (text (chordAttr::timings));
+    c.timingsInfinity = flag (chordAttr::timingsInfinity, false);
+    c.timingsLock = flag (chordAttr::timingsLock, false);
+    c.arpeggiatorMode = (BWArpeggiatorMode) byteIn (chordAttr::arpeggiatorMode, 0, numArpeggiatorModes - 1, 0);
+    c.arpeggiatorModeTrigger = flag (chordAttr::arpeggiatorModeTrigger, false);
+    c.arpeggiatorNoteLength = (BWNoteLength) byteIn (chordAttr::arpeggiatorNoteLength, 0, numNoteLengths - 1, 7);
+    c.arpeggiatorNoteLengthTrigger = flag (chordAttr::arpeggiatorNoteLengthTrigger, false);
+    c.arpeggiatorSwing = byte (chordAttr::arpeggiatorSwing, 0);
 
-    const auto syncTimings = readByteArray (readText (e, "syncTimings"));
+    const auto syncTimings = readByteArray (text (chordAttr::syncTimings));
     c.syncTimings = syncTimingsInDomain (syncTimings) ? syncTimings : std::array<std::uint8_t, 5> {};
 
-    c.syncTimingsInfinity = flag ("syncTimingsInfinity", false);
-    c.syncTimingsLock = flag ("syncTimingsLock", false);
-    c.firstStep = byte ("firstStep", index);
-    c.steps = byte ("steps", 1);
-    c.note = byteIn ("note", 0, 127, 72);
-    c.root = byteIn ("root", 0, 11, 0);
-    c.scale = byteIn ("scale", 0, 41, 0);
-    c.chord = byteIn ("chord", 0, 51, 0);
-    c.absolute = flag ("absolute", true);
+    c.syncTimingsInfinity = flag (chordAttr::syncTimingsInfinity, false);
+    c.syncTimingsLock = flag (chordAttr::syncTimingsLock, false);
+    c.firstStep = byte (chordAttr::firstStep, index);
+    c.steps = byte (chordAttr::steps, 1);
+    c.note = byteIn (chordAttr::note, 0, 127, 72);
+    c.root = byteIn (chordAttr::root, 0, 11, 0);
+    c.scale = byteIn (chordAttr::scale, 0, 41, 0);
+    c.chord = byteIn (chordAttr::chord, 0, 51, 0);
+    c.absolute = flag (chordAttr::absolute, true);
 }
 
 void BWManager::readState (const juce::XmlElement* root, int mode, bool fromPreset)

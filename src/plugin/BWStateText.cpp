@@ -21,6 +21,46 @@ juce::String joinFive (const Array& items, Format&& format)
 }
 } // namespace
 
+namespace chordAttr
+{
+const std::array<juce::Identifier, count>& names()
+{
+    static const std::array<juce::Identifier, count> table { {
+        "lock",
+        "invertChord",
+        "chordInversion",
+        "chordInversionTrigger",
+        "inversions",
+        "locks",
+        "inversionsInfinity",
+        "inversionsLock",
+        "velocities",
+        "velocitiesInfinity",
+        "velocitiesLock",
+        "mode",
+        "timings",
+        "timingsInfinity",
+        "timingsLock",
+        "arpeggiatorMode",
+        "arpeggiatorModeTrigger",
+        "arpeggiatorNoteLength",
+        "arpeggiatorNoteLengthTrigger",
+        "arpeggiatorSwing",
+        "syncTimings",
+        "syncTimingsInfinity",
+        "syncTimingsLock",
+        "firstStep",
+        "steps",
+        "note",
+        "root",
+        "scale",
+        "chord",
+        "absolute",
+    } };
+    return table;
+}
+} // namespace chordAttr
+
 juce::String writeBoolArray (const BWVoiceFlags& flags)
 {
     return joinFive (flags, [] (bool f) { return f ? 1 : 0; });

@@ -13,6 +13,48 @@
 // Text forms of the fixed arrays and bit sets in the state document. Writers join items by
 // ";"; readers split at ";" and fall back to a fixed value when the item count is not exact.
 
+// The 30 attributes of a "chord" element, in the order they are written.
+namespace chordAttr
+{
+enum Index
+{
+    lock,
+    invertChord,
+    chordInversion,
+    chordInversionTrigger,
+    inversions,
+    locks,
+    inversionsInfinity,
+    inversionsLock,
+    velocities,
+    velocitiesInfinity,
+    velocitiesLock,
+    mode,
+    timings,
+    timingsInfinity,
+    timingsLock,
+    arpeggiatorMode,
+    arpeggiatorModeTrigger,
+    arpeggiatorNoteLength,
+    arpeggiatorNoteLengthTrigger,
+    arpeggiatorSwing,
+    syncTimings,
+    syncTimingsInfinity,
+    syncTimingsLock,
+    firstStep,
+    steps,
+    note,
+    root,
+    scale,
+    chord,
+    absolute,
+    count
+};
+
+// Their names, pooled once (a model holds up to 144 chords).
+const std::array<juce::Identifier, count>& names();
+} // namespace chordAttr
+
 // Five flags as "0" / "1" joined by ";".
 juce::String writeBoolArray (const BWVoiceFlags& flags);
 juce::String writeBoolArray (const std::array<std::uint8_t, 5>& flags);

@@ -199,34 +199,36 @@ void BWManager::writeState (juce::XmlElement& root, bool presetMode)
 
 void BWManager::writeChord (const BWChord& c, juce::XmlElement& e)
 {
-    e.setAttribute ("lock", (int) c.lock);
-    e.setAttribute ("invertChord", (int) c.invertChord);
-    e.setAttribute ("chordInversion", (int) c.chordInversion);
-    e.setAttribute ("chordInversionTrigger", (int) c.chordInversionTrigger);
-    e.setAttribute ("inversions", inversionsText (c.inversions));
-    e.setAttribute ("locks", writeBoolArray (c.locks));
-    e.setAttribute ("inversionsInfinity", (int) c.inversionsInfinity);
-    e.setAttribute ("inversionsLock", (int) c.inversionsLock);
-    e.setAttribute ("velocities", writeByteArray (c.velocities));
-    e.setAttribute ("velocitiesInfinity", (int) c.velocitiesInfinity);
-    e.setAttribute ("velocitiesLock", (int) c.velocitiesLock);
-    e.setAttribute ("mode", (int) c.mode);
-    e.setAttribute ("timings", writeByteArray (c.timings));
-    e.setAttribute ("timingsInfinity", (int) c.timingsInfinity);
-    e.setAttribute ("timingsLock", (int) c.timingsLock);
-    e.setAttribute ("arpeggiatorMode", (int) c.arpeggiatorMode);
-    e.setAttribute ("arpeggiatorModeTrigger", (int) c.arpeggiatorModeTrigger);
-    e.setAttribute ("arpeggiatorNoteLength", (int) c.arpeggiatorNoteLength);
-    e.setAttribute ("arpeggiatorNoteLengthTrigger", (int) c.arpeggiatorNoteLengthTrigger);
-    e.setAttribute ("arpeggiatorSwing", (int) c.arpeggiatorSwing);
-    e.setAttribute ("syncTimings", writeByteArray (c.syncTimings));
-    e.setAttribute ("syncTimingsInfinity", (int) c.syncTimingsInfinity);
-    e.setAttribute ("syncTimingsLock", (int) c.syncTimingsLock);
-    e.setAttribute ("firstStep", (int) c.firstStep);
-    e.setAttribute ("steps", (int) c.steps);
-    e.setAttribute ("note", (int) c.note);
-    e.setAttribute ("root", (int) c.root);
-    e.setAttribute ("scale", (int) c.scale);
-    e.setAttribute ("chord", (int) c.chord);
-    e.setAttribute ("absolute", (int) c.absolute);
+    const auto& n = chordAttr::names();
+
+    e.setAttribute (n[chordAttr::lock], (int) c.lock);
+    e.setAttribute (n[chordAttr::invertChord], (int) c.invertChord);
+    e.setAttribute (n[chordAttr::chordInversion], (int) c.chordInversion);
+    e.setAttribute (n[chordAttr::chordInversionTrigger], (int) c.chordInversionTrigger);
+    e.setAttribute (n[chordAttr::inversions], inversionsText (c.inversions));
+    e.setAttribute (n[chordAttr::locks], writeBoolArray (c.locks));
+    e.setAttribute (n[chordAttr::inversionsInfinity], (int) c.inversionsInfinity);
+    e.setAttribute (n[chordAttr::inversionsLock], (int) c.inversionsLock);
+    e.setAttribute (n[chordAttr::velocities], writeByteArray (c.velocities));
+    e.setAttribute (n[chordAttr::velocitiesInfinity], (int) c.velocitiesInfinity);
+    e.setAttribute (n[chordAttr::velocitiesLock], (int) c.velocitiesLock);
+    e.setAttribute (n[chordAttr::mode], (int) c.mode);
+    e.setAttribute (n[chordAttr::timings], writeByteArray (c.timings));
+    e.setAttribute (n[chordAttr::timingsInfinity], (int) c.timingsInfinity);
+    e.setAttribute (n[chordAttr::timingsLock], (int) c.timingsLock);
+    e.setAttribute (n[chordAttr::arpeggiatorMode], (int) c.arpeggiatorMode);
+    e.setAttribute (n[chordAttr::arpeggiatorModeTrigger], (int) c.arpeggiatorModeTrigger);
+    e.setAttribute (n[chordAttr::arpeggiatorNoteLength], (int) c.arpeggiatorNoteLength);
+    e.setAttribute (n[chordAttr::arpeggiatorNoteLengthTrigger], (int) c.arpeggiatorNoteLengthTrigger);
+    e.setAttribute (n[chordAttr::arpeggiatorSwing], (int) c.arpeggiatorSwing);
+    e.setAttribute (n[chordAttr::syncTimings], writeByteArray (c.syncTimings));
+    e.setAttribute (n[chordAttr::syncTimingsInfinity], (int) c.syncTimingsInfinity);
+    e.setAttribute (n[chordAttr::syncTimingsLock], (int) c.syncTimingsLock);
+    e.setAttribute (n[chordAttr::firstStep], (int) c.firstStep);
+    e.setAttribute (n[chordAttr::steps], (int) c.steps);
+    e.setAttribute (n[chordAttr::note], (int) c.note);
+    e.setAttribute (n[chordAttr::root], (int) c.root);
+    e.setAttribute (n[chordAttr::scale], (int) c.scale);
+    e.setAttribute (n[chordAttr::chord], (int) c.chord);
+    e.setAttribute (n[chordAttr::absolute], (int) c.absolute);
 }
