@@ -60,7 +60,7 @@ public:
     static void readChordList (BWChordList& list, const juce::XmlElement& element);
     static void readChordList (BWPadList& list, const juce::XmlElement& element);
 
-    // Set on the thread that renders blocks; the state reader must never run there.
+    // True while this thread runs a block; the state reader must never run there.
     static inline thread_local bool onAudioThread = false;
 
     // True once after a preset-system failure was raised while no main view listened; the

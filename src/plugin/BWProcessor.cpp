@@ -27,7 +27,14 @@ void BWProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     // From the first block on, values written on this thread reach their listeners through
     // the values' timers on the message thread, never here.
     notificationsDeferred = true;
-    BWManager::onAudioThread = true;
+
+    // Marks the block's extent, so a state read reached from inside it is caught in debug
+    // builds. A host may restore chunks between blocks on this same thread.
+    struct InsideBlock
+    {
+        InsideBlock() noexcept { BWManager::onAudioThread = true; }
+        ~InsideBlock() { BWManager::onAudioThread = false; }
+    } insideBlock;
 
     buffer.clear();
 

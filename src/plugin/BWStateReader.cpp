@@ -120,8 +120,7 @@ void store (BWValue<T, Undo>& value, const T& contents)
 // New places of a list take this record.
 BWChord newChordRecord() noexcept
 {
-    BWChord chord;
-    std::memset (&chord, 0, sizeof (chord));
+    BWChord chord {};
     chord.chordInversion = 4;
     chord.velocities = { 100, 100, 100, 100, 100 };
     chord.arpeggiatorNoteLength = BWNoteLength::eighth;
@@ -293,8 +292,8 @@ void BWManager::readChord (BWChord& c, const juce::XmlElement& e, int index)
 
 void BWManager::readState (const juce::XmlElement* root, int mode, bool fromPreset)
 {
-    // Fast-slot loads reach this through the message thread; the audio thread never reads a
-    // document (it allocates and may open devices).
+    // Fast-slot loads reach this through the message thread; a block never reads a document
+    // (it allocates and may open devices).
     jassert (! onAudioThread);
 
     if (root == nullptr || mode < 0 || mode > 2)
