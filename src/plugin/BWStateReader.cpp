@@ -11,7 +11,6 @@
 #include "plugin/BWTextLists.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace
@@ -127,8 +126,6 @@ BWChord newChordRecord() noexcept
     chord.absolute = 1;
     return chord;
 }
-
-
 
 // The values of an element's attributes for a fixed table of names, gathered in one walk.
 // Attribute names are pooled identifiers, so equal names share their text.
