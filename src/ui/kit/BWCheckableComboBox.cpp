@@ -133,46 +133,38 @@ void BWCheckableComboBox::refreshRows()
             row->resized();
 }
 
-void BWCheckableComboBox::notifyItemChanged (int index)
+template <typename Callback>
+void BWCheckableComboBox::callListeners (Callback&& callback)
 {
+    // From the last added to the first, over the list as it was when the walk began: a
+    // listener removed on the way is skipped (never called twice, as walking a shifting list
+    // by index would), and the walk ends when a listener deleted the box.
     juce::Component::SafePointer<BWCheckableComboBox> self (this);
+    const auto snapshot = listeners;
 
-    for (int i = listeners.size(); --i >= 0;)
+    for (int i = snapshot.size(); --i >= 0;)
     {
         if (self == nullptr)
             return;
 
-        if (i < listeners.size())
-            listeners.getUnchecked (i)->checkableItemChanged (this, index);
+        if (auto* listener = snapshot.getUnchecked (i); listeners.contains (listener))
+            callback (*listener);
     }
+}
+
+void BWCheckableComboBox::notifyItemChanged (int index)
+{
+    callListeners ([this, index] (Listener& l) { l.checkableItemChanged (this, index); });
 }
 
 void BWCheckableComboBox::notifySelectionChanged()
 {
-    juce::Component::SafePointer<BWCheckableComboBox> self (this);
-
-    for (int i = listeners.size(); --i >= 0;)
-    {
-        if (self == nullptr)
-            return;
-
-        if (i < listeners.size())
-            listeners.getUnchecked (i)->checkableSelectionChanged (this);
-    }
+    callListeners ([this] (Listener& l) { l.checkableSelectionChanged (this); });
 }
 
 void BWCheckableComboBox::notifyItemDoubleClicked()
 {
-    juce::Component::SafePointer<BWCheckableComboBox> self (this);
-
-    for (int i = listeners.size(); --i >= 0;)
-    {
-        if (self == nullptr)
-            return;
-
-        if (i < listeners.size())
-            listeners.getUnchecked (i)->checkableItemDoubleClicked (this);
-    }
+    callListeners ([this] (Listener& l) { l.checkableItemDoubleClicked (this); });
 }
 
 void BWCheckableComboBox::mouseDown (const juce::MouseEvent&)

@@ -68,8 +68,8 @@ public:
     int selectedIndex = 0;
 
 protected:
-    // Each walks the listeners from the last added to the first, by index, re-checking the
-    // bound at every step, and stops when a listener deleted the box.
+    // Each calls the listeners from the last added to the first; one removed during the walk
+    // is skipped, and the walk stops when a listener deleted the box.
     void notifyItemChanged (int index);
     void notifySelectionChanged();
     void notifyItemDoubleClicked();
@@ -88,6 +88,9 @@ private:
     };
 
     void menuFinished (int result);
+
+    template <typename Callback>
+    void callListeners (Callback&& callback);
 
     BWComboBoxLAF comboLook;
     juce::PopupMenu menu;
