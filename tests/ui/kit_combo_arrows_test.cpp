@@ -252,8 +252,33 @@ TEST_F (ArrowsPicture, HeldArrowShowsThePressedArtwork)
     EXPECT_EQ (comboprobe::count (up, right, palette[32], 10), 0);
     EXPECT_FALSE (comboprobe::differ (up, held, left));          // the other arrow is unchanged
 
-    // The icon stays within its centred square.
+    // The icon stays within its centred square (12.8 high, from 13.6).
     EXPECT_EQ (comboprobe::count (held, { 168, 0, 32, 13 }, palette[32], 60), 0);
     EXPECT_EQ (comboprobe::count (held, { 168, 27, 32, 13 }, palette[32], 60), 0);
+}
+
+TEST (ComboBoxArrowsLook, ArrowsBoxesPicture)
+{
+    uitest::ContactSheet sheet (palette[61], 1);
+    struct Shot { const char* label; const char* name; bool held; };
+    for (const auto shot : { Shot { "short name", "Major", false },
+                             Shot { "long name", "Harmonic minor with a raised fourth and a flat ninth", false },
+                             Shot { "right arrow held down", "Dorian", true } })
+    {
+        comboprobe::Backdrop backdrop (palette[43]);
+        backdrop.setSize (200, 40);
+        BWCheckableComboBoxWithArrows box;
+        box.setBounds (0, 0, 200, 40);
+        box.addItem (1, shot.name);
+        backdrop.addAndMakeVisible (box);
+
+        uitest::DirectMouse mouse (box.getRightArrowButton());
+        if (shot.held)
+            mouse.press ({ 16, 20 });
+        sheet.add (shot.label, uitest::snapshot (backdrop));
+        if (shot.held)
+            mouse.release();
+    }
+    EXPECT_TRUE (uitest::writeScreenshot (sheet.render(), "kit_combo_arrows.png").existsAsFile());
 }
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "model/BWConstants.h"
 #include "ui/kit/BWAssets.h"
+#include "ui/kit/BWCheckableComboBox.h"
 #include "ui/kit/BWComboBoxLAF.h"
 #include "ui/kit/BWMenuHost.h"
 #include "ui/kit/BWPalette.h"
@@ -279,6 +280,32 @@ TEST (ComboBoxLook, FlatBoxIsALighterPillWithoutOutlineButKeepsLetterAndArrow)
     EXPECT_TRUE (uitest::regionContains (image, { 30, 0, 16, 40 }, palette[25], 30));
     EXPECT_EQ (comboprobe::pointing (image, arrow, palette[32]), -1);
     EXPECT_EQ (comboprobe::pointing (closed.withPopupShowing(), arrow, palette[32]), 1);
+}
+
+TEST (ComboBoxLook, ClosedBoxesPicture)
+{
+    uitest::ContactSheet sheet (palette[61], 2);
+    for (bool flat : { false, true })
+    {
+        const juce::String kind (flat ? "flat combo box" : "combo box");
+        ClosedBox closed (flat);
+        sheet.add (kind + ", closed", uitest::snapshot (closed.backdrop));
+        sheet.add (kind + ", popup showing", closed.withPopupShowing());
+    }
+
+    comboprobe::Backdrop backdrop (palette[43]);
+    backdrop.setSize (200, 40);
+    BWCheckableComboBox checkable (true);
+    checkable.setBounds (0, 0, 200, 40);
+    backdrop.addAndMakeVisible (checkable);
+    for (auto* scale : { "Dorian", "Lydian", "Mixolydian" })
+        checkable.addItem (checkable.getNumItems() + 1, scale);
+    sheet.add ("checkable box, closed", uitest::snapshot (backdrop));
+    checkable.selectedIndex = 60;
+    sheet.add ("checkable box, selection 60 of 3", uitest::snapshot (backdrop));
+
+    const auto file = uitest::writeScreenshot (sheet.render(), "kit_combo_closed.png");
+    EXPECT_TRUE (file.existsAsFile());
 }
 
 //==============================================================================

@@ -343,7 +343,7 @@ TEST_F (CheckableMenuWindow, RootsMenuOpenPicture)
                                   palette[38].overlaidWith (juce::Colour (0xbf373664u)), 4));
     for (int i = 0; i < box.getNumItems(); ++i)
         EXPECT_EQ (uitest::regionContains (image, areaOf (trigger (i)).getIntersection (areaOf (row (i))), palette[25], 30),
-                   i == 0 || i == 4 || i == 7 || i == 4)
+                   i == 0 || i == 4 || i == 7)
             << i;
 }
 
