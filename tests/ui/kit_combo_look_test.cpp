@@ -7,6 +7,7 @@
 #include "ui/kit/BWComboBoxLAF.h"
 #include "ui/kit/BWMenuHost.h"
 #include "ui/kit/BWPalette.h"
+#include "ui/shell/BWMainView.h"
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,22 @@ TEST (ComboBoxMenuParent, FirstMarkedAncestorAboveTheTargetOrTheNamedParent)
     EXPECT_EQ (look.getParentComponentForMenuOptions (Options()), nullptr);
     EXPECT_EQ (look.getParentComponentForMenuOptions (Options().withTargetComponent (&box).withParentComponent (&named)), &named);
     EXPECT_EQ (look.getParentComponentForMenuOptions (Options().withParentComponent (&named)), &named);
+}
+
+TEST (ComboBoxMenuParent, TheEditorsMainViewHostsTheMenusOfItsBoxes)
+{
+    uitest::ModelFixture model;
+    BWComboBoxLAF look;
+    {
+        BWMainView view (model.manager());
+        juce::Component panel;
+        juce::ComboBox box;
+        view.addChildComponent (panel);
+        panel.addChildComponent (box);
+        EXPECT_EQ (look.getParentComponentForMenuOptions (juce::PopupMenu::Options().withTargetComponent (&box)), &view);
+        EXPECT_EQ (findMenuHostAbove (&box), &view);
+    }
+    uitest::flushMessages();
 }
 
 //==============================================================================
