@@ -98,7 +98,7 @@ TEST (ComboBoxArrowsLayout, ButtonsTextAndIcons)
 }
 
 //==============================================================================
-struct Arrows : ::testing::Test
+struct ComboArrows : ::testing::Test
 {
     BWCheckableComboBoxWithArrows box;
     std::vector<std::string> log;
@@ -114,7 +114,7 @@ struct Arrows : ::testing::Test
     void right() { click (box.getRightArrowButton()); }
 };
 
-TEST_F (Arrows, StepRoundTheScalesAndNotifyOncePerStep)
+TEST_F (ComboArrows, StepRoundTheScalesAndNotifyOncePerStep)
 {
     fillNumbered (box, 42);
     box.selectedIndex = 41;
@@ -131,7 +131,7 @@ TEST_F (Arrows, StepRoundTheScalesAndNotifyOncePerStep)
     EXPECT_EQ (log, (std::vector<std::string> { "owner 0", "owner 41", "owner 8", "owner 6" }));
 }
 
-TEST_F (Arrows, CheckedFlagsPlayNoPart)
+TEST_F (ComboArrows, CheckedFlagsPlayNoPart)
 {
     fillNumbered (box, 5);
     box.getItem (1)->checked = true;
@@ -146,7 +146,7 @@ TEST_F (Arrows, CheckedFlagsPlayNoPart)
         EXPECT_EQ (box.getItem (i)->checked, i == 1 || i == 3) << i;
 }
 
-TEST_F (Arrows, OutOfRangeGoesToTheFirstAndASingleItemStillNotifies)
+TEST_F (ComboArrows, OutOfRangeGoesToTheFirstAndASingleItemStillNotifies)
 {
     fillNumbered (box, 52);
     box.selectedIndex = 60;
@@ -167,7 +167,7 @@ TEST_F (Arrows, OutOfRangeGoesToTheFirstAndASingleItemStillNotifies)
     EXPECT_EQ (log, (std::vector<std::string> { "owner 0", "owner 0" }));
 }
 
-TEST_F (Arrows, NothingToStepToChangesNothingAndTellsNobody)
+TEST_F (ComboArrows, NothingToStepToChangesNothingAndTellsNobody)
 {
     box.selectedIndex = 3;
     left();
@@ -182,7 +182,7 @@ TEST_F (Arrows, NothingToStepToChangesNothingAndTellsNobody)
     EXPECT_TRUE (log.empty());
 }
 
-TEST_F (Arrows, ListenersHearLastFirstAndOneRemovedMidWalkIsSkipped)
+TEST_F (ComboArrows, ListenersHearLastFirstAndOneRemovedMidWalkIsSkipped)
 {
     fillNumbered (box, 3);
     Log second (log, "second"), third (log, "third");
@@ -200,20 +200,20 @@ TEST_F (Arrows, ListenersHearLastFirstAndOneRemovedMidWalkIsSkipped)
 }
 
 //==============================================================================
-struct ArrowsPicture : Arrows
+struct ComboArrowsPicture : ComboArrows
 {
     comboprobe::Backdrop backdrop { palette[43] };
     const juce::Rectangle<int> textArea { 32, 1, 136, 39 };
 
     void SetUp() override
     {
-        Arrows::SetUp();
+        ComboArrows::SetUp();
         backdrop.setSize (200, 40);
         backdrop.addAndMakeVisible (box);
     }
 };
 
-TEST_F (ArrowsPicture, TextBetweenTheArrowsAndNoTextOutOfRange)
+TEST_F (ComboArrowsPicture, TextBetweenTheArrowsAndNoTextOutOfRange)
 {
     box.addItem (1, "Dorian");
     auto image = uitest::snapshot (backdrop);
@@ -236,7 +236,7 @@ TEST_F (ArrowsPicture, TextBetweenTheArrowsAndNoTextOutOfRange)
     EXPECT_FALSE (uitest::regionContains (image, textArea, palette[32], 24));
 }
 
-TEST_F (ArrowsPicture, HeldArrowShowsThePressedArtwork)
+TEST_F (ComboArrowsPicture, HeldArrowShowsThePressedArtwork)
 {
     box.addItem (1, "Dorian");
     const auto up = uitest::snapshot (backdrop);

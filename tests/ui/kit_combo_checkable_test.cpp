@@ -158,7 +158,7 @@ TEST (CheckableComboBox, IdsOutOfOrderAddNothing)
 }
 
 //==============================================================================
-struct ClosedCheckable : ::testing::Test
+struct CheckableComboClosed : ::testing::Test
 {
     comboprobe::Backdrop backdrop { palette[43] };
     BWCheckableComboBox box { true };
@@ -173,7 +173,7 @@ struct ClosedCheckable : ::testing::Test
     }
 };
 
-TEST_F (ClosedCheckable, ShowsTheSelectedTextAndTheDownArrowOverTheParent)
+TEST_F (CheckableComboClosed, ShowsTheSelectedTextAndTheDownArrowOverTheParent)
 {
     fill (box, { "Dorian", "Lydian" });
     const auto image = uitest::snapshot (backdrop);
@@ -188,7 +188,7 @@ TEST_F (ClosedCheckable, ShowsTheSelectedTextAndTheDownArrowOverTheParent)
     EXPECT_TRUE (uitest::regionContains (orange, textArea, juce::Colours::orange, 24));
 }
 
-TEST_F (ClosedCheckable, OutOfRangeSelectionOrNoItemsDrawOnlyTheArrow)
+TEST_F (CheckableComboClosed, OutOfRangeSelectionOrNoItemsDrawOnlyTheArrow)
 {
     fill (box, roots);
     for (int stored : { 12, 60, -1 })
@@ -211,7 +211,7 @@ TEST_F (ClosedCheckable, OutOfRangeSelectionOrNoItemsDrawOnlyTheArrow)
                comboprobe::count (image, image.getBounds(), palette[33])); // the arrow is all there is
 }
 
-TEST_F (ClosedCheckable, ZeroAndTinySizesDrawNothingAndDoNotFail)
+TEST_F (CheckableComboClosed, ZeroAndTinySizesDrawNothingAndDoNotFail)
 {
     fill (box, roots);
     for (auto size : { juce::Point<int> (0, 0), { 1, 1 }, { 3, 40 }, { 200, 1 } })
@@ -223,7 +223,7 @@ TEST_F (ClosedCheckable, ZeroAndTinySizesDrawNothingAndDoNotFail)
 
 //==============================================================================
 // Rows are painted and clicked without a menu window; the box keeps them alive.
-struct Rows : ::testing::Test
+struct CheckableComboRows : ::testing::Test
 {
     comboprobe::Backdrop backdrop { palette[38] };
     std::unique_ptr<BWCheckableComboBox> box = std::make_unique<BWCheckableComboBox> (true);
@@ -258,7 +258,7 @@ struct Rows : ::testing::Test
     }
 };
 
-TEST_F (Rows, SelectedRowIsAccentOthersAreLightAndRowsAreAsHighAsTheBox)
+TEST_F (CheckableComboRows, SelectedRowIsAccentOthersAreLightAndRowsAreAsHighAsTheBox)
 {
     box->selectedIndex = 4;
     const auto text = juce::Rectangle<int> (8, 3, 69, 14);
@@ -282,7 +282,7 @@ TEST_F (Rows, SelectedRowIsAccentOthersAreLightAndRowsAreAsHighAsTheBox)
     }
 }
 
-TEST_F (Rows, TriggerClicksFlipTheItemAndTellTheListenersLastFirst)
+TEST_F (CheckableComboRows, TriggerClicksFlipTheItemAndTellTheListenersLastFirst)
 {
     auto& r = row (2);
     r.resized();
@@ -309,7 +309,7 @@ TEST_F (Rows, TriggerClicksFlipTheItemAndTellTheListenersLastFirst)
     EXPECT_TRUE (uitest::regionContains (off, trigger, palette[33], 30));
 }
 
-TEST_F (Rows, DoubleClickFlipsTwiceThenAsksTheOwnerAndShowsWhatItLeft)
+TEST_F (CheckableComboRows, DoubleClickFlipsTwiceThenAsksTheOwnerAndShowsWhatItLeft)
 {
     // The owner answers a double click by checking every item.
     first.onCall = [this] {
@@ -328,7 +328,7 @@ TEST_F (Rows, DoubleClickFlipsTwiceThenAsksTheOwnerAndShowsWhatItLeft)
         EXPECT_TRUE (box->getRow (i)->getTriggerButton().getToggleState()) << i;
 }
 
-TEST_F (Rows, OwnerChangesShowWhenTheRowsAreLaidOutAgain)
+TEST_F (CheckableComboRows, OwnerChangesShowWhenTheRowsAreLaidOutAgain)
 {
     auto& r = row (7);
     r.resized();
@@ -338,7 +338,7 @@ TEST_F (Rows, OwnerChangesShowWhenTheRowsAreLaidOutAgain)
     EXPECT_TRUE (r.getTriggerButton().getToggleState());
 }
 
-TEST_F (Rows, DisabledRowIgnoresEveryGestureAndIsVeiled)
+TEST_F (CheckableComboRows, DisabledRowIgnoresEveryGestureAndIsVeiled)
 {
     auto& r = row (3);
     r.resized();
@@ -364,7 +364,7 @@ TEST_F (Rows, DisabledRowIgnoresEveryGestureAndIsVeiled)
     backdrop.removeChildComponent (&r);
 }
 
-TEST_F (Rows, ListenersAreKeptOnceAndOneRemovedDuringTheWalkIsSkipped)
+TEST_F (CheckableComboRows, ListenersAreKeptOnceAndOneRemovedDuringTheWalkIsSkipped)
 {
     box->addListener (nullptr);
     box->addListener (&second); // already there
@@ -373,7 +373,7 @@ TEST_F (Rows, ListenersAreKeptOnceAndOneRemovedDuringTheWalkIsSkipped)
     EXPECT_EQ (log, (std::vector<std::string> { "third item 0", "second item 0" }));
 }
 
-TEST_F (Rows, AListenerThatDeletesTheBoxEndsTheWalk)
+TEST_F (CheckableComboRows, AListenerThatDeletesTheBoxEndsTheWalk)
 {
     juce::ReferenceCountedObjectPtr<juce::PopupMenu::CustomComponent> keep (&row (1)); // as an open menu would
     third.onCall = [this] { box.reset(); };
