@@ -1,45 +1,14 @@
 #include <benchmark/benchmark.h>
 
+#include "FullModel.h"
 #include "plugin/BWProcessor.h"
 
 namespace
 {
-// A full model: 64 robot chords, 64 human chords and 16 pads, every field set.
-void fillModel (BWManager& m)
-{
-    BWChordList list;
-    for (int i = 0; i < maxSequenceChords; ++i)
-    {
-        BWChord chord;
-        chord.firstStep = (std::uint8_t) i;
-        chord.steps = 1;
-        chord.note = (std::uint8_t) (48 + i % 24);
-        chord.root = (std::uint8_t) (i % 12);
-        chord.scale = (std::uint8_t) (i % 42);
-        chord.chord = (std::uint8_t) (i % 52);
-        for (auto& inversion : chord.inversions)
-            inversion = { 1, (std::int8_t) (i % 3 - 1) };
-        chord.syncTimings = { 12, 7, 5, 3, 12 };
-        list.push_back (chord);
-    }
-
-    BWPadList pads;
-    for (int i = 0; i < maxPadChords; ++i)
-    {
-        auto chord = list[(std::size_t) i];
-        chord.firstStep = (std::uint8_t) i;
-        pads.push_back (chord);
-    }
-
-    m.sequencer.robotChordsState.set (list, BWWriteFlags::silent);
-    m.sequencer.humanChordsState.set (list, BWWriteFlags::silent);
-    m.sequencer.padsState.set (pads, BWWriteFlags::silent);
-}
-
 void BM_GetStateInformationFullModel (benchmark::State& state)
 {
     BWProcessor processor;
-    fillModel (processor.manager);
+    benchfixture::fillModel (processor.manager);
     juce::MemoryBlock chunk;
 
     for (auto _ : state)
@@ -55,7 +24,7 @@ BENCHMARK (BM_GetStateInformationFullModel)->Unit (benchmark::kMicrosecond);
 void BM_SetStateInformationFullModel (benchmark::State& state)
 {
     BWProcessor source;
-    fillModel (source.manager);
+    benchfixture::fillModel (source.manager);
     juce::MemoryBlock chunk;
     source.getStateInformation (chunk);
 

@@ -8,6 +8,7 @@
 #include "plugin/BWProcessor.h"
 
 #include "AllocationCounter.h"
+#include "FakeMidi.h"
 
 #include <juce_core/juce_core.h>
 
@@ -22,77 +23,8 @@
 
 namespace statetest
 {
-// Output devices that can be listed and opened; counts open connections per identifier.
-struct FakeMidi
-{
-    std::mutex lock;
-    juce::Array<juce::MidiDeviceInfo> outputs;
-    std::map<juce::String, int> connections;
-
-    int connectionsTo (const juce::String& id)
-    {
-        std::lock_guard<std::mutex> l (lock);
-        return connections[id];
-    }
-};
-
-class FakeOutput final : public BWMidiDevices::Output
-{
-public:
-    FakeOutput (std::shared_ptr<FakeMidi> s, juce::MidiDeviceInfo i) : system (std::move (s)), info (std::move (i))
-    {
-        std::lock_guard<std::mutex> l (system->lock);
-        ++system->connections[info.identifier];
-    }
-
-    ~FakeOutput() override
-    {
-        std::lock_guard<std::mutex> l (system->lock);
-        --system->connections[info.identifier];
-    }
-
-    juce::MidiDeviceInfo getDeviceInfo() const override { return info; }
-    void startSendingThread() override {}
-    void sendBlock (const juce::MidiBuffer&, double, double) override {}
-
-private:
-    std::shared_ptr<FakeMidi> system;
-    juce::MidiDeviceInfo info;
-};
-
-class FakeDevices final : public BWMidiDevices
-{
-public:
-    explicit FakeDevices (std::shared_ptr<FakeMidi> s) : system (std::move (s)) {}
-
-    juce::Array<juce::MidiDeviceInfo> getInputDevices() override { return {}; }
-
-    juce::Array<juce::MidiDeviceInfo> getOutputDevices() override
-    {
-        std::lock_guard<std::mutex> l (system->lock);
-        return system->outputs;
-    }
-
-    std::unique_ptr<Output> openOutput (const juce::String& identifier) override
-    {
-        juce::MidiDeviceInfo info;
-        {
-            std::lock_guard<std::mutex> l (system->lock);
-
-            for (auto& d : system->outputs)
-                if (d.identifier == identifier)
-                    info = d;
-        }
-
-        if (info.identifier.isEmpty())
-            return {};
-
-        return std::make_unique<FakeOutput> (system, info);
-    }
-
-private:
-    std::shared_ptr<FakeMidi> system;
-};
+using FakeMidi = testsupport::FakeMidiSystem;
+using testsupport::FakeDevices;
 
 // While it lives, every model built gets its MIDI devices from `midi`.
 class ScopedFakeMidi

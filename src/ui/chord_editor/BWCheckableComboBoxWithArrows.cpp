@@ -2,17 +2,9 @@
 
 #include "ui/kit/BWAssets.h"
 #include "ui/kit/BWDrawableHelpers.h"
+#include "ui/kit/BWLayoutRounding.h"
 
 #include <algorithm>
-
-namespace
-{
-juce::Rectangle<int> roundedRect (float x, float y, float w, float h)
-{
-    return { juce::roundToInt (x), juce::roundToInt (y), juce::jmax (0, juce::roundToInt (w)),
-             juce::jmax (0, juce::roundToInt (h)) };
-}
-} // namespace
 
 namespace BWComboBoxArrowsLayout
 {

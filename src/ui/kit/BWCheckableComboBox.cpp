@@ -3,17 +3,13 @@
 #include "model/BWConstants.h"
 #include "ui/kit/BWAssets.h"
 #include "ui/kit/BWDrawableHelpers.h"
+#include "ui/kit/BWLayoutRounding.h"
 #include "ui/kit/BWMenuHost.h"
 
 namespace
 {
 const juce::Colour disabledRowVeil { 0xbf373664u }; // palette 1 at alpha 0xbf
 
-juce::Rectangle<int> roundedRect (float x, float y, float w, float h)
-{
-    return { juce::roundToInt (x), juce::roundToInt (y), juce::jmax (0, juce::roundToInt (w)),
-             juce::jmax (0, juce::roundToInt (h)) };
-}
 } // namespace
 
 //==============================================================================

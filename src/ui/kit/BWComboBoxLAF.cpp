@@ -3,6 +3,7 @@
 #include "model/BWConstants.h"
 #include "ui/kit/BWAssets.h"
 #include "ui/kit/BWDrawableHelpers.h"
+#include "ui/kit/BWLayoutRounding.h"
 #include "ui/kit/BWMenuHost.h"
 #include "ui/kit/BWPalette.h"
 
@@ -16,11 +17,6 @@ juce::Rectangle<float> shrunk (juce::Rectangle<float> r, float dx, float dy)
     return juce::Rectangle<float> (w, h).withCentre (r.getCentre());
 }
 
-juce::Rectangle<int> roundedRect (float x, float y, float w, float h)
-{
-    return { juce::roundToInt (x), juce::roundToInt (y), juce::jmax (0, juce::roundToInt (w)),
-             juce::jmax (0, juce::roundToInt (h)) };
-}
 } // namespace
 
 //==============================================================================
