@@ -230,6 +230,13 @@ TEST_F (MainView, LiveChildrenFollowTheLayoutAtEverySize)
     editor->setSize (1024, 768);
     EXPECT_EQ (view().sequencerPanel->getBounds(), R (0, 378, 1024, 246));
     EXPECT_EQ (view().padsButton->getBounds(), R (959, 376, 59, 59));
+
+    // The corners the tab background is painted between, read from the live children.
+    auto& v = view();
+    const auto p = v.chordEditorPanel->getTabAreas()[0].getTopLeft() + v.chordEditorPanel->getPosition().toFloat();
+    EXPECT_NEAR (p.x, 13.312f, 1.0e-3f);
+    EXPECT_NEAR (p.y, 170.125f, 1.0e-3f);
+    EXPECT_EQ (v.sequencerPanel->getBounds().getBottomRight(), juce::Point<int> (1024, 624));
 }
 
 TEST_F (MainView, ChildrenStandInTheirOrderAndVisibility)
