@@ -87,11 +87,15 @@ TEST_F (ProcessorEditor, CollapsedFlagSwitchesBetweenTheTwoSizes)
     auto editor = open();
     ASSERT_NE (editor, nullptr);
 
+    // The window slides; ending the slide at once puts it at its target.
+    auto& animator = juce::Desktop::getInstance().getAnimator();
     processor.manager.collapsed.set (true, BWWriteFlags::notify);
+    animator.cancelAllAnimations (true);
     EXPECT_EQ (editor->getBounds().getWidth(), 820);
     EXPECT_EQ (editor->getBounds().getHeight(), 615);
 
     processor.manager.collapsed.set (false, BWWriteFlags::notify);
+    animator.cancelAllAnimations (true);
     EXPECT_EQ (editor->getBounds().getWidth(), 1024);
     EXPECT_EQ (editor->getBounds().getHeight(), 768);
 

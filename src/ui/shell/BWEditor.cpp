@@ -3,6 +3,35 @@
 #include "model/BWConstants.h"
 #include "plugin/BWProcessor.h"
 
+namespace
+{
+// Three parallel strokes in the bottom-right corner; otherwise the framework's corner, which
+// resizes the editor through its constrainer.
+class ResizableCorner : public juce::ResizableCornerComponent
+{
+public:
+    using juce::ResizableCornerComponent::ResizableCornerComponent;
+
+    void paint (juce::Graphics& g) override
+    {
+        const float w = (float) getWidth(), h = (float) getHeight();
+
+        juce::Path strokes;
+        strokes.startNewSubPath (0.0f, h);
+        strokes.lineTo (w, 0.0f);
+        strokes.startNewSubPath (0.33f * w, h);
+        strokes.lineTo (w, 0.33f * h);
+        strokes.startNewSubPath (0.66f * w, h);
+        strokes.lineTo (w, 0.66f * h);
+
+        g.setColour (palette[19]);
+        g.strokePath (strokes, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
+    }
+};
+
+constexpr int cornerSize = 18;
+} // namespace
+
 BWEditor::BWEditor (BWProcessor& p)
     : juce::AudioProcessorEditor (p),
       owner (p),
@@ -11,30 +40,41 @@ BWEditor::BWEditor (BWProcessor& p)
     auto& manager = owner.manager;
 
     setOpaque (true);
-    bind (manager.collapsed, &BWEditor::collapsedChanged, TriggerNotification::yes);
+    // Opening never animates: only later changes of the flag move the window.
+    bind (manager.collapsed, &BWEditor::collapsedChanged, TriggerNotification::no);
 
-    setResizable (true, true);
+    // The host may resize; the corner is installed below, after the limits, because setting
+    // the limits would replace a corner already there with the framework's own.
+    setResizable (true, false);
 
     // Only the stored width and height count; the position is the host's.
     const auto stored = manager.editorBounds.get();
-    setSize (juce::jmax (1, stored.getWidth()), juce::jmax (1, stored.getHeight()));
+    setSize (stored.getWidth(), stored.getHeight());
 
     getConstrainer()->setFixedAspectRatio (aspectRatio);
-    // Also makes the constrainer correct a stored size of another shape or out of range.
+    // Also corrects a stored size of another shape or outside the limits; the corrected size
+    // reaches resized and is stored.
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+
+    resizableCorner = std::make_unique<ResizableCorner> (this, getConstrainer());
+    addAndMakeVisible (*resizableCorner);
+    resizableCorner->setAlwaysOnTop (true);
+    resizableCorner->setBounds (getWidth() - cornerSize, getHeight() - cornerSize, cornerSize, cornerSize);
 
     addAndMakeVisible (*mainView);
     mainView->setBounds (getLocalBounds());
-    opened = true;
 }
 
 BWEditor::~BWEditor()
 {
+    // Menus of the boxes open as children of the main view: close them while it still exists.
+    juce::PopupMenu::dismissAllActiveMenus();
+    storeSize();
+    mainView.reset();
+
     for (auto* object : boundObjects)
         object->unbind (this);
-
     boundObjects.clear();
-    mainView.reset();
 }
 
 void BWEditor::paint (juce::Graphics& g)
@@ -45,17 +85,29 @@ void BWEditor::paint (juce::Graphics& g)
 void BWEditor::resized()
 {
     if (mainView != nullptr)
-        mainView->setBounds (getLocalBounds());
+        mainView->setBounds (0, 0, getWidth(), getHeight());
+
+    storeSize();
+}
+
+void BWEditor::storeSize()
+{
+    const juce::Rectangle<int> size (0, 0, getWidth(), getHeight());
+    auto& bounds = owner.manager.editorBounds;
+
+    if (bounds.get() != size)
+        bounds.set (size, BWWriteFlags::notify);
 }
 
 void BWEditor::collapsedChanged (bool collapsed)
 {
-    // Opening the editor takes the stored size; only later changes resize the window.
-    if (! opened)
-        return;
+    auto& animator = juce::Desktop::getInstance().getAnimator();
 
-    if (collapsed)
-        setSize (collapsedWidth, collapsedHeight);
-    else
-        setSize (expandedWidth, expandedHeight);
+    // A slide still running ends at once where it was going.
+    if (animator.isAnimating (this))
+        animator.cancelAnimation (this, true);
+
+    const auto target = collapsed ? juce::Rectangle<int> (getX(), getY(), collapsedWidth, collapsedHeight)
+                                  : juce::Rectangle<int> (getX(), getY(), expandedWidth, expandedHeight);
+    animator.animateComponent (this, target, 1.0f, resizeMilliseconds, false, 0.0, 0.0);
 }

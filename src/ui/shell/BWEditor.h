@@ -9,8 +9,9 @@
 
 class BWProcessor;
 
-// The plug-in's editor window: holds the main view, keeps a 4:3 shape within its size limits
-// and opens at the size stored in the model.
+// The plug-in's editor window: holds the main view, keeps a 4:3 shape within its size limits,
+// opens at the size stored in the model, stores every new size back, and slides between the
+// expanded and the collapsed size when the model's collapsed flag changes.
 class BWEditor : public juce::AudioProcessorEditor, public BWListener
 {
 public:
@@ -19,6 +20,7 @@ public:
     static constexpr int maximumWidth = 4096, maximumHeight = 2304;
     static constexpr int expandedWidth = 1024, expandedHeight = 768;
     static constexpr int collapsedWidth = 820, collapsedHeight = 615;
+    static constexpr int resizeMilliseconds = 150;
 
     explicit BWEditor (BWProcessor& processor);
     ~BWEditor() override;
@@ -26,15 +28,15 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // Bound to the model's collapsed flag: the window takes the collapsed or the expanded size.
+    // Bound to the model's collapsed flag: slides the window to the collapsed or the expanded
+    // size. Not run when the editor opens.
     void collapsedChanged (bool collapsed);
 
     BWProcessor& owner;
     std::unique_ptr<BWMainView> mainView;
 
 private:
-    // Set once the constructor has taken the stored size.
-    bool opened = false;
+    void storeSize();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BWEditor)
 };

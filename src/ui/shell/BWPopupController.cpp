@@ -70,6 +70,14 @@ void BWPopupController::closeCurrentPopup (int answer)
         showNext();
 }
 
+void BWPopupController::refreshVisibility()
+{
+    if (! current.has_value())
+        showNext();
+
+    setVisible (current.has_value());
+}
+
 void BWPopupController::showNext()
 {
     if (waiting.empty())

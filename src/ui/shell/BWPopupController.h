@@ -38,6 +38,10 @@ public:
     // and shows the next waiting popup. Does nothing while no popup is shown.
     void closeCurrentPopup (int answer = okAnswer);
 
+    // Shows the next waiting popup when none is shown, and shows the layer exactly while a
+    // popup is shown.
+    void refreshVisibility();
+
     bool isShowingPopup() const noexcept { return current.has_value(); }
     std::size_t getNumWaiting() const noexcept { return waiting.size(); }
 

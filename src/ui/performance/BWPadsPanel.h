@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class BWManager;
+
+// Stand-in for the panel until its contents are built: a flat area showing its name.
+class BWPadsPanel : public juce::Component
+{
+public:
+    explicit BWPadsPanel (BWManager& manager);
+    ~BWPadsPanel() override;
+
+    void paint (juce::Graphics& g) override;
+
+    BWManager& manager;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BWPadsPanel)
+};

@@ -1,0 +1,92 @@
+#include "UiHarness.h"
+
+#include "AllocationCounter.h"
+#include "engine/BWThreadRandom.h"
+#include "plugin/BWManager.h"
+#include "plugin/BWProcessor.h"
+#include "ui/shell/BWEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <thread>
+
+// An open editor changes nothing on the audio thread: what the blocks write reaches the
+// editor's bindings later, on the message thread.
+
+TEST (EditorRealtime, BlocksWithTheEditorOpenDoNotAllocateAndEndEveryNote)
+{
+    constexpr int blockSize = 512;
+    uitest::ModelFixture model;
+    auto& processor = model.processor();
+    processor.prepareToPlay (48000.0, blockSize);
+
+    auto editor = std::make_unique<BWEditor> (processor);
+    model.manager().collapsed.set (true, BWWriteFlags::notify); // a slide under way as well
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize ((size_t) BWRenderer::midiBufferBytesFor (blockSize));
+    // Counted on the audio thread, so in fixed storage: [channel - 1][note].
+    std::array<std::array<int, 128>, 16> sounding {};
+    int noteOns = 0;
+
+    const auto block = [&]
+    {
+        processor.processBlock (audio, midi);
+        for (const auto meta : midi)
+        {
+            const auto message = meta.getMessage();
+            auto& channel = sounding[(size_t) juce::jlimit (1, 16, message.getChannel()) - 1];
+            if (message.isNoteOn())
+            {
+                ++channel[(size_t) message.getNoteNumber()];
+                ++noteOns;
+            }
+            else if (message.isNoteOff() && channel[(size_t) message.getNoteNumber()] > 0)
+                --channel[(size_t) message.getNoteNumber()];
+            else if (message.isAllNotesOff() || message.isAllSoundOff())
+                channel.fill (0);
+        }
+        midi.clear();
+    };
+
+    std::size_t allocations = 99;
+    const auto playNotes = [&]
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60 + i, (juce::uint8) 100), 10);
+            block();
+            block();
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60 + i), 0);
+            block();
+        }
+        for (int i = 0; i < 8; ++i)
+            block();
+    };
+
+    std::thread audioThread ([&]
+    {
+        block(); // the thread's first use of everything
+        threadRandom().nextInt (5);
+        testsupport::ScopedAllocationCounter counter;
+        playNotes();
+        allocations = counter.count();
+    });
+    audioThread.join();
+
+    // What the blocks changed reaches the open editor now, on this thread.
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }));
+    ASSERT_TRUE (uitest::flushMessages());
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_GT (noteOns, 0) << "the blocks played something";
+    for (size_t c = 0; c < sounding.size(); ++c)
+        for (size_t n = 0; n < 128; ++n)
+            EXPECT_EQ (sounding[c][n], 0) << "channel " << c + 1 << " note " << n << " still sounds";
+
+    editor.reset();
+    processor.releaseResources();
+    uitest::flushMessages();
+}
