@@ -36,6 +36,40 @@ bool readEntryCapped (juce::ZipFile& zip, int index, juce::int64 cap, juce::Memo
     return (juce::int64) data.getSize() <= cap;
 }
 
+// A character reference to NUL would end the decoded text early ("a&#0;b" reads as "a"), so a
+// name would silently become another one. It is turned into a reference to U+0001, which
+// every name check refuses.
+juce::String withoutNulReferences (const juce::String& text)
+{
+    if (! text.contains ("&#"))
+        return text;
+
+    juce::String result;
+    int start = 0;
+
+    for (int at = text.indexOf ("&#"); at >= 0; at = text.indexOf (at + 2, "&#"))
+    {
+        int i = at + 2;
+        const bool hex = text[i] == 'x' || text[i] == 'X';
+        if (hex)
+            ++i;
+
+        const int digits = i;
+        bool allZero = true;
+
+        while (hex ? (juce::CharacterFunctions::getHexDigitValue (text[i]) >= 0) : juce::CharacterFunctions::isDigit (text[i]))
+            allZero = allZero && text[i++] == '0';
+
+        if (i > digits && allZero && text[i] == ';')
+        {
+            result << text.substring (start, at) << "&#1;";
+            start = i + 1;
+        }
+    }
+
+    return result + text.substring (start);
+}
+
 std::unique_ptr<juce::XmlElement> readEntryDocument (juce::ZipFile& zip, const juce::String& name)
 {
     const int index = zip.getIndexOfFileName (name, false);
@@ -44,7 +78,8 @@ std::unique_ptr<juce::XmlElement> readEntryDocument (juce::ZipFile& zip, const j
     if (index < 0 || ! readEntryCapped (zip, index, BWPackFiles::maxEntryBytes, data))
         return nullptr;
 
-    return BWSafeFiles::parseXmlSafely (data.getData(), data.getSize(), BWPackFiles::maxEntryBytes);
+    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    return BWSafeFiles::parseXmlSafely (withoutNulReferences (text), BWPackFiles::maxEntryBytes);
 }
 
 const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name)
