@@ -11,6 +11,13 @@ namespace
 const juce::String presetExtension { ".bwp" };
 const juce::String packDocumentName { "pack.bwx" };
 
+// Preset entries carry no meaningful time. The earliest DOS date stands in for the epoch, which
+// DOS dates cannot hold (the archive writer would shift a negative year).
+juce::Time presetEntryTime()
+{
+    return juce::Time (1980, 0, 1, 0, 0, 0, 0, true);
+}
+
 juce::String presetEntryName (int index)
 {
     return "_presets/p" + juce::String (index) + presetExtension;
@@ -512,7 +519,7 @@ bool ExportPackJob::buildAndWrite()
             continue;
 
         presets->createNewChildElement ("P")->setAttribute ("name", id.substring (1));
-        builder.addEntry (new juce::MemoryInputStream (data, true), 0, presetEntryName (added++), juce::Time (0));
+        builder.addEntry (new juce::MemoryInputStream (data, true), 0, presetEntryName (added++), presetEntryTime());
     }
 
     juce::MemoryBlock documentData;
