@@ -11,13 +11,6 @@ namespace
 const juce::String presetExtension { ".bwp" };
 const juce::String packDocumentName { "pack.bwx" };
 
-// Preset entries carry no meaningful time. The earliest DOS date stands in for the epoch, which
-// DOS dates cannot hold (the archive writer would shift a negative year).
-juce::Time presetEntryTime()
-{
-    return juce::Time (1980, 0, 1, 0, 0, 0, 0, true);
-}
-
 juce::String presetEntryName (int index)
 {
     return "_presets/p" + juce::String (index) + presetExtension;
@@ -302,12 +295,8 @@ juce::ThreadPoolJob::JobStatus CreatePackImageJob::runJob()
         return jobHasFinished;
     }
 
+    // The image cache is a message-thread singleton: the result adds it there.
     const auto name = output.getFileNameWithoutExtension();
-    juce::ImageCache::addImageToCache (scaled, name.hashCode64());
-
-    if (target == nullptr)
-        return jobHasFinished;
-
     results->post ([index = packIndex, packName = packName, target = target, name, scaled] (BWPresetManager& m)
                    { m.applyPackImage (index, packName, target, name, scaled); });
     return jobHasFinished;
@@ -463,7 +452,12 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
 //==============================================================================
 ExportPackJob::ExportPackJob (BWPresetManager& l, BWPresetManager::Pack p, juce::File d, std::function<void()> f)
     : juce::ThreadPoolJob ("export-pack"), library (l), pack (std::move (p)), destination (std::move (d)),
-      onFinished (std::move (f))
+      onFinished (std::move (f)),
+      // Preset entries carry no meaningful time. The earliest DOS date stands in for the
+      // epoch, which DOS dates cannot hold (the archive writer would shift a negative year).
+      // Made here, on the message thread: converting a local date resets the C library's
+      // time-zone state.
+      presetEntryTime (1980, 0, 1, 0, 0, 0, 0, true)
 {
 }
 
@@ -519,7 +513,7 @@ bool ExportPackJob::buildAndWrite()
             continue;
 
         presets->createNewChildElement ("P")->setAttribute ("name", id.substring (1));
-        builder.addEntry (new juce::MemoryInputStream (data, true), 0, presetEntryName (added++), presetEntryTime());
+        builder.addEntry (new juce::MemoryInputStream (data, true), 0, presetEntryName (added++), presetEntryTime);
     }
 
     juce::MemoryBlock documentData;

@@ -85,4 +85,5 @@ private:
     const BWPresetManager::Pack pack;
     const juce::File destination;
     std::function<void()> onFinished;
+    const juce::Time presetEntryTime;
 };

@@ -479,6 +479,11 @@ void BWPresetManager::applyPackImage (std::int16_t index, const juce::String& pa
                                       const juce::String& name, const juce::Image& image)
 {
     assertMessageThread();
+    juce::ImageCache::addImageToCache (image, name.hashCode64());
+
+    if (target == nullptr)
+        return;
+
     Pack* pack = nullptr;
 
     if (index >= 0)
