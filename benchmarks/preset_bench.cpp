@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "FullModel.h"
 #include "plugin/BWProcessor.h"
 
 #include <cstdlib>
@@ -27,35 +28,6 @@ struct BenchPlugin
     std::unique_ptr<BWProcessor> processor;
 };
 
-// Both sequences and all pads full of five-voice chords.
-void fillModel (BWManager& m)
-{
-    BWChordList list;
-    for (int i = 0; i < maxSequenceChords; ++i)
-    {
-        BWChord chord;
-        chord.firstStep = (std::uint8_t) i;
-        chord.steps = 1;
-        chord.note = (std::uint8_t) (60 + i % 12);
-        chord.chord = (std::uint8_t) (i % 52);
-        chord.scale = (std::uint8_t) (i % 42);
-        for (auto& inversion : chord.inversions)
-            inversion.enabled = 1;
-        list.push_back (chord);
-    }
-    m.sequencer.robotChordsState.set (list, BWWriteFlags::silent);
-    m.sequencer.humanChordsState.set (list, BWWriteFlags::silent);
-
-    BWPadList pads;
-    for (int i = 0; i < maxPadChords; ++i)
-    {
-        auto chord = list[(size_t) i];
-        chord.firstStep = (std::uint8_t) i;
-        pads.push_back (chord);
-    }
-    m.sequencer.padsState.set (pads, BWWriteFlags::silent);
-}
-
 void BM_LoadFactoryPresetWhole (benchmark::State& state)
 {
     BenchPlugin plugin;
@@ -72,7 +44,7 @@ void BM_SavePresetFullModel (benchmark::State& state)
 {
     BenchPlugin plugin;
     auto& m = plugin.processor->manager;
-    fillModel (m);
+    benchfixture::fillModel (m);
     bool saved = true;
 
     for (auto _ : state)

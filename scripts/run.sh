@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: build the plug-in, install it into ~/.vst and play a few notes through it
-# with the headless host, showing what a host sees of the installed file.
+# The main job: build the plug-in, install it into ~/.vst, restore an eight-bar progression
+# into the installed file through its state chunk, play it with the headless host and write
+# the MIDI it answers as a standard MIDI file in the build folder.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TUNEHIVE_BUILD_DIR:-$root/build}"
@@ -17,4 +18,4 @@ install -m 0755 "$plugin" "$HOME/.vst/Tunehive.so"
 echo "installed $HOME/.vst/Tunehive.so"
 echo
 
-"$build/tools/host/tunehive-host" --play --tempo 120 --notes 60,64,67 "$HOME/.vst/Tunehive.so"
+"$build/tools/host/tunehive-host" --main-job "$build/tunehive-main-job.mid" "$HOME/.vst/Tunehive.so"

@@ -14,6 +14,7 @@ packages=(
     xvfb xauth fonts-dejavu-core
     fonts-inter fonts-league-spartan
     python3 python3-mido
+    clang-14 libclang-rt-14-dev
     unzip
 )
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the main build (plug-in,
 # host tool, unit tests, benchmarks), then the unit tests and the plug-in under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then the threaded tests under ThreadSanitizer. The view tests
-# run under xvfb-run in the first two.
+# and UndefinedBehaviorSanitizer, a short libFuzzer run over the state chunk, then the threaded
+# tests under ThreadSanitizer. The view tests run under xvfb-run in the first two.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${TUNEHIVE_BUILD_ROOT:-$root}"
@@ -55,6 +55,22 @@ configure "$out/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTUNEHIVE_SANITIZE=address
 cmake --build "$out/build-asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_tests "$out/build-asan"
+
+step "libFuzzer: the state chunk entry for 60 s, seeded with the golden documents"
+CC=clang-14 CXX=clang++-14 configure "$out/build-fuzz" -DCMAKE_BUILD_TYPE=Debug \
+    -DTUNEHIVE_SANITIZE=address,undefined -DTUNEHIVE_FUZZ=ON \
+    -DTUNEHIVE_BUILD_PLUGIN=OFF -DTUNEHIVE_BUILD_TESTS=OFF -DTUNEHIVE_BUILD_BENCHMARKS=OFF
+cmake --build "$out/build-fuzz" -j "$jobs" --target state_chunk_fuzzer
+fuzz_work="$(mktemp -d)"
+mkdir -p "$fuzz_work/corpus" "$fuzz_work/seeds"
+cp "$root"/tests/plugin/fixtures/default-*.* "$root"/tests/plugin/fixtures/fuzz/* "$fuzz_work/seeds/" 2>/dev/null || true
+# A crashing input is written to build-fuzz/crash-*; keep it under tests/plugin/fixtures/fuzz.
+status=0
+ASAN_OPTIONS=detect_leaks=0 "$out/build-fuzz/tests/fuzz/state_chunk_fuzzer" -max_total_time=60 \
+    -artifact_prefix="$out/build-fuzz/" "$fuzz_work/corpus" "$fuzz_work/seeds" >"$fuzz_work/log" 2>&1 || status=$?
+grep -v -e "JUCE Assertion" -e "^ALSA" "$fuzz_work/log" | tail -n 40 || true
+rm -rf "$fuzz_work"
+[ "$status" -eq 0 ]
 
 step "ThreadSanitizer"
 configure "$out/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNEHIVE_SANITIZE=thread \

@@ -55,7 +55,12 @@ public:
 };
 } // namespace
 
+std::function<std::unique_ptr<BWMidiDevices>()> BWMidiDevices::systemDevicesOverride;
+
 std::unique_ptr<BWMidiDevices> BWMidiDevices::createSystemDevices()
 {
+    if (systemDevicesOverride)
+        return systemDevicesOverride();
+
     return std::make_unique<SystemDevices>();
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <functional>
 #include <memory>
 
 // The system's MIDI devices as the MIDI manager sees them. The manager keeps its polling,
@@ -37,4 +38,8 @@ public:
 
     // The platform's MIDI service through juce::MidiInput and juce::MidiOutput.
     static std::unique_ptr<BWMidiDevices> createSystemDevices();
+
+    // Test seam: while set, createSystemDevices returns what this makes instead, so a whole
+    // model can be built on a stand-in MIDI system.
+    static std::function<std::unique_ptr<BWMidiDevices>()> systemDevicesOverride;
 };

@@ -129,6 +129,10 @@ public:
     // Name and identifier of the device open in slot; empty when the slot is closed.
     juce::MidiDeviceInfo getOutputDeviceInfo (int slot) const;
 
+    // Calls every listener's callback on the message thread: at once when called there,
+    // otherwise posted. Never call it while holding outputLock.
+    void notifyListeners (void (Listener::*callback)());
+
 private:
     // Outputs close before the devices object that opened them goes.
     std::unique_ptr<BWMidiDevices> devices;
@@ -156,7 +160,6 @@ private:
 
     std::shared_ptr<AliveToken> aliveToken;
 
-    void notifyListeners (void (Listener::*callback)());
     std::atomic<std::uint8_t>* tableEntry (Mapping mapping) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (BWMidiManager)

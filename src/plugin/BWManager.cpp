@@ -92,16 +92,6 @@ void BWManager::onPlayingChordChanged (const std::pair<bool, BWChord>& v)
     dice.adapter.setSourceActive (BWChordConfigurationAdapter::playingSource, v.first);
 }
 
-void BWManager::writeState (juce::XmlElement&, bool)
-{
-    // The document's contents are not written yet: the caller's root stays as it is.
-}
-
-void BWManager::readState (const juce::XmlElement*, int, bool)
-{
-    // Nothing is read yet: the model keeps its contents.
-}
-
 bool BWManager::takeLatchedPopup() noexcept
 {
     return std::exchange (popupLatch.latched, false);

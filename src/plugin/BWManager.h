@@ -46,6 +46,23 @@ public:
     void writeState (juce::XmlElement& root, bool presetMode);
     void readState (const juce::XmlElement* root, int mode, bool fromPreset);
 
+    // One chord's 30 attributes, onto the "chord" element the caller created.
+    static void writeChord (const BWChord& chord, juce::XmlElement& element);
+
+    // Overwrites every field of `chord` from the element; `index` is the chord's place in its
+    // list (the first step when the element names none). Values outside their domain take
+    // the field's reading default.
+    static void readChord (BWChord& chord, const juce::XmlElement& element, int index);
+
+    // Resizes the copy of a list to the element's "chordsCount" (clamped to 0..capacity, new
+    // places take the new-chord record) and reads each chord from the matching child; places
+    // without a child keep the new-chord record.
+    static void readChordList (BWChordList& list, const juce::XmlElement& element);
+    static void readChordList (BWPadList& list, const juce::XmlElement& element);
+
+    // True while this thread runs a block; the state reader must never run there.
+    static inline thread_local bool onAudioThread = false;
+
     // True once after a preset-system failure was raised while no main view listened; the
     // first main view to open shows it.
     bool takeLatchedPopup() noexcept;
@@ -79,6 +96,13 @@ public:
     BWPopupSignal popupSignal;
 
 private:
+    void readRenderer (const juce::XmlElement& element, bool fromPreset);
+    void readDice (const juce::XmlElement& element);
+    void readMidiManager (const juce::XmlElement& element);
+    void readSequencer (const juce::XmlElement& element);
+    // Makes `id` the current preset again when it still opens as a preset; else nothing.
+    void restoreCurrentPreset (const juce::String& id);
+
     // Listens to popupSignal from its construction on and keeps a preset-system failure that
     // no main view received, so the user still learns that presets cannot be stored.
     struct PopupLatch : BWListener

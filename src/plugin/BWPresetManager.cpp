@@ -94,7 +94,7 @@ BWPresetManager::BWPresetManager (BWManager& owner)
 
     for (int i = 0; i < FactoryPresets::namedResourceListSize; ++i)
     {
-        const juce::String fileName (juce::CharPointer_UTF8 (FactoryPresets::originalFilenames[i]));
+        const auto fileName = juce::String (juce::CharPointer_UTF8 (FactoryPresets::originalFilenames[i]));
         factoryIds.insert ("F" + fileName.upToFirstOccurrenceOf (presetExtension, false, false));
     }
 

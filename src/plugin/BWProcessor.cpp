@@ -1,5 +1,6 @@
 #include "plugin/BWProcessor.h"
 
+#include "plugin/BWSafeFiles.h"
 #include "ui/shell/BWEditor.h"
 
 BWProcessor::BWProcessor()
@@ -26,6 +27,14 @@ void BWProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     // From the first block on, values written on this thread reach their listeners through
     // the values' timers on the message thread, never here.
     notificationsDeferred = true;
+
+    // Marks the block's extent, so a state read reached from inside it is caught in debug
+    // builds. A host may restore chunks between blocks on this same thread.
+    struct InsideBlock
+    {
+        InsideBlock() noexcept { BWManager::onAudioThread = true; }
+        ~InsideBlock() { BWManager::onAudioThread = false; }
+    } insideBlock;
 
     buffer.clear();
 
@@ -90,15 +99,52 @@ void BWProcessor::getStateInformation (juce::MemoryBlock& destination)
     }
 }
 
+std::unique_ptr<juce::XmlElement> BWProcessor::parseChunk (const void* data, int sizeInBytes)
+{
+    // The host frame: a magic number, the text's length, the text. A length running beyond
+    // the data reads the bytes present.
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return nullptr;
+
+    const auto declared = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto available = (juce::int64) sizeInBytes - 8;
+    auto length = juce::jmin (declared, available);
+
+    if (length <= 0)
+        return nullptr;
+
+    auto* text = static_cast<const char*> (data) + 8;
+
+    // The writer ends the text with a zero byte that the length does not count; any other
+    // zero ends the text as well.
+    for (juce::int64 i = 0; i < length; ++i)
+    {
+        if (text[i] == 0)
+        {
+            length = i;
+            break;
+        }
+    }
+
+    auto xml = BWSafeFiles::parseXmlSafely (text, (size_t) length, BWSafeFiles::maxStateDocumentSize);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTag))
+        return nullptr;
+
+    return xml;
+}
+
 void BWProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Nothing may escape into the host; whatever was read before a failure stays, and every
     // value keeps a whole contents, so the model stays usable.
     try
     {
-        auto xml = getXmlFromBinary (data, sizeInBytes);
+        auto xml = parseChunk (data, sizeInBytes);
 
-        if (xml == nullptr || ! xml->hasTagName (stateTag))
+        if (xml == nullptr)
             return;
 
         if (juce::MessageManager::existsAndIsCurrentThread())

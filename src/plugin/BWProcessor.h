@@ -41,6 +41,10 @@ public:
     static constexpr const char* stateTag = "BrindlewickChords_state";
     static constexpr const char* versionString = "1.5.0";
 
+    // The document inside a host chunk, or null when the chunk is not one of ours (wrong
+    // frame, over the size cap, a document type declaration, another root element).
+    static std::unique_ptr<juce::XmlElement> parseChunk (const void* data, int sizeInBytes);
+
     BWManager manager;
 
 private:

@@ -1,6 +1,7 @@
 #include "plugin/BWSafeFiles.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace BWSafeFiles
@@ -62,7 +63,28 @@ juce::String readTextCapped (const juce::File& file, juce::int64 maxBytes, bool*
 
 bool hasDocumentType (juce::StringRef text)
 {
-    return juce::String (text).containsIgnoreCase ("<!DOCTYPE");
+    // "<!" followed by "doctype" in any letter case. Scanned as bytes (documents run to a
+    // megabyte): in UTF-8 no byte of a longer character equals an ASCII one.
+    static constexpr char keyword[] = "DOCTYPE";
+    const char* p = text.text.getAddress();
+
+    while ((p = std::strchr (p, '<')) != nullptr)
+    {
+        ++p;
+
+        if (*p != '!')
+            continue;
+
+        bool matches = true;
+
+        for (int k = 0; k < 7 && matches; ++k)
+            matches = p[1 + k] != 0 && (p[1 + k] & ~0x20) == keyword[k];
+
+        if (matches)
+            return true;
+    }
+
+    return false;
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::int64 maxBytes)
@@ -82,6 +104,20 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t size,
         return nullptr;
 
     return parseXmlSafely (juce::String::createStringFromData (data, (int) size), maxBytes);
+}
+
+std::unique_ptr<juce::XmlElement> parseOuterElementSafely (const void* data, size_t size, juce::int64 maxBytes)
+{
+    if (data == nullptr || size == 0 || (juce::int64) size > maxBytes)
+        return nullptr;
+
+    const auto text = juce::String::createStringFromData (data, (int) size);
+
+    if (hasDocumentType (text))
+        return nullptr;
+
+    juce::XmlDocument document (text);
+    return document.getDocumentElement (true);
 }
 
 bool writeFileAtomically (const juce::File& target, const Writer& write)

@@ -32,6 +32,10 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
 // The same for raw bytes as they come from a chunk or an archive entry.
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t size, juce::int64 maxBytes);
 
+// Only the outer element (tag and attributes, no children) of untrusted bytes, with the
+// same refusals.
+std::unique_ptr<juce::XmlElement> parseOuterElementSafely (const void* data, size_t size, juce::int64 maxBytes);
+
 using Writer = std::function<bool (juce::OutputStream&)>;
 
 // Writes through `write` into a temporary file beside target, then renames it over target

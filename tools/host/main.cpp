@@ -15,7 +15,11 @@
 //     --save-program-chunk FILE       write the current program's chunk after the run
 //     --speakers mono|stereo|5.1      offer this output arrangement (no input) before the run
 //     --suspend-at N        suspend and resume the plug-in before block N
+//     --main-job FILE       the main job: restore an eight-bar progression through the chunk,
+//                           play it at 120 BPM (48 kHz, 512-sample blocks), write the MIDI to
+//                           FILE as a standard MIDI file and print each chord's start and name
 
+#include "MainJob.h"
 #include "VstHost.h"
 
 #include <cmath>
@@ -49,6 +53,7 @@ struct Options
     std::string saveProgramChunk;
     std::string speakers;
     int suspendAt = -1;
+    std::string mainJob;
 };
 
 [[noreturn]] void usage (const char* message)
@@ -56,7 +61,7 @@ struct Options
     std::fprintf (stderr, "tunehive-host: %s\nusage: tunehive-host [--check] [--sample-rate HZ] [--block-size N] "
                           "[--tempo BPM] [--play] [--no-transport] [--notes 60,64,67] [--velocity V] [--channel C] "
                           "[--blocks N] [--save-chunk FILE] [--load-chunk FILE] [--save-chunk-before FILE] "
-                          "[--save-program-chunk FILE] [--speakers mono|stereo|5.1] [--suspend-at N] PLUGIN\n", message);
+                          "[--save-program-chunk FILE] [--speakers mono|stereo|5.1] [--suspend-at N] [--main-job FILE.mid] PLUGIN\n", message);
     std::exit (2);
 }
 
@@ -95,6 +100,7 @@ Options parse (int argc, char** argv)
         else if (a == "--save-chunk-before") o.saveChunkBefore = next ("--save-chunk-before needs a file");
         else if (a == "--save-program-chunk") o.saveProgramChunk = next ("--save-program-chunk needs a file");
         else if (a == "--speakers") o.speakers = next ("--speakers needs mono, stereo or 5.1");
+        else if (a == "--main-job") o.mainJob = next ("--main-job needs a MIDI file");
         else if (a == "--suspend-at") o.suspendAt = static_cast<int> (number (next ("--suspend-at needs a block"), "bad block"));
         else if (a == "--notes")
         {
@@ -223,6 +229,45 @@ void checkChunk (VstHost& host, Checker& c)
     std::vector<std::uint8_t> junk { 'V', 'C', '2', '!', 0xff, 0xff, 0xff, 0x7f, 'x' };
     host.setChunk (junk);
     c.expect (host.getChunk() == chunk, "a chunk that claims more text than it holds changes nothing");
+
+    // The same document with one value changed, in frames a host may hand back.
+    std::string text (chunk.begin() + 8, chunk.end() - 1);
+    const std::string before = "padsVisible=\"0\"", after = "padsVisible=\"1\"";
+    const auto at = text.find (before);
+    c.expect (at != std::string::npos, "the chunk holds padsVisible=\"0\"");
+    if (at == std::string::npos)
+        return;
+    text.replace (at, before.size(), after);
+
+    auto framed = [] (const std::string& body, std::uint32_t length, bool closingZero)
+    {
+        std::vector<std::uint8_t> out { 'V', 'C', '2', '!' };
+        for (int shift = 0; shift < 32; shift += 8)
+            out.push_back (static_cast<std::uint8_t> ((length >> shift) & 0xff));
+        out.insert (out.end(), body.begin(), body.end());
+        if (closingZero)
+            out.push_back (0);
+        return out;
+    };
+    auto restoresChange = [&] (const std::vector<std::uint8_t>& data)
+    {
+        host.setChunk (chunk);
+        host.setChunk (data);
+        auto saved = host.getChunk();
+        return std::string (saved.begin(), saved.end()).find (after) != std::string::npos;
+    };
+
+    std::string otherCase = text;
+    for (const std::string tag : { "<BrindlewickChords_state", "</BrindlewickChords_state" })
+        if (auto p = otherCase.find (tag); p != std::string::npos)
+            otherCase.replace (p, tag.size(), tag[1] == '/' ? "</brindlewickCHORDS_STATE" : "<brindlewickCHORDS_STATE");
+    c.expect (restoresChange (framed (otherCase, static_cast<std::uint32_t> (otherCase.size()), true)),
+              "a chunk whose root tag differs in letter case restores");
+    c.expect (restoresChange (framed (text, 0x7fffff00u, false)),
+              "a chunk whose length field runs beyond its data restores the bytes present");
+
+    host.setChunk (chunk);
+    c.expect (host.getChunk() == chunk, "get, set, get gives the same bytes");
 }
 
 void checkSilence (VstHost& host, Checker& c)
@@ -331,6 +376,12 @@ int main (int argc, char** argv)
     {
         std::fprintf (stderr, "tunehive-host: %s\n", error.c_str());
         return 1;
+    }
+
+    if (! options.mainJob.empty())
+    {
+        std::printf ("plug-in file      %s\n", options.plugin.c_str());
+        return runMainJob (host, options.mainJob);
     }
 
     host.transport.tempo = options.tempo;
