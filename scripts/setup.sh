@@ -15,6 +15,7 @@ packages=(
     fonts-inter fonts-league-spartan
     python3 python3-mido
     clang-14 libclang-rt-14-dev
+    unzip
 )
 
 missing=()

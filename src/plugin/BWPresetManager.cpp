@@ -3,6 +3,8 @@
 #include "model/BWConstants.h"
 #include "plugin/BWDataFolder.h"
 #include "plugin/BWManager.h"
+#include "plugin/BWPackJobs.h"
+#include "plugin/BWPresetLibraryFile.h"
 #include "plugin/BWPresetNames.h"
 #include "plugin/BWSafeFiles.h"
 
@@ -79,8 +81,12 @@ BWPresetManager::BWPresetManager (BWManager& owner)
       userFolder (getApplicationDataFolder().getChildFile ("Presets").getChildFile ("User")),
       imageCacheFolder (getApplicationDataFolder().getChildFile ("Presets").getChildFile ("ImageCache")),
       libraryFile (getApplicationDataFolder().getChildFile ("Presets").getChildFile ("library.bwx")),
+      results (std::make_shared<ResultQueue>()),
       pool (poolSize())
 {
+    results->owner = this;
+    libraryWriter = std::make_unique<BWLibraryWriter> (pool, libraryFile);
+
     // The image cache is only tried once the user folder exists. Without its folders the
     // library still runs; its file operations then fail one by one.
     if (! userFolder.createDirectory().wasOk() || ! imageCacheFolder.createDirectory().wasOk())
@@ -111,8 +117,17 @@ BWPresetManager::BWPresetManager (BWManager& owner)
 
 BWPresetManager::~BWPresetManager()
 {
-    // Jobs go before the data they use.
+    // Results still on their way find no library; jobs go before the data they use (a
+    // running import stops at its next preset); a library snapshot still waiting is
+    // written here, so an edit made just before closing is not lost.
+    {
+        const std::lock_guard<std::mutex> lock (results->lock);
+        results->owner = nullptr;
+        results->items.clear();
+    }
+
     pool.removeAllJobs (true, 10000);
+    libraryWriter->flush();
 }
 
 //==============================================================================
@@ -280,8 +295,24 @@ void BWPresetManager::deletePreset (const juce::String& id, bool packsHandledByC
     if (file == juce::File() || file.isDirectory() || ! file.deleteFile())
         return;
 
-    // Only what the library file stores counts as a change.
     userIds.erase (id);
+    bool changed = false;
+
+    if (! packsHandledByCaller)
+        for (auto& pack : packs)
+            changed = pack->presetIds.erase (id) != 0 || changed;
+
+    changed = forgetPreset (id) || changed;
+
+    if (! packsHandledByCaller && changed)
+        saveContent();
+
+    fastSlotsChanged.emit (juce::String(), 0);
+}
+
+bool BWPresetManager::forgetPreset (const juce::String& id)
+{
+    // Only what the library file stores counts as a change.
     bool changed = favouriteIds.erase (id) != 0;
     changed = smartIds.erase (id) != 0 || changed;
 
@@ -294,24 +325,310 @@ void BWPresetManager::deletePreset (const juce::String& id, bool packsHandledByC
         }
     }
 
-    if (! packsHandledByCaller && changed)
-        saveContent();
-
-    fastSlotsChanged.emit (juce::String(), 0);
+    return changed;
 }
 
 //==============================================================================
 void BWPresetManager::loadLibrary()
 {
+    assertMessageThread();
     scanUserPresets();
-}
 
-void BWPresetManager::migrateLegacyPresets()
-{
-    // There is no older presets file to convert yet.
+    const auto root = BWSafeFiles::parseXmlSafely (BWSafeFiles::readTextCapped (libraryFile, BWPresetLibraryFile::maxFileSize),
+                                                   BWPresetLibraryFile::maxFileSize);
+
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetLibraryTag))
+        return;
+
+    for (int i = 0; i < numFastSlots; ++i)
+        fastSlots[(size_t) i] = root->getStringAttribute ("fp-" + juce::String (i));
+
+    const auto readIds = [&root] (const char* section, BWPresetIdSet& ids)
+    {
+        ids.clear();
+
+        for (const auto* child : root->getChildIterator())
+        {
+            if (! child->getTagName().equalsIgnoreCase (section))
+                continue;
+
+            for (const auto* item : child->getChildIterator())
+                ids.insert (item->getAllSubText());
+
+            break;
+        }
+    };
+
+    readIds ("Favorite", favouriteIds);
+    readIds ("Smart", smartIds);
+
+    packs.clear();
+
+    const juce::XmlElement* packsElement = nullptr;
+
+    for (const auto* child : root->getChildIterator())
+        if (child->getTagName().equalsIgnoreCase ("Packs"))
+        {
+            packsElement = child;
+            break;
+        }
+
+    if (packsElement == nullptr)
+        return;
+
+    for (const auto* element : packsElement->getChildIterator())
+    {
+        auto pack = std::make_unique<Pack>();
+        pack->name = element->getStringAttribute ("name");
+        pack->author = element->getStringAttribute ("author");
+        pack->description = element->getStringAttribute ("description");
+        pack->imageName = element->getStringAttribute ("image");
+
+        // Only a cached image inside the cache folder, within the size limits, is decoded.
+        const auto imageFile = BWPresetNames::childFile (imageCacheFolder, pack->imageName, ".png");
+
+        if (imageFile != juce::File() && BWPackFiles::isAcceptableImageFile (imageFile))
+            pack->image = juce::ImageCache::getFromFile (imageFile);
+        else
+            pack->imageName.clear();
+
+        // A member that no longer exists drops out of its pack. Existence is looked up in the
+        // sets just rescanned instead of opening every file.
+        for (const auto* item : element->getChildIterator())
+        {
+            const auto id = item->getAllSubText();
+            const bool exists = id.startsWith ("U") ? userIds.count (id) != 0 : factoryIds.count (id) != 0;
+
+            if (exists)
+                pack->presetIds.insert (id);
+        }
+
+        packs.push_back (std::move (pack));
+    }
 }
 
 void BWPresetManager::saveContent()
 {
-    // There is no library file to write yet.
+    assertMessageThread();
+    libraryWriter->submit (BWPresetLibraryFile::takeSnapshot (*this));
+}
+
+bool BWPresetManager::addPack (std::unique_ptr<Pack>&& pack)
+{
+    assertMessageThread();
+
+    if (pack == nullptr)
+        return false;
+
+    for (const auto& existing : packs)
+        if (existing->name == pack->name)
+            return false;
+
+    packs.push_back (std::move (pack));
+    packIndex = (std::int16_t) (packs.size() - 1);
+    saveContent();
+    return true;
+}
+
+void BWPresetManager::removePresetFromPack (PackList& packList, const juce::String& id, int index)
+{
+    if (index >= 0 && index < (int) packList.size() && packList[(size_t) index] != nullptr)
+        packList[(size_t) index]->presetIds.erase (id);
+}
+
+void BWPresetManager::registerPendingPack (Pack* pack)
+{
+    assertMessageThread();
+    pendingPacks.push_back (pack);
+}
+
+void BWPresetManager::unregisterPendingPack (Pack* pack)
+{
+    assertMessageThread();
+    pendingPacks.erase (std::remove (pendingPacks.begin(), pendingPacks.end(), pack), pendingPacks.end());
+}
+
+void BWPresetManager::setPackImage (std::int16_t index, const juce::File& file, const juce::Image& image, Pack* target)
+{
+    assertMessageThread();
+
+    if (! file.existsAsFile() && ! image.isValid())
+    {
+        if (target != nullptr)
+        {
+            target->imageName.clear();
+            target->image = {};
+        }
+
+        packImageChanged.emit (index);
+
+        if (index >= 0)
+            saveContent();
+
+        return;
+    }
+
+    const auto name = index >= 0 && index < (std::int16_t) packs.size() ? packs[(size_t) index]->name : juce::String();
+
+    // The job gets its own pixels: the caller may go on drawing into its image.
+    pool.addJob (new CreatePackImageJob (*this, index, name, file, image.isValid() ? image.createCopy() : juce::Image(), target),
+                 true);
+}
+
+void BWPresetManager::applyPackImage (std::int16_t index, const juce::String& packName, Pack* target,
+                                      const juce::String& name, const juce::Image& image)
+{
+    assertMessageThread();
+    juce::ImageCache::addImageToCache (image, name.hashCode64());
+
+    if (target == nullptr)
+        return;
+
+    Pack* pack = nullptr;
+
+    if (index >= 0)
+    {
+        if (index < (std::int16_t) packs.size() && packs[(size_t) index]->name == packName)
+            pack = packs[(size_t) index].get();
+    }
+    else if (std::find (pendingPacks.begin(), pendingPacks.end(), target) != pendingPacks.end())
+    {
+        pack = target;
+    }
+
+    if (pack == nullptr)
+        return;
+
+    pack->imageName = name;
+    pack->image = image;
+    packImageChanged.emit (index);
+
+    if (index >= 0)
+        saveContent();
+}
+
+void BWPresetManager::importPack (const juce::URL& url)
+{
+    assertMessageThread();
+    juce::StringArray taken;
+
+    for (const auto& pack : packs)
+        taken.add (pack->name);
+
+    pool.addJob (new ImportPackJob (*this, url, taken), true);
+}
+
+void BWPresetManager::finishImport (Pack pack, const juce::StringArray& replacedIds)
+{
+    assertMessageThread();
+
+    // A replaced preset is a new preset under the old name: the old one's places go.
+    bool changed = false;
+
+    for (const auto& id : replacedIds)
+    {
+        for (auto& p : packs)
+            changed = p->presetIds.erase (id) != 0 || changed;
+
+        changed = forgetPreset (id) || changed;
+    }
+
+    if (changed)
+    {
+        saveContent();
+        fastSlotsChanged.emit (juce::String(), 0);
+    }
+
+    if (! addPack (std::make_unique<Pack> (std::move (pack))))
+    {
+        onImportFinished();
+        manager.popupSignal.emit (BWPopupType::packImportFailed, {}, {});
+        return;
+    }
+
+    scanUserPresets();
+    category = 5;
+    packAdded.emit();
+    onImportFinished();
+}
+
+void BWPresetManager::exportPack (std::int16_t index, const juce::File& destination, std::function<void()> onFinished)
+{
+    assertMessageThread();
+
+    // Nothing is removed here: the archive replaces the destination only once it is
+    // complete. This only checks that it can be written at all.
+    const auto canWrite = [&destination]
+    {
+        if (destination == juce::File() || destination.isDirectory())
+            return false;
+
+        juce::TemporaryFile probe (destination);
+        return probe.getFile().create().wasOk();
+    };
+
+    if (index < 0 || index >= (std::int16_t) packs.size() || ! canWrite())
+    {
+        manager.popupSignal.emit (BWPopupType::packExportFailed, {}, {});
+        return;
+    }
+
+    const auto& source = *packs[(size_t) index];
+    Pack copy;
+    copy.name = source.name;
+    copy.author = source.author;
+    copy.description = source.description;
+    copy.imageName = source.imageName;
+    copy.presetIds = source.presetIds;
+
+    pool.addJob (new ExportPackJob (*this, std::move (copy), destination, std::move (onFinished)), true);
+}
+
+void BWPresetManager::deliverJobResults()
+{
+    assertMessageThread();
+    results->deliver();
+}
+
+void BWPresetManager::ResultQueue::post (std::function<void (BWPresetManager&)> item)
+{
+    bool first = false;
+    {
+        const std::lock_guard<std::mutex> l (lock);
+
+        if (owner == nullptr)
+            return;
+
+        first = items.empty();
+        items.push_back (std::move (item));
+    }
+
+    if (first)
+        juce::MessageManager::callAsync ([weak = std::weak_ptr<ResultQueue> (shared_from_this())] {
+            if (auto queue = weak.lock())
+                queue->deliver();
+        });
+}
+
+void BWPresetManager::ResultQueue::deliver()
+{
+    // Taken one at a time: an item may post further work or destroy nothing, but the owner
+    // is looked up again for every item.
+    for (;;)
+    {
+        std::function<void (BWPresetManager&)> item;
+        BWPresetManager* target = nullptr;
+        {
+            const std::lock_guard<std::mutex> l (lock);
+
+            if (owner == nullptr || items.empty())
+                return;
+
+            item = std::move (items.front());
+            items.erase (items.begin());
+            target = owner;
+        }
+
+        item (*target);
+    }
 }

@@ -4,14 +4,19 @@
 #include "plugin/BWGuardedCallback.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <vector>
 
 class BWManager;
+class BWLibraryWriter;
 
 // The order of every set of preset identifiers: "FINIT" first, then natural order without
 // regard to case ("Bass 2" before "Bass 10"). Identifiers that differ only in letter case
@@ -83,11 +88,57 @@ public:
     // the library file itself.
     void deletePreset (const juce::String& id, bool packsHandledByCaller);
 
-    // The library file and its packs. Until they exist, loading the library only lists the
-    // user presets, and there is nothing to migrate or save.
+    // One pack. A preset belongs to at most one pack; names are unique (exact comparison).
+    struct Pack
+    {
+        juce::String name;
+        juce::String author;
+        juce::String description;
+        juce::String imageName; // file name without ".png" in the image cache; empty: none
+        juce::Image image;
+        BWPresetIdSet presetIds;
+    };
+
+    using PackList = std::vector<std::unique_ptr<Pack>>;
+
+    // Rescans the user folder, then reads the fast slots, favourites, smart list and packs
+    // from the library file. A missing, unreadable or foreign file leaves them as they are.
     void loadLibrary();
+
+    // Converts the presets of the old single presets file into user preset files and moves
+    // the old file aside; never overwrites an existing preset.
     void migrateLegacyPresets();
+
+    // Hands a snapshot of the library data to the library writer and returns at once. One
+    // write runs at a time, a newer snapshot replaces one still waiting, and the file is
+    // replaced in one step.
     void saveContent();
+
+    // Appends the pack, shows it (packIndex) and saves. A taken name: false, and the
+    // caller keeps the record.
+    bool addPack (std::unique_ptr<Pack>&& pack);
+
+    // Takes `id` out of packs[packIndex]; neither saves nor emits.
+    static void removePresetFromPack (PackList& packs, const juce::String& id, int packIndex);
+
+    // Gives a pack a new image scaled to fit 200 x 200, or clears it when there is neither
+    // a file nor an image. The target is packs[packIndex] (for packIndex >= 0), or a pack
+    // record the browser prepares (packIndex -1), which it must have registered; null only
+    // puts the image into the cache. Results arrive on the message thread.
+    void setPackImage (std::int16_t packIndex, const juce::File& file, const juce::Image& image, Pack* target);
+    void registerPendingPack (Pack* pack);
+    void unregisterPendingPack (Pack* pack);
+
+    // Imports a local ".thpack" archive on the pool.
+    void importPack (const juce::URL& url);
+
+    // Writes packs[packIndex] as an archive on the pool; onFinished is called on the pool
+    // thread once the archive is closed, whether or not it was written.
+    void exportPack (std::int16_t packIndex, const juce::File& destination, std::function<void()> onFinished);
+
+    // Applies the results the pool jobs have posted (posted to the message thread as well;
+    // tests, which never run the message loop, call it themselves).
+    void deliverJobResults();
 
     // Threads of the pool for a machine reporting this many processors: 1 to 4.
     static int poolThreadsFor (int processors) noexcept;
@@ -105,6 +156,8 @@ public:
     BWGenericSignal<> selectionChanged;
     BWGenericSignal<> favouritesChanged;
     BWGenericSignal<juce::String, int> fastSlotsChanged;
+    BWGenericSignal<std::int16_t> packImageChanged;
+    BWGenericSignal<> packAdded;
 
     juce::MemoryBlock initPresetText;
     BWPresetIdSet factoryIds;
@@ -112,6 +165,7 @@ public:
     BWPresetIdSet favouriteIds;
     BWPresetIdSet smartIds;
     std::array<juce::String, numFastSlots> fastSlots;
+    PackList packs;
     BWManager& manager;
 
     juce::File userFolder, imageCacheFolder, libraryFile;
@@ -123,12 +177,43 @@ public:
     Tags currentTags {};
     std::uint8_t category = 0;
     std::int16_t packIndex = -1;
-    double importProgress = 0.0;
+    // Written by the import job, read by the library panel's progress bar.
+    std::atomic<double> importProgress { 0.0 };
+
+    // Results of pool jobs, applied on the message thread in the order they were posted.
+    // Shared with the messages that deliver them, which do nothing once the library is gone.
+    struct ResultQueue : std::enable_shared_from_this<ResultQueue>
+    {
+        std::mutex lock;
+        BWPresetManager* owner = nullptr;
+        std::vector<std::function<void (BWPresetManager&)>> items;
+
+        void post (std::function<void (BWPresetManager&)> item);
+        void deliver();
+    };
+
+    std::shared_ptr<ResultQueue> results;
+
+    // Results of the jobs, message thread only. An image lands on packs[packIndex] only while
+    // that pack still has the name it had when the job was queued, and on a pending record
+    // only while it is registered. An import first takes the presets it replaced out of the
+    // library data, then adds its pack.
+    void applyPackImage (std::int16_t packIndex, const juce::String& packName, Pack* target,
+                         const juce::String& imageName, const juce::Image& image);
+    void finishImport (Pack pack, const juce::StringArray& replacedIds);
+
+    std::unique_ptr<BWLibraryWriter> libraryWriter;
 
     // Last: destroyed first, so no job outlives the data it works on.
     juce::ThreadPool pool;
 
 private:
+    // Takes `id` out of the favourites, smart list, fast slots and packs, as deleting the
+    // preset would; true when the library file's contents changed.
+    bool forgetPreset (const juce::String& id);
+
+    std::vector<Pack*> pendingPacks;
+
     // Raises the preset-load popup for `id`'s name.
     void reportLoadFailure (const juce::String& id);
 

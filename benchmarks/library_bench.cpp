@@ -1,0 +1,142 @@
+#include <benchmark/benchmark.h>
+
+#include "model/BWConstants.h"
+#include "plugin/BWProcessor.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+// The plug-in under a throw-away data folder, so runs never touch the user's presets.
+struct LibraryBench
+{
+    LibraryBench()
+        : home (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tunehive-library-bench", ""))
+    {
+        home.createDirectory();
+        setenv ("XDG_DATA_HOME", home.getFullPathName().toRawUTF8(), 1);
+        processor = std::make_unique<BWProcessor>();
+    }
+
+    ~LibraryBench()
+    {
+        processor.reset();
+        home.deleteRecursively();
+    }
+
+    BWPresetManager& library() { return processor->manager.presetManager; }
+
+    void settle()
+    {
+        while (library().pool.getNumJobs() > 0)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        library().deliverJobResults();
+    }
+
+    juce::File home;
+    std::unique_ptr<BWProcessor> processor;
+};
+
+// A preset of the size of a full model: both sequences of 64 chords and 16 pads.
+juce::String presetText()
+{
+    juce::XmlElement root (presetTag);
+    root.setAttribute ("t0", 1);
+    auto* sequencer = root.createNewChildElement ("Sequencer");
+    for (auto list : { "RobotChordsState", "HumanChordsState", "PadsState" })
+    {
+        auto* e = sequencer->createNewChildElement (list);
+        for (int i = 0; i < 64; ++i)
+        {
+            auto* chord = e->createNewChildElement ("Chord");
+            for (int a = 0; a < 20; ++a)
+                chord->setAttribute ("a" + juce::String (a), i * 31 + a);
+        }
+    }
+    return root.toString();
+}
+
+void writeUserPresets (BWPresetManager& library, int count, const juce::String& text)
+{
+    for (int i = 0; i < count; ++i)
+        library.userFolder.getChildFile ("Preset " + juce::String (i) + ".bwp").replaceWithText (text);
+    library.scanUserPresets();
+}
+
+std::unique_ptr<BWPresetManager::Pack> packOf (const juce::String& name, BWPresetIdSet ids)
+{
+    auto pack = std::make_unique<BWPresetManager::Pack>();
+    pack->name = name;
+    pack->presetIds = std::move (ids);
+    return pack;
+}
+} // namespace
+
+static void BM_ExportPackOf500Presets (benchmark::State& state)
+{
+    LibraryBench bench;
+    auto& library = bench.library();
+    writeUserPresets (library, 500, presetText());
+    library.packs.push_back (packOf ("Big", library.userIds));
+    const auto destination = bench.home.getChildFile ("Big.thpack");
+
+    for (auto _ : state)
+    {
+        library.exportPack (0, destination, {});
+        bench.settle();
+    }
+
+    state.counters["archive_MB"] = (double) destination.getSize() / 1.0e6;
+}
+BENCHMARK (BM_ExportPackOf500Presets)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+
+static void BM_ImportPackOf500Presets (benchmark::State& state)
+{
+    LibraryBench bench;
+    auto& library = bench.library();
+    writeUserPresets (library, 500, presetText());
+    library.packs.push_back (packOf ("Big", library.userIds));
+    const auto archive = bench.home.getChildFile ("Big.thpack");
+    library.exportPack (0, archive, {});
+    bench.settle();
+
+    for (auto _ : state)
+    {
+        // The same presets again: each one replaces its file, as a re-import does.
+        library.packs.clear();
+        library.importPack (juce::URL (archive));
+        bench.settle();
+
+        if (library.packs.size() != 1 || library.packs[0]->presetIds.size() != 500)
+            state.SkipWithError ("import incomplete");
+    }
+}
+BENCHMARK (BM_ImportPackOf500Presets)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+
+static void BM_LoadLibraryWith2000PresetsIn50Packs (benchmark::State& state)
+{
+    LibraryBench bench;
+    auto& library = bench.library();
+    writeUserPresets (library, 2000, "<?xml version=\"1.0\"?>\n<" + presetTag + "/>");
+
+    int i = 0;
+    for (int p = 0; p < 50; ++p)
+    {
+        BWPresetIdSet ids;
+        for (int k = 0; k < 40; ++k)
+            ids.insert ("UPreset " + juce::String (i++));
+        library.packs.push_back (packOf ("Pack " + juce::String (p), ids));
+    }
+    library.favouriteIds = library.userIds;
+    library.saveContent();
+    bench.settle();
+
+    for (auto _ : state)
+        library.loadLibrary();
+
+    if (library.packs.size() != 50)
+        state.SkipWithError ("library not read back");
+}
+BENCHMARK (BM_LoadLibraryWith2000PresetsIn50Packs)->Unit (benchmark::kMillisecond)->UseRealTime();

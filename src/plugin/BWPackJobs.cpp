@@ -1,0 +1,542 @@
+#include "plugin/BWPackJobs.h"
+
+#include "framework/BWValue.h"
+#include "model/BWConstants.h"
+#include "plugin/BWManager.h"
+#include "plugin/BWPresetNames.h"
+#include "plugin/BWSafeFiles.h"
+
+namespace
+{
+const juce::String presetExtension { ".bwp" };
+const juce::String packDocumentName { "pack.bwx" };
+
+juce::String presetEntryName (int index)
+{
+    return "_presets/p" + juce::String (index) + presetExtension;
+}
+
+int bigEndian16 (const juce::uint8* p) { return (p[0] << 8) | p[1]; }
+
+// An archive entry's bytes, refused when its header or its real data exceed the cap.
+bool readEntryCapped (juce::ZipFile& zip, int index, juce::int64 cap, juce::MemoryBlock& data)
+{
+    const auto* entry = zip.getEntry (index);
+
+    if (entry == nullptr || entry->uncompressedSize < 0 || entry->uncompressedSize > cap)
+        return false;
+
+    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
+
+    if (in == nullptr)
+        return false;
+
+    data.reset();
+    in->readIntoMemoryBlock (data, (ssize_t) cap + 1);
+    return (juce::int64) data.getSize() <= cap;
+}
+
+// A character reference to NUL would end the decoded text early ("a&#0;b" reads as "a"), so a
+// name would silently become another one. It is turned into a reference to U+0001, which
+// every name check refuses.
+juce::String withoutNulReferences (const juce::String& text)
+{
+    if (! text.contains ("&#"))
+        return text;
+
+    juce::String result;
+    int start = 0;
+
+    for (int at = text.indexOf ("&#"); at >= 0; at = text.indexOf (at + 2, "&#"))
+    {
+        int i = at + 2;
+        const bool hex = text[i] == 'x' || text[i] == 'X';
+        if (hex)
+            ++i;
+
+        const int digits = i;
+        bool allZero = true;
+
+        while (hex ? (juce::CharacterFunctions::getHexDigitValue (text[i]) >= 0) : juce::CharacterFunctions::isDigit (text[i]))
+            allZero = allZero && text[i++] == '0';
+
+        if (i > digits && allZero && text[i] == ';')
+        {
+            result << text.substring (start, at) << "&#1;";
+            start = i + 1;
+        }
+    }
+
+    return result + text.substring (start);
+}
+
+std::unique_ptr<juce::XmlElement> readEntryDocument (juce::ZipFile& zip, const juce::String& name)
+{
+    const int index = zip.getIndexOfFileName (name, false);
+    juce::MemoryBlock data;
+
+    if (index < 0 || ! readEntryCapped (zip, index, BWPackFiles::maxEntryBytes, data))
+        return nullptr;
+
+    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    return BWSafeFiles::parseXmlSafely (withoutNulReferences (text), BWPackFiles::maxEntryBytes);
+}
+
+const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name)
+{
+    for (const auto* child : parent.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (name))
+            return child;
+
+    return nullptr;
+}
+} // namespace
+
+//==============================================================================
+namespace BWPackFiles
+{
+bool readImageSize (const void* data, size_t size, int& width, int& height)
+{
+    const auto* p = static_cast<const juce::uint8*> (data);
+
+    if (p == nullptr)
+        return false;
+
+    static const juce::uint8 png[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+
+    if (size >= 24 && std::memcmp (p, png, 8) == 0 && std::memcmp (p + 12, "IHDR", 4) == 0)
+    {
+        const auto w = juce::ByteOrder::bigEndianInt (p + 16);
+        const auto h = juce::ByteOrder::bigEndianInt (p + 20);
+
+        if (w > 0x7fffffff || h > 0x7fffffff)
+            return false;
+
+        width = (int) w;
+        height = (int) h;
+        return true;
+    }
+
+    if (size >= 10 && (std::memcmp (p, "GIF87a", 6) == 0 || std::memcmp (p, "GIF89a", 6) == 0))
+    {
+        width = p[6] | (p[7] << 8);
+        height = p[8] | (p[9] << 8);
+        return true;
+    }
+
+    if (size >= 4 && p[0] == 0xff && p[1] == 0xd8)
+    {
+        // Walk the segments up to the first start-of-frame marker.
+        size_t pos = 2;
+
+        while (pos + 4 <= size)
+        {
+            if (p[pos] != 0xff)
+                return false;
+
+            const auto marker = p[pos + 1];
+
+            if (marker == 0xff)
+            {
+                ++pos;
+                continue;
+            }
+
+            if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            {
+                pos += 2;
+                continue;
+            }
+
+            const size_t length = (size_t) bigEndian16 (p + pos + 2);
+
+            if (length < 2)
+                return false;
+
+            const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+
+            if (startOfFrame)
+            {
+                if (pos + 9 > size)
+                    return false;
+
+                height = bigEndian16 (p + pos + 5);
+                width = bigEndian16 (p + pos + 7);
+                return true;
+            }
+
+            pos += 2 + length;
+        }
+    }
+
+    return false;
+}
+
+juce::Image decodeChecked (const juce::MemoryBlock& data)
+{
+    int width = 0, height = 0;
+
+    if ((juce::int64) data.getSize() > maxImageBytes || ! readImageSize (data.getData(), data.getSize(), width, height)
+        || width <= 0 || height <= 0 || width > maxImageSide || height > maxImageSide)
+        return {};
+
+    return juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+}
+
+bool readFileCapped (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+{
+    if (! file.existsAsFile() || file.getSize() > maxBytes)
+        return false;
+
+    juce::FileInputStream in (file);
+
+    if (in.failedToOpen())
+        return false;
+
+    data.reset();
+    in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
+    return (juce::int64) data.getSize() <= maxBytes;
+}
+
+bool isAcceptableImageFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maxImageBytes)
+        return false;
+
+    juce::FileInputStream in (file);
+    juce::MemoryBlock header;
+
+    if (in.failedToOpen())
+        return false;
+
+    // A JPEG's frame header can follow large metadata segments: read what the cap allows
+    // only when the first bytes are not enough.
+    in.readIntoMemoryBlock (header, 64 * 1024);
+    int width = 0, height = 0;
+
+    if (! readImageSize (header.getData(), header.getSize(), width, height))
+    {
+        if (! readFileCapped (file, maxImageBytes, header) || ! readImageSize (header.getData(), header.getSize(), width, height))
+            return false;
+    }
+
+    return width > 0 && height > 0 && width <= maxImageSide && height <= maxImageSide;
+}
+
+juce::Rectangle<int> scaledPackImageSize (int width, int height)
+{
+    const float scale = juce::jmin ((float) packImageSize / (float) width, (float) packImageSize / (float) height);
+    return { juce::jmax (1, (int) ((float) width * scale)), juce::jmax (1, (int) ((float) height * scale)) };
+}
+
+std::mutex& imageCacheLock()
+{
+    static std::mutex m;
+    return m;
+}
+} // namespace BWPackFiles
+
+//==============================================================================
+CreatePackImageJob::CreatePackImageJob (BWPresetManager& l, std::int16_t index, juce::String name, juce::File f,
+                                        juce::Image i, BWPresetManager::Pack* t)
+    : juce::ThreadPoolJob ("create-pack-image"),
+      library (l), results (l.results), packIndex (index), packName (std::move (name)), file (std::move (f)),
+      image (std::move (i)), target (t)
+{
+}
+
+juce::ThreadPoolJob::JobStatus CreatePackImageJob::runJob()
+{
+    notificationsDeferred = true;
+    auto& popups = library.manager.popupSignal;
+
+    auto source = image;
+
+    if (! source.isValid())
+    {
+        juce::MemoryBlock data;
+
+        if (BWPackFiles::readFileCapped (file, BWPackFiles::maxImageBytes, data))
+            source = BWPackFiles::decodeChecked (data);
+    }
+
+    if (! source.isValid() || shouldExit())
+    {
+        if (! shouldExit())
+            popups.emit (BWPopupType::imageLoadFailed, {}, {});
+        return jobHasFinished;
+    }
+
+    const auto size = BWPackFiles::scaledPackImageSize (source.getWidth(), source.getHeight());
+    const auto scaled = source.rescaled (size.getWidth(), size.getHeight());
+
+    auto stem = file.getFileNameWithoutExtension();
+
+    if (! BWPresetNames::isSafeFileName (stem, ".png"))
+        stem = "img";
+
+    bool written = false;
+    juce::File output;
+    {
+        const std::lock_guard<std::mutex> l (BWPackFiles::imageCacheLock());
+        output = BWPresetNames::childFile (library.imageCacheFolder, stem, ".png");
+
+        if (output.exists())
+            output = output.getNonexistentSibling (false);
+
+        juce::PNGImageFormat png;
+        written = BWSafeFiles::writeFileAtomically (output, [&] (juce::OutputStream& out)
+                                                    { return png.writeImageToStream (scaled, out); });
+    }
+
+    if (! written)
+    {
+        popups.emit (BWPopupType::imageLoadFailed, {}, {});
+        return jobHasFinished;
+    }
+
+    // The image cache is a message-thread singleton: the result adds it there.
+    const auto name = output.getFileNameWithoutExtension();
+    results->post ([index = packIndex, packName = packName, target = target, name, scaled] (BWPresetManager& m)
+                   { m.applyPackImage (index, packName, target, name, scaled); });
+    return jobHasFinished;
+}
+
+//==============================================================================
+ImportPackJob::ImportPackJob (BWPresetManager& l, juce::URL u, juce::StringArray taken)
+    : juce::ThreadPoolJob ("import-pack"), library (l), results (l.results), url (std::move (u)),
+      takenPackNames (std::move (taken))
+{
+}
+
+void ImportPackJob::finish()
+{
+    library.onImportFinished();
+}
+
+void ImportPackJob::fail (BWPopupType kind, const juce::String& text)
+{
+    finish();
+    library.manager.popupSignal.emit (kind, text, {});
+}
+
+juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
+{
+    notificationsDeferred = true;
+    library.importProgress = 0.1;
+    library.onImportProgress();
+
+    // Only local files: a remote address would make the job fetch from the network.
+    const auto archive = url.isLocalFile() ? url.getLocalFile() : juce::File();
+
+    if (! archive.existsAsFile())
+    {
+        fail (BWPopupType::packImportFailed, {});
+        return jobHasFinished;
+    }
+
+    juce::ZipFile zip (archive);
+    const auto root = readEntryDocument (zip, packDocumentName);
+
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (packTag))
+    {
+        fail (BWPopupType::packImportFailed, {});
+        return jobHasFinished;
+    }
+
+    auto pack = std::make_unique<BWPresetManager::Pack>();
+    pack->name = root->getStringAttribute ("name");
+
+    if (takenPackNames.contains (pack->name))
+    {
+        fail (BWPopupType::packExists, pack->name);
+        return jobHasFinished;
+    }
+
+    pack->author = root->getStringAttribute ("author");
+    pack->description = root->getStringAttribute ("description");
+
+    const auto* presets = firstChildIgnoringCase (*root, "Presets");
+
+    if (presets != nullptr && presets->getNumChildElements() > BWPackFiles::maxPresetsPerPack)
+    {
+        fail (BWPopupType::packImportFailed, {});
+        return jobHasFinished;
+    }
+
+    // The image: only under its fixed name, only within the limits, written under a name
+    // that stays inside the image cache.
+    const auto imageName = root->getStringAttribute ("image");
+    const int imageIndex = BWPresetNames::isSafeFileName (imageName, ".png") ? zip.getIndexOfFileName (imageName + ".png", false) : -1;
+
+    if (imageIndex >= 0)
+    {
+        juce::MemoryBlock data;
+
+        if (readEntryCapped (zip, imageIndex, BWPackFiles::maxImageBytes, data))
+        {
+            auto decoded = BWPackFiles::decodeChecked (data);
+
+            if (decoded.isValid())
+            {
+                const std::lock_guard<std::mutex> l (BWPackFiles::imageCacheLock());
+                auto output = BWPresetNames::childFile (library.imageCacheFolder, imageName, ".png");
+
+                if (output.exists())
+                    output = output.getNonexistentSibling (false);
+
+                if (BWSafeFiles::writeFileAtomically (output, [&] (juce::OutputStream& out)
+                                                      { return out.write (data.getData(), data.getSize()); }))
+                {
+                    pack->imageName = output.getFileNameWithoutExtension();
+                    pack->image = decoded;
+                }
+            }
+        }
+    }
+
+    library.importProgress = 0.2;
+
+    juce::StringArray replaced;
+    int index = -1;
+
+    if (presets != nullptr)
+    {
+        for (const auto* child : presets->getChildIterator())
+        {
+            ++index;
+
+            if (shouldExit())
+                return jobHasFinished;
+
+            const auto name = child->getStringAttribute ("name");
+
+            if (name.isEmpty() || ! BWPresetNames::isSafeFileName (name, presetExtension))
+                continue;
+
+            // Factory presets listed in a pack are neither imported nor listed.
+            if (library.factoryIds.count ("F" + name) != 0)
+                continue;
+
+            // Parsed in full before anything is replaced: a damaged entry leaves the user's
+            // preset of that name as it was.
+            const auto document = readEntryDocument (zip, presetEntryName (index));
+
+            if (document == nullptr || ! document->getTagName().equalsIgnoreCase (presetTag))
+                continue;
+
+            const auto target = library.getUserPresetFile ("U" + name);
+
+            if (target == juce::File() || target.isDirectory())
+                continue;
+
+            const bool existed = target.existsAsFile();
+
+            if (! BWSafeFiles::writeXmlAtomically (target, *document))
+                continue;
+
+            const auto id = "U" + target.getFileNameWithoutExtension();
+
+            if (existed)
+                replaced.add (id);
+
+            pack->presetIds.insert (id);
+        }
+    }
+
+    std::shared_ptr<BWPresetManager::Pack> result (std::move (pack));
+    results->post ([result, replaced] (BWPresetManager& m) { m.finishImport (std::move (*result), replaced); });
+    return jobHasFinished;
+}
+
+//==============================================================================
+ExportPackJob::ExportPackJob (BWPresetManager& l, BWPresetManager::Pack p, juce::File d, std::function<void()> f)
+    : juce::ThreadPoolJob ("export-pack"), library (l), pack (std::move (p)), destination (std::move (d)),
+      onFinished (std::move (f)),
+      // Preset entries carry no meaningful time. The earliest DOS date stands in for the
+      // epoch, which DOS dates cannot hold (the archive writer would shift a negative year).
+      // Made here, on the message thread: converting a local date resets the C library's
+      // time-zone state.
+      presetEntryTime (1980, 0, 1, 0, 0, 0, 0, true)
+{
+}
+
+bool ExportPackJob::buildAndWrite()
+{
+    juce::ZipFile::Builder builder;
+    juce::XmlElement document (packTag);
+    document.setAttribute ("v", "1");
+    document.setAttribute ("name", pack.name);
+    document.setAttribute ("author", pack.author);
+    document.setAttribute ("description", pack.description);
+
+    // Every entry is read into memory under its cap and added from there, so the archive
+    // holds no open file while it is built.
+    const auto imageFile = BWPresetNames::childFile (library.imageCacheFolder, pack.imageName, ".png");
+    juce::MemoryBlock imageData;
+
+    if (imageFile != juce::File() && BWPackFiles::readFileCapped (imageFile, BWPackFiles::maxImageBytes, imageData))
+    {
+        builder.addEntry (new juce::MemoryInputStream (imageData, true), 0, imageFile.getFileName(),
+                          imageFile.getLastModificationTime());
+        document.setAttribute ("image", pack.imageName);
+    }
+
+    auto* presets = document.createNewChildElement ("Presets");
+    int added = 0;
+
+    for (const auto& id : pack.presetIds)
+    {
+        if (shouldExit())
+            return false;
+
+        auto in = library.openPreset (id);
+        juce::MemoryBlock data;
+
+        if (in == nullptr || in->getTotalLength() > BWPackFiles::maxEntryBytes)
+            continue;
+
+        in->readIntoMemoryBlock (data, (ssize_t) BWPackFiles::maxEntryBytes + 1);
+
+        if ((juce::int64) data.getSize() > BWPackFiles::maxEntryBytes)
+            continue;
+
+        const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+
+        if (BWSafeFiles::hasDocumentType (text))
+            continue;
+
+        juce::XmlDocument parser (text);
+        const auto outer = parser.getDocumentElement (true);
+
+        if (outer == nullptr || ! outer->getTagName().equalsIgnoreCase (presetTag))
+            continue;
+
+        presets->createNewChildElement ("P")->setAttribute ("name", id.substring (1));
+        builder.addEntry (new juce::MemoryInputStream (data, true), 0, presetEntryName (added++), presetEntryTime);
+    }
+
+    juce::MemoryBlock documentData;
+    {
+        juce::MemoryOutputStream out (documentData, false);
+        document.writeTo (out);
+    }
+    builder.addEntry (new juce::MemoryInputStream (documentData, true), 0, packDocumentName, juce::Time::getCurrentTime());
+
+    // Into a temporary sibling first: a previous file at the destination survives a failure.
+    return BWSafeFiles::writeFileAtomically (destination, [&] (juce::OutputStream& out)
+                                             { return builder.writeToStream (out, nullptr); });
+}
+
+juce::ThreadPoolJob::JobStatus ExportPackJob::runJob()
+{
+    notificationsDeferred = true;
+
+    if (! buildAndWrite() && ! shouldExit())
+        library.manager.popupSignal.emit (BWPopupType::packExportFailed, {}, {});
+
+    if (onFinished)
+        onFinished();
+
+    return jobHasFinished;
+}

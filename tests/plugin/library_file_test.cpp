@@ -1,0 +1,296 @@
+#include "plugin/BWPresetLibraryFile.h"
+#include "plugin/BWSafeFiles.h"
+
+#include "pack_zip_helpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace packtest;
+
+namespace
+{
+// A library with three user presets, two favourites, a smart entry, a slot and two packs.
+void fillLibrary (BWPresetManager& library)
+{
+    for (auto name : { "Bass 10", "Bass 2", "Keys" })
+        presettest::writeUserFile (library, juce::String (name) + ".bwp", presettest::minimalPreset());
+
+    library.scanUserPresets();
+    library.fastSlots[3] = "UKeys";
+    library.favouriteIds = { "UBass 10", "UBass 2" };
+    library.smartIds = { "UKeys" };
+    library.packs.push_back (makePack ("Low", { "UBass 10", "UBass 2" }));
+    library.packs.push_back (makePack ("Mixed", { "UKeys", "FINIT" }));
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+struct HookReset
+{
+    ~HookReset()
+    {
+        BWPresetLibraryFile::setWriteHookForTests (nullptr);
+        BWSafeFiles::setWriteFailureForTests (nullptr);
+    }
+};
+} // namespace
+
+TEST (LibraryFile, WritesEverySectionInOrderAndReadsBackToTheSameBytes)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    fillLibrary (library);
+
+    library.saveContent();
+    settle (m);
+
+    const auto root = juce::parseXML (library.libraryFile);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), presetLibraryTag);
+    ASSERT_EQ (root->getNumAttributes(), 16);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ (root->getAttributeName (i), "fp-" + juce::String (i));
+        EXPECT_EQ (root->getAttributeValue (i), i == 3 ? "UKeys" : "");
+    }
+
+    ASSERT_EQ (root->getNumChildElements(), 3);
+    EXPECT_EQ (root->getChildElement (0)->getTagName(), "Favorite");
+    EXPECT_EQ (root->getChildElement (1)->getTagName(), "Smart");
+    EXPECT_EQ (root->getChildElement (2)->getTagName(), "Packs");
+
+    const auto* favourites = root->getChildElement (0);
+    ASSERT_EQ (favourites->getNumChildElements(), 2);
+    EXPECT_EQ (favourites->getChildElement (0)->getTagName(), "F");
+    EXPECT_EQ (favourites->getChildElement (0)->getAllSubText(), "UBass 2") << "natural order";
+    EXPECT_EQ (root->getChildElement (1)->getChildElement (0)->getTagName(), "S");
+
+    const auto* mixed = root->getChildElement (2)->getChildElement (1);
+    ASSERT_NE (mixed, nullptr);
+    EXPECT_EQ (mixed->getTagName(), "Pack");
+    const char* attributes[] = { "name", "author", "description", "image" };
+    ASSERT_EQ (mixed->getNumAttributes(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (mixed->getAttributeName (i), attributes[i]);
+    ASSERT_EQ (mixed->getNumChildElements(), 2);
+    EXPECT_EQ (mixed->getChildElement (0)->getAllSubText(), "FINIT") << "INIT sorts first";
+    EXPECT_EQ (mixed->getChildElement (1)->getTagName(), "P");
+
+    const auto firstBytes = bytesOf (library.libraryFile);
+    EXPECT_TRUE (firstBytes.toString().startsWith ("<?xml")) << "declaration, default format";
+    EXPECT_TRUE (firstBytes.toString().contains ("\r\n"));
+
+    library.fastSlots = {};
+    library.favouriteIds.clear();
+    library.packs.clear();
+    library.loadLibrary();
+    library.saveContent();
+    settle (m);
+    EXPECT_EQ (bytesOf (library.libraryFile), firstBytes);
+}
+
+TEST (LibraryFile, LoadDropsDeletedPackMembersButKeepsTheirOtherPlaces)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    fillLibrary (library);
+    library.favouriteIds.insert ("UKeys");
+    library.saveContent();
+    settle (m);
+
+    library.userFolder.getChildFile ("Keys.bwp").deleteFile();
+    library.loadLibrary();
+
+    EXPECT_EQ (library.packs[1]->presetIds, (BWPresetIdSet { "FINIT" }));
+    EXPECT_EQ (library.favouriteIds.count ("UKeys"), 1u);
+    EXPECT_EQ (library.smartIds.count ("UKeys"), 1u);
+    EXPECT_EQ (library.fastSlots[3], "UKeys");
+    EXPECT_EQ (library.userIds.count ("UKeys"), 0u);
+}
+
+TEST (LibraryFile, UnusableFilesChangeNothingButTheRescannedUserSet)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& library = processor.manager.presetManager;
+
+    const juce::String valid = "<?xml version=\"1.0\"?>\n<" + presetLibraryTag + " fp-0=\"UOther\"><Favorite><F>UOther</F></Favorite></"
+                               + presetLibraryTag + ">";
+    const juce::String cases[] = {
+        "<?xml version=\"1.0\"?>\n<SomethingElse fp-0=\"UOther\"><Favorite><F>UOther</F></Favorite></SomethingElse>",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE x [<!ENTITY e \"UOther\">]>\n<" + presetLibraryTag + " fp-0=\"&e;\"/>",
+        "not xml at all",
+        valid + juce::String::repeatedString (" ", (int) BWPresetLibraryFile::maxFileSize),
+    };
+
+    for (const auto& text : cases)
+    {
+        fillLibrary (library);
+        presettest::writeUserFile (library, "New.bwp", presettest::minimalPreset());
+        ASSERT_TRUE (library.libraryFile.replaceWithText (text));
+
+        library.loadLibrary();
+        EXPECT_EQ (library.fastSlots[0], "") << text.substring (0, 60);
+        EXPECT_EQ (library.fastSlots[3], "UKeys");
+        EXPECT_EQ (library.favouriteIds.size(), 2u);
+        EXPECT_EQ (library.packs.size(), 2u);
+        EXPECT_EQ (library.userIds.count ("UNew"), 1u) << "the user set is rescanned";
+        library.packs.clear();
+        library.userFolder.getChildFile ("New.bwp").deleteFile();
+    }
+
+    // The same document within the limits does load.
+    ASSERT_TRUE (library.libraryFile.replaceWithText (valid));
+    library.loadLibrary();
+    EXPECT_EQ (library.fastSlots[0], "UOther");
+    EXPECT_TRUE (library.packs.empty());
+}
+
+TEST (LibraryFile, BurstOfSavesNeverOverlapsAndTheLastSnapshotLands)
+{
+    plugintest::ScopedDataHome home;
+    ScopedProcessorCount four (4);
+    HookReset reset;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+
+    BWPresetLibraryFile::peakWritesInFlight() = 0;
+    BWPresetLibraryFile::setWriteHookForTests ([] { std::this_thread::sleep_for (std::chrono::milliseconds (3)); });
+
+    for (int i = 0; i < 20; ++i)
+    {
+        library.favouriteIds.insert ("UPreset " + juce::String (i));
+        library.saveContent();
+        if (i % 4 == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    settle (m);
+    EXPECT_EQ (BWPresetLibraryFile::peakWritesInFlight().load(), 1);
+
+    const auto expected = BWPresetLibraryFile::createDocument (BWPresetLibraryFile::takeSnapshot (library));
+    const auto written = juce::parseXML (library.libraryFile);
+    ASSERT_NE (written, nullptr);
+    EXPECT_TRUE (written->isEquivalentTo (expected.get(), false));
+    EXPECT_EQ (written->getChildByName ("Favorite")->getNumChildElements(), 20);
+}
+
+TEST (LibraryFile, FailedWriteLeavesTheOldFile)
+{
+    plugintest::ScopedDataHome home;
+    HookReset reset;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+
+    library.favouriteIds = { "UOld" };
+    library.saveContent();
+    settle (m);
+    const auto before = bytesOf (library.libraryFile);
+    ASSERT_GT (before.getSize(), 0u);
+
+    BWSafeFiles::setWriteFailureForTests ([&] (const juce::File& f) { return f == library.libraryFile; });
+    library.favouriteIds = { "UNew" };
+    library.saveContent();
+    settle (m);
+
+    EXPECT_EQ (bytesOf (library.libraryFile), before);
+    EXPECT_EQ (library.libraryFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0)
+        << "no temporary left behind";
+}
+
+TEST (LibraryFile, SnapshotStillWaitingAtDestructionIsWritten)
+{
+    plugintest::ScopedDataHome home;
+    ScopedProcessorCount one (1);
+    juce::File libraryFile;
+
+    // Holds the only pool thread until the pool is stopped.
+    struct Blocker : juce::ThreadPoolJob
+    {
+        Blocker() : juce::ThreadPoolJob ("blocker") {}
+        JobStatus runJob() override
+        {
+            started = true;
+            while (! shouldExit())
+                juce::Thread::sleep (1);
+            return jobHasFinished;
+        }
+        std::atomic<bool> started { false };
+    };
+
+    {
+        BWProcessor processor;
+        auto& library = processor.manager.presetManager;
+        libraryFile = library.libraryFile;
+
+        auto* blocker = new Blocker();
+        library.pool.addJob (blocker, true);
+        while (! blocker->started)
+            juce::Thread::sleep (1);
+
+        library.favouriteIds = { "UKept" };
+        library.saveContent();
+        EXPECT_FALSE (libraryFile.exists()) << "still waiting behind the blocker";
+    }
+
+    const auto root = juce::parseXML (libraryFile);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getChildByName ("Favorite")->getChildElement (0)->getAllSubText(), "UKept");
+}
+
+TEST (LibraryFile, AddPackRefusesATakenNameAndShowsANewOne)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+
+    ASSERT_TRUE (library.addPack (makePack ("Mix")));
+    EXPECT_EQ (library.packIndex, 0);
+    ASSERT_TRUE (library.addPack (makePack ("Other")));
+    EXPECT_EQ (library.packIndex, 1);
+    library.packIndex = 0;
+
+    auto taken = makePack ("Mix");
+    EXPECT_FALSE (library.addPack (std::move (taken)));
+    EXPECT_NE (taken, nullptr) << "the caller keeps the record";
+    EXPECT_EQ (library.packs.size(), 2u);
+    EXPECT_EQ (library.packIndex, 0);
+
+    EXPECT_TRUE (library.addPack (makePack ("mix"))) << "names compare exactly";
+
+    library.packs[0]->presetIds = { "UA", "UB" };
+    BWPresetManager::removePresetFromPack (library.packs, "UA", 0);
+    BWPresetManager::removePresetFromPack (library.packs, "UB", 7);
+    EXPECT_EQ (library.packs[0]->presetIds, (BWPresetIdSet { "UB" }));
+
+    settle (m);
+    const auto root = juce::parseXML (library.libraryFile);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getChildByName ("Packs")->getNumChildElements(), 3) << "addPack saves";
+}
+
+TEST (LibraryFile, DeletingAPresetTakesItOutOfItsPack)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    fillLibrary (library);
+
+    library.deletePreset ("UKeys", false);
+    EXPECT_EQ (library.packs[1]->presetIds, (BWPresetIdSet { "FINIT" }));
+    library.deletePreset ("UBass 2", true);
+    EXPECT_EQ (library.packs[0]->presetIds.count ("UBass 2"), 1u) << "the caller handles packs";
+}

@@ -1,0 +1,373 @@
+#include "plugin/BWPackJobs.h"
+#include "plugin/BWSafeFiles.h"
+
+#include "pack_zip_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace packtest;
+
+namespace
+{
+juce::String packDocument (const juce::String& name, const juce::StringArray& presetNames, const juce::String& extra = {},
+                           const juce::String& image = {})
+{
+    juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + extra + "<" + packTag + " v=\"1\" name=\"" + name
+                        + "\" author=\"Ann\" description=\"Shared\"" + (image.isEmpty() ? juce::String() : " image=\"" + image + "\"")
+                        + "><Presets>";
+    for (const auto& p : presetNames)
+        text << "<P name=\"" << p << "\"/>";
+    return text + "</Presets></" + packTag + ">";
+}
+
+juce::String presetWithTag (int tag)
+{
+    return presettest::minimalPreset (tag);
+}
+
+// Counts the library's import notifications.
+struct ImportRecorder : BWListener
+{
+    explicit ImportRecorder (BWPresetManager& library)
+    {
+        library.onImportFinished = [this] { ++finished; };
+        bind (library.packAdded, [this] { ++added; });
+    }
+
+    std::atomic<int> finished { 0 };
+    int added = 0;
+};
+
+juce::MemoryBlock pngHeaderOnly (std::uint32_t width, std::uint32_t height)
+{
+    juce::MemoryOutputStream out;
+    const unsigned char signature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R' };
+    out.write (signature, sizeof (signature));
+    out.writeIntBigEndian ((int) width);
+    out.writeIntBigEndian ((int) height);
+    out.writeRepeatedByte (0, 64);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock smallPng (int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (PackImport, ImportsPresetsAsANewShownPack)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    ImportRecorder recorder (library);
+    presettest::PopupRecorder popups (m);
+    library.packs.push_back (makePack ("Existing"));
+
+    // The i-th "P" is the i-th preset entry whatever order the entries come in; an exported
+    // factory preset is skipped.
+    const auto archive = writeZip (home.folder.getChildFile ("in.thpack"),
+                                   { textEntry ("_presets/p2.bwp", presetWithTag (3)),
+                                     textEntry ("_presets/p1.bwp", presetWithTag (2)),
+                                     textEntry ("_presets/p0.bwp", presetWithTag (1)),
+                                     textEntry ("pack.bwx", packDocument ("Shared", { "First", presettest::factoryName (0), "Third" })) });
+
+    library.importPack (juce::URL (archive));
+    settle (m);
+
+    EXPECT_TRUE (popups.popups.empty());
+    ASSERT_EQ (library.packs.size(), 2u);
+    const auto& pack = *library.packs[1];
+    EXPECT_EQ (pack.name, "Shared");
+    EXPECT_EQ (pack.author, "Ann");
+    EXPECT_EQ (pack.description, "Shared");
+    EXPECT_EQ (pack.presetIds, (BWPresetIdSet { "UFirst", "UThird" }));
+    EXPECT_EQ (library.userFolder.getChildFile ("First.bwp").loadFileAsString(), juce::parseXML (presetWithTag (1))->toString());
+    EXPECT_EQ (juce::parseXML (library.userFolder.getChildFile ("Third.bwp"))->getIntAttribute ("t0"), 3);
+    EXPECT_FALSE (library.userFolder.getChildFile (presettest::factoryName (0) + ".bwp").exists());
+    EXPECT_EQ (library.userIds.count ("UThird"), 1u) << "rescanned";
+    EXPECT_EQ (library.category, 5);
+    EXPECT_EQ (library.packIndex, 1);
+    EXPECT_EQ (recorder.added, 1);
+    EXPECT_EQ (recorder.finished.load(), 1);
+    EXPECT_EQ (library.importProgress.load(), 0.2);
+}
+
+TEST (PackImport, TakenNameRaisesPopupFourAndWritesNothing)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    ImportRecorder recorder (library);
+    presettest::PopupRecorder popups (m);
+    library.packs.push_back (makePack ("Shared"));
+
+    const auto archive = writeZip (home.folder.getChildFile ("in.thpack"),
+                                   { textEntry ("_presets/p0.bwp", presetWithTag (1)),
+                                     textEntry ("pack.bwx", packDocument ("Shared", { "First" })) });
+    library.importPack (juce::URL (archive));
+    settle (m);
+
+    ASSERT_EQ (popups.popups.size(), 1u);
+    EXPECT_EQ (popups.popups[0], std::make_pair (BWPopupType::packExists, juce::String ("Shared")));
+    EXPECT_FALSE (library.userFolder.getChildFile ("First.bwp").exists());
+    EXPECT_EQ (library.packs.size(), 1u);
+    EXPECT_EQ (recorder.finished.load(), 1);
+    EXPECT_EQ (recorder.added, 0);
+}
+
+TEST (PackImport, SameNamedPresetIsReplacedOnlyByAValidEntry)
+{
+    for (const bool damaged : { false, true })
+    {
+        plugintest::ScopedDataHome home;
+        BWProcessor processor;
+        auto& m = processor.manager;
+        auto& library = m.presetManager;
+
+        const auto keys = presettest::writeUserFile (library, "Keys.bwp", presettest::minimalPreset (7));
+        library.scanUserPresets();
+        library.favouriteIds = { "UKeys" };
+        library.smartIds = { "UKeys" };
+        library.fastSlots[2] = "UKeys";
+        library.packs.push_back (makePack ("Old", { "UKeys" }));
+
+        const auto archive = writeZip (home.folder.getChildFile ("in.thpack"),
+                                       { textEntry ("_presets/p0.bwp", damaged ? juce::String ("a damaged entry") : presetWithTag (1)),
+                                         textEntry ("pack.bwx", packDocument ("New", { "Keys" })) });
+        library.importPack (juce::URL (archive));
+        settle (m);
+
+        ASSERT_EQ (library.packs.size(), 2u) << damaged;
+        if (damaged)
+        {
+            EXPECT_EQ (keys.loadFileAsString(), presettest::minimalPreset (7));
+            EXPECT_EQ (library.favouriteIds.count ("UKeys"), 1u);
+            EXPECT_EQ (library.smartIds.count ("UKeys"), 1u);
+            EXPECT_EQ (library.fastSlots[2], "UKeys");
+            EXPECT_EQ (library.packs[0]->presetIds.count ("UKeys"), 1u);
+            EXPECT_TRUE (library.packs[1]->presetIds.empty());
+        }
+        else
+        {
+            EXPECT_EQ (juce::parseXML (keys)->getIntAttribute ("t0"), 1);
+            EXPECT_TRUE (library.favouriteIds.empty());
+            EXPECT_TRUE (library.smartIds.empty());
+            EXPECT_EQ (library.fastSlots[2], "");
+            EXPECT_TRUE (library.packs[0]->presetIds.empty());
+            EXPECT_EQ (library.packs[1]->presetIds, (BWPresetIdSet { "UKeys" }));
+        }
+    }
+}
+
+TEST (PackImport, ExportedPackImportsBackWithItsImage)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+
+    presettest::writeUserFile (library, "Keys.bwp", presettest::minimalPreset (4));
+    library.scanUserPresets();
+    const auto png = smallPng (30, 20);
+    library.imageCacheFolder.getChildFile ("cover.png").replaceWithData (png.getData(), png.getSize());
+    auto pack = makePack ("Trip", { "UKeys", "F" + presettest::factoryName (1) });
+    pack->imageName = "cover";
+    library.packs.push_back (std::move (pack));
+
+    const auto archive = home.folder.getChildFile ("Trip.thpack");
+    library.exportPack (0, archive, {});
+    settle (m);
+
+    library.packs.clear();
+    library.userFolder.getChildFile ("Keys.bwp").deleteFile();
+    library.importPack (juce::URL (archive));
+    settle (m);
+
+    ASSERT_EQ (library.packs.size(), 1u);
+    EXPECT_EQ (library.packs[0]->presetIds, (BWPresetIdSet { "UKeys" })) << "the factory preset is not imported";
+    EXPECT_EQ (library.packs[0]->imageName, "cover2") << "a numbered sibling beside the existing image";
+    EXPECT_EQ (library.packs[0]->image.getWidth(), 30);
+    EXPECT_TRUE (library.imageCacheFolder.getChildFile ("cover2.png").existsAsFile());
+}
+
+// Archives from outside: each row has one defined outcome, and nothing is ever written
+// outside the user folder and the image cache.
+TEST (PackImportSecurity, HostileArchivesHaveDefinedOutcomes)
+{
+    const auto valid = presetWithTag (1);
+    const auto bigPreset = juce::String::repeatedString ("<a/>", 600 * 1024);
+    const auto doctype = juce::String ("<!DOCTYPE x [<!ENTITY e \"boom\">]>\n");
+    juce::StringArray manyNames;
+    for (int i = 0; i < 5000; ++i)
+        manyNames.add ("N" + juce::String (i));
+
+    const auto claimed = [] (Entry e, std::int64_t size) { e.claimedSize = size; return e; };
+    const auto deflated = [] (Entry e, std::int64_t size) { e.deflate = true; e.claimedSize = size; return e; };
+    const auto imageEntry = [] (const juce::String& name, const juce::MemoryBlock& data) { return Entry { name, data }; };
+    const std::int64_t twoGiB = 0x80000000LL;
+
+    struct Row
+    {
+        const char* what;
+        std::vector<Entry> entries;
+        int popup; // -1 none
+        bool packAdded;
+        juce::StringArray presetFiles;
+        bool image;
+    };
+
+    const std::vector<Row> rows {
+        { "names leaving the folder",
+          { textEntry ("_presets/p0.bwp", valid), textEntry ("_presets/p1.bwp", valid), textEntry ("_presets/p2.bwp", valid),
+            textEntry ("_presets/p3.bwp", valid), textEntry ("_presets/p4.bwp", valid), textEntry ("_presets/p5.bwp", valid),
+            textEntry ("_presets/p6.bwp", valid), textEntry ("_presets/p7.bwp", valid),
+            textEntry ("pack.bwx", packDocument ("A", { "../evil", "a/b", "a\\b", "x&#1;y", ".", "..", "n&#0;ul", "Fine" })) },
+          -1, true, { "Fine.bwp" }, false },
+        { "image name leaving the cache",
+          { imageEntry ("../x.png", smallPng (4, 4)), textEntry ("pack.bwx", packDocument ("A", {}, {}, "../x")) },
+          -1, true, {}, false },
+        { "entries claiming 2 GiB",
+          { claimed (textEntry ("_presets/p0.bwp", valid), twoGiB), claimed (imageEntry ("img.png", smallPng (4, 4)), twoGiB),
+            textEntry ("pack.bwx", packDocument ("A", { "Big" }, {}, "img")) },
+          -1, true, {}, false },
+        { "pack document claiming 2 GiB", { claimed (textEntry ("pack.bwx", packDocument ("A", {})), twoGiB) }, 2, false, {}, false },
+        { "entry data running past its cap",
+          { deflated (textEntry ("_presets/p0.bwp", "<" + presetTag + ">" + bigPreset + "</" + presetTag + ">"), 100),
+            textEntry ("pack.bwx", packDocument ("A", { "Big" })) },
+          -1, true, {}, false },
+        { "pack document running past its cap",
+          { deflated (textEntry ("pack.bwx", packDocument ("A", {}) + "<!--" + bigPreset + "-->"), 100) }, 2, false, {}, false },
+        { "pack document with entities", { textEntry ("pack.bwx", packDocument ("&e;", {}, doctype)) }, 2, false, {}, false },
+        { "preset with entities",
+          { textEntry ("_presets/p0.bwp", doctype + "<" + presetTag + " t0=\"&e;\"/>"), textEntry ("pack.bwx", packDocument ("A", { "Ent" })) },
+          -1, true, {}, false },
+        { "image header of 20000 x 20000",
+          { imageEntry ("img.png", pngHeaderOnly (20000, 20000)), textEntry ("pack.bwx", packDocument ("A", {}, {}, "img")) },
+          -1, true, {}, false },
+        { "a usable image", { imageEntry ("img.png", smallPng (8, 8)), textEntry ("pack.bwx", packDocument ("A", {}, {}, "img")) },
+          -1, true, {}, true },
+        { "5000 presets", { textEntry ("_presets/p0.bwp", valid), textEntry ("pack.bwx", packDocument ("A", manyNames)) }, 2, false, {}, false },
+        { "no Presets child",
+          { textEntry ("pack.bwx", "<" + packTag + " name=\"A\" author=\"Ann\" description=\"D\"/>") }, -1, true, {}, false },
+        { "no pack document", { textEntry ("_presets/p0.bwp", valid) }, 2, false, {}, false },
+        { "another root", { textEntry ("pack.bwx", "<Other name=\"A\"/>") }, 2, false, {}, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        plugintest::ScopedDataHome home;
+        BWProcessor processor;
+        auto& m = processor.manager;
+        auto& library = m.presetManager;
+        ImportRecorder recorder (library);
+        presettest::PopupRecorder popups (m);
+        const auto inbox = home.folder.getChildFile ("inbox");
+        inbox.createDirectory();
+
+        library.importPack (juce::URL (writeZip (inbox.getChildFile ("in.thpack"), row.entries)));
+        settle (m);
+
+        SCOPED_TRACE (row.what);
+        if (row.popup < 0)
+            EXPECT_TRUE (popups.popups.empty());
+        else if (popups.popups.size() != 1u)
+            ADD_FAILURE() << popups.popups.size() << " popups";
+        else
+            EXPECT_EQ ((int) popups.popups[0].first, row.popup);
+
+        EXPECT_EQ (library.packs.size(), row.packAdded ? 1u : 0u);
+        EXPECT_EQ (recorder.finished.load(), 1);
+
+        auto written = filesBelow (library.userFolder);
+        EXPECT_EQ (written.joinIntoString (","), row.presetFiles.joinIntoString (","));
+        EXPECT_EQ (filesBelow (library.imageCacheFolder).size(), row.image ? 1 : 0);
+
+        if (row.packAdded)
+        {
+            EXPECT_EQ (library.packs[0]->image.isValid(), row.image);
+            EXPECT_EQ (library.packs[0]->imageName.isNotEmpty(), row.image);
+        }
+
+        // Nothing anywhere else but the archive and the library file.
+        for (const auto& path : filesBelow (home.folder))
+            EXPECT_TRUE (path.startsWith ("inbox/") || path.startsWith ("Brindlewick/Tunehive/Presets/User/")
+                         || path.startsWith ("Brindlewick/Tunehive/Presets/ImageCache/")
+                         || path == "Brindlewick/Tunehive/Presets/library.bwx")
+                << path;
+    }
+}
+
+TEST (PackImportSecurity, ArchivesThatCannotBeOpenedRaisePopupTwo)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    ImportRecorder recorder (library);
+    presettest::PopupRecorder popups (m);
+
+    const auto notZip = home.folder.getChildFile ("text.thpack");
+    notZip.replaceWithText ("just text");
+    const juce::URL urls[] = { juce::URL ("https://example.com/pack.thpack"), juce::URL (home.folder.getChildFile ("missing.thpack")),
+                               juce::URL (notZip), juce::URL (home.folder) };
+
+    for (const auto& url : urls)
+        library.importPack (url);
+
+    settle (m);
+    ASSERT_EQ (popups.popups.size(), 4u);
+    for (const auto& popup : popups.popups)
+        EXPECT_EQ (popup.first, BWPopupType::packImportFailed);
+    EXPECT_TRUE (library.packs.empty());
+    EXPECT_EQ (recorder.finished.load(), 4);
+}
+
+TEST (PackImport, DestroyingTheModelStopsAnImportAtTheNextPreset)
+{
+    plugintest::ScopedDataHome home;
+    std::vector<Entry> entries;
+    juce::StringArray names;
+    for (int i = 0; i < 500; ++i)
+    {
+        entries.push_back (textEntry ("_presets/p" + juce::String (i) + ".bwp", presetWithTag (1)));
+        names.add ("Imported " + juce::String (i));
+    }
+    entries.push_back (textEntry ("pack.bwx", packDocument ("Big", names)));
+    const auto archive = writeZip (home.folder.getChildFile ("big.thpack"), entries);
+
+    std::atomic<int> writes { 0 }, finished { 0 };
+    BWSafeFiles::setWriteFailureForTests ([&] (const juce::File& f)
+                                          {
+                                              if (f.getFileExtension() == ".bwp")
+                                              {
+                                                  ++writes;
+                                                  juce::Thread::sleep (2);
+                                              }
+                                              return false;
+                                          });
+    juce::File libraryFile;
+    {
+        BWProcessor processor;
+        auto& library = processor.manager.presetManager;
+        libraryFile = library.libraryFile;
+        library.onImportFinished = [&] { ++finished; };
+        library.importPack (juce::URL (archive));
+
+        while (writes < 5)
+            juce::Thread::sleep (1);
+    }
+    BWSafeFiles::setWriteFailureForTests (nullptr);
+
+    EXPECT_LT (writes.load(), 500);
+    EXPECT_EQ (finished.load(), 0);
+    const auto root = juce::parseXML (libraryFile);
+    EXPECT_TRUE (root == nullptr || root->getChildByName ("Packs")->getNumChildElements() == 0);
+}
