@@ -476,3 +476,45 @@ TEST_F (ShellOverlays, ClosingDuringSlidesAndBeforeTheDelayedRepaintIsClean)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F (ShellOverlays, Screenshots)
+{
+    open();
+    const struct
+    {
+        int mode;
+        bool savePanel;
+        const char* name;
+    } shots[] = {
+        { BWMainView::settings, false, "overlay_settings.png" },
+        { BWMainView::info, false, "overlay_info.png" },
+        { BWMainView::recognizer, false, "overlay_recognizer.png" },
+        { BWMainView::notePresets, false, "overlay_note_presets.png" },
+        { BWMainView::rhythmicPresets, false, "overlay_rhythmic_presets.png" },
+    };
+
+    auto picture = [&]
+    {
+        uitest::snapshot (*editor);
+        return uitest::snapshot (*editor);
+    };
+
+    for (const auto& s : shots)
+    {
+        openOverlay (s.mode);
+        uitest::writeScreenshot (picture(), s.name);
+        view().closeOverlay();
+        uitest::finishAnimations();
+    }
+
+    // The library with its save panel hidden and shown, side by side.
+    uitest::ContactSheet sheet (juce::Colours::black, 2);
+    click (view().headerPanel->presetBar.presetButton);
+    sheet.add ("save panel hidden", picture());
+    click (view().headerPanel->presetBar.saveButton);
+    sheet.add ("save panel shown", picture());
+    uitest::writeScreenshot (sheet.render(), "overlay_library.png");
+}
+} // namespace
