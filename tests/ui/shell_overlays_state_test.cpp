@@ -325,6 +325,7 @@ TEST_F (ShellOverlays, PadsButtonClearsModesAndSelectionAndSwapsThePanels)
         counter.watch (*v);
 
     manager.dice.adapter.selectRobotChord (0);
+    ASSERT_EQ (manager.dice.adapter.selector.get().kind, 2) << "a robot chord is selected";
     manager.rhythmicPresetsVisible.set (true, BWWriteFlags::notify);
     uitest::finishAnimations();
     const bool couldUndo = manager.undoManager.canUndo.get();
@@ -392,12 +393,13 @@ TEST_F (ShellOverlays, PopupSignalReachesTheControllerUnchanged)
 {
     open();
     int answer = -5;
-    (void) answer;
     manager.popupSignal.emit (BWPopupType::presetLoadFailed, "Bass 2", [&] (int a) { answer = a; });
     ASSERT_TRUE (view().popupController.isShowingPopup());
     const auto& shown = view().popupController.getShownPopups().back();
     EXPECT_EQ (shown.kind, BWPopupType::presetLoadFailed);
     EXPECT_NE (shown.text.indexOf ("Bass 2"), -1);
+    view().popupController.closeCurrentPopup (BWPopupController::okAnswer);
+    EXPECT_EQ (answer, BWPopupController::okAnswer) << "the callback is the one given";
 }
 
 //==============================================================================
