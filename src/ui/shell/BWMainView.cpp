@@ -697,17 +697,24 @@ void BWMainView::sliderDragStarted (juce::Slider* slider)
 
 void BWMainView::sliderValueChanged (juce::Slider* slider)
 {
-    if (slider == &fluidChordEditor->bendRangeSlider)
+    try
     {
-        const int v = (int) slider->getValue();
-        if (v != manager.renderer.fluidTransitionBendRange.get())
-            manager.renderer.fluidTransitionBendRange.set (v, BWWriteFlags::notify);
+        if (slider == &fluidChordEditor->bendRangeSlider)
+        {
+            const int v = (int) slider->getValue();
+            if (v != manager.renderer.fluidTransitionBendRange.get())
+                manager.renderer.fluidTransitionBendRange.set (v, BWWriteFlags::notify);
+        }
+        else if (slider == &fluidChordEditor->durationSlider)
+        {
+            const float v = (float) slider->getValue();
+            if (std::not_equal_to<float>() (v, manager.renderer.fluidTransitionDuration.get()))
+                manager.renderer.fluidTransitionDuration.set (v, BWWriteFlags::notify);
+        }
     }
-    else if (slider == &fluidChordEditor->durationSlider)
+    catch (...)
     {
-        const float v = (float) slider->getValue();
-        if (std::not_equal_to<float>() (v, manager.renderer.fluidTransitionDuration.get()))
-            manager.renderer.fluidTransitionDuration.set (v, BWWriteFlags::notify);
+        // A listener that failed leaves the stored value in place; the drag goes on.
     }
 }
 
@@ -735,34 +742,61 @@ bool BWMainView::acceptsDrag (const juce::StringArray& files) const
 
 bool BWMainView::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return acceptsDrag (files);
+    try
+    {
+        return acceptsDrag (files);
+    }
+    catch (...)
+    {
+        return false;
+    }
 }
 
 void BWMainView::fileDragEnter (const juce::StringArray& files, int, int)
 {
-    dragAccepted = acceptsDrag (files);
-    if (! dragAccepted)
-        return;
+    try
+    {
+        dragAccepted = acceptsDrag (files);
+        if (! dragAccepted)
+            return;
 
-    recognizerPanel->clearResults();
-    if (! manager.recognizerVisible.get())
-        manager.recognizerVisible.set (true, BWWriteFlags::notify);
+        recognizerPanel->clearResults();
+        if (! manager.recognizerVisible.get())
+            manager.recognizerVisible.set (true, BWWriteFlags::notify);
+    }
+    catch (...)
+    {
+        // The drag is simply not taken.
+    }
 }
 
 void BWMainView::fileDragExit (const juce::StringArray&)
 {
-    if (! std::exchange (dragAccepted, false))
-        return;
+    try
+    {
+        if (! std::exchange (dragAccepted, false))
+            return;
 
-    if (manager.recognizerVisible.get())
-        manager.recognizerVisible.set (false, BWWriteFlags::notify);
+        if (manager.recognizerVisible.get())
+            manager.recognizerVisible.set (false, BWWriteFlags::notify);
+    }
+    catch (...)
+    {
+    }
 }
 
 void BWMainView::filesDropped (const juce::StringArray& files, int, int)
 {
-    dragAccepted = false;
-    if (acceptsDrag (files))
-        manager.scaleRecognizer.recognize (juce::URL (juce::File (files[0])));
+    try
+    {
+        dragAccepted = false;
+        if (acceptsDrag (files))
+            manager.scaleRecognizer.recognize (juce::URL (juce::File (files[0])));
+    }
+    catch (...)
+    {
+        // Nothing analysed; the recogniser stays as it was.
+    }
 }
 
 void BWMainView::resized()
