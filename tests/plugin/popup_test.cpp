@@ -128,20 +128,18 @@ TEST_F (Popups, PostedCallForAClosedViewIsDropped)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // must not touch the gone view
 }
 
-TEST_F (Popups, PresetSystemFailureWithoutAViewIsShownByTheFirstViewOnly)
+TEST_F (Popups, PresetSystemFailureWithoutAViewWaitsForAViewOnScreen)
 {
     m.popupSignal.emit (BWPopupType::presetSystemFailed, {}, {});
     m.popupSignal.emit (BWPopupType::imageLoadFailed, {}, {}); // no view: dropped
 
+    // Hosts build an editor only to ask its size and delete it unseen: it takes nothing.
+    // The view tests show the waiting popup appearing once a view is on screen.
     {
-        BWMainView first (m);
-        const auto shown = closeAll (first.popupController);
-        ASSERT_EQ (shown.size(), 1u);
-        EXPECT_EQ (shown[0].kind, BWPopupType::presetSystemFailed);
+        BWMainView unseen (m);
+        EXPECT_TRUE (unseen.popupController.getShownPopups().empty());
     }
-
-    BWMainView second (m);
-    EXPECT_TRUE (second.popupController.getShownPopups().empty());
+    EXPECT_TRUE (m.takeLatchedPopup());
 }
 
 TEST_F (Popups, PresetSystemFailureWithAViewOpenIsShownAtOnceAndNotLatched)

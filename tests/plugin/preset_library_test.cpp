@@ -83,17 +83,14 @@ TEST (PresetLibrary, UnusableUserFolderIsReportedOnceToTheFirstMainView)
     EXPECT_EQ (m.rhythmicPresetsManager.manager, &m);
     EXPECT_FALSE (m.scaleRecognizer.busy.get());
 
+    // A main view takes the report only once it is on screen (the view tests show that);
+    // one built and deleted unseen leaves it waiting, and it is handed out once.
     {
-        BWMainView first (m);
-        const auto& shown = first.popupController.getShownPopups();
-        ASSERT_EQ (shown.size(), 1u);
-        EXPECT_EQ (shown[0].kind, BWPopupType::presetSystemFailed);
-        first.popupController.closeCurrentPopup();
-        EXPECT_FALSE (first.popupController.isShowingPopup());
+        BWMainView unseen (m);
+        EXPECT_TRUE (unseen.popupController.getShownPopups().empty());
     }
-
-    BWMainView second (m);
-    EXPECT_TRUE (second.popupController.getShownPopups().empty());
+    EXPECT_TRUE (m.takeLatchedPopup());
+    EXPECT_FALSE (m.takeLatchedPopup());
 }
 
 TEST (PresetLibrary, DestroyedWithAJobRunningStopsThePoolFirst)

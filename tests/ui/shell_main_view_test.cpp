@@ -308,10 +308,18 @@ TEST_F (MainView, PadsShownInsteadOfTheSequencerWhenTheModelSaysSo)
     EXPECT_FALSE (standalone.sequencerPanel->isVisible());
 }
 
-TEST_F (MainView, WaitingPopupShowsTheLayerAtOnce)
+struct MainViewWindow : MainView
 {
+};
+
+TEST_F (MainViewWindow, WaitingPopupShowsTheLayerOnceOnScreen)
+{
+    UITEST_REQUIRE_DISPLAY();
     manager.popupSignal.emit (BWPopupType::presetSystemFailed, {}, {});
     open();
+    EXPECT_FALSE (view().popupController.isVisible()) << "shown only once the view is on screen";
+    uitest::HarnessWindow window ("Popup", *editor);
+    ASSERT_TRUE (window.waitUntilReady());
     EXPECT_TRUE (view().popupController.isVisible());
     view().popupController.closeCurrentPopup();
     EXPECT_FALSE (view().popupController.isVisible());

@@ -19,6 +19,9 @@
 #include "ui/shell/BWInfoPanel.h"
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -277,6 +280,15 @@ BWMainView::BWMainView (BWManager& m)
 
 BWMainView::~BWMainView()
 {
+    showingWatcher.reset();
+
+    // Slides still running for this view's panels end here, before the panels go.
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    for (auto* c : std::initializer_list<juce::Component*> { libraryPanel.get(), infoPanel.get(), settingsPanel.get(),
+                                                             recognizerPanel.get(), notePresetsPanel.get(),
+                                                             rhythmicPresetsPanel.get(), fluidChordEditor.get() })
+        animator.cancelAnimation (c, false);
+
     // Unbound first, so no model change made while the children go reaches a half-destroyed view.
     for (auto* object : boundObjects)
         object->unbind (this);
@@ -294,23 +306,497 @@ BWMainView::~BWMainView()
         juce::LookAndFeel::setDefaultLookAndFeel (views.empty() ? nullptr : views.back()->defaultLookAndFeel.get());
 }
 
+BWMainView::SlideTargets BWMainView::computeSlideTargets (int W, int H)
+{
+    W = std::max (0, W);
+    H = std::max (0, H);
+
+    // Slides end on truncated bounds; the next layout rounds, so a panel may move by a pixel.
+    SlideTargets t;
+    t.libraryOpen = truncated (libraryRectangle, W, H);
+    t.libraryClosed = truncated (libraryRectangle.withX (1.0f), W, H);
+    t.infoOpen = truncated (infoRectangle, W, H);
+    t.infoClosed = truncated ({ 0.0f, -0.92f, 1.0f, 0.92f }, W, H);
+    t.settingsOpen = truncated (settingsRectangle, W, H);
+    t.settingsClosed = truncated (settingsRectangle.withX (1.0f), W, H);
+    t.recognizerOpen = t.libraryOpen;
+    t.recognizerClosed = truncated (libraryRectangle.withX (-1.0f), W, H);
+
+    // The preset panels slide exactly to where the layout puts them.
+    const auto shown = computeMainViewLayout (W, H, notePresets, false);
+    t.presetsOpen = shown.notePresets;
+    t.presetsClosed = shown.notePresets.withY (H);
+
+    t.fluidEditorShown = truncated ({ 0.016f, 0.568f, 0.0318f, 0.214f }, W, H);
+    t.fluidEditorHidden = truncated ({ -0.042f, 0.568f, 0.0318f, 0.214f }, W, H);
+
+    const double top = percentOf (H, 7.4);
+    t.popupLayerDefault = { 0, nearest (top), W, nearest (std::max (0.0, (double) H - top)) };
+    return t;
+}
+
+void BWMainView::slide (juce::Component& component, juce::Rectangle<int> target, bool useProxy)
+{
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+
+    // A panel already resting where it should be stays put: a proxy slide would hide it for
+    // nothing.
+    if (component.getBounds() == target && ! animator.isAnimating (&component))
+        return;
+
+    animator.animateComponent (&component, target, 1.0f, 150, useProxy, 0.0, 0.0);
+}
+
+void BWMainView::finishOwnSlides()
+{
+    // Only this view's slides: the desktop's animator also runs the editor window's size
+    // changes and the slides of other open editors, which must go on undisturbed.
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    for (auto* c : std::initializer_list<juce::Component*> { libraryPanel.get(), infoPanel.get(), settingsPanel.get(),
+                                                             recognizerPanel.get(), notePresetsPanel.get(),
+                                                             rhythmicPresetsPanel.get(), fluidChordEditor.get() })
+        animator.cancelAnimation (c, true);
+}
+
 void BWMainView::bind()
 {
+    auto presetsSlide = [this] (juce::Component& panel, bool open)
+    {
+        const auto t = computeSlideTargets (getWidth(), getHeight());
+        slide (panel, open ? t.presetsOpen : t.presetsClosed, true);
+    };
+
+    // 1
+    BWListener::bind (
+        manager.padsVisible,
+        [this] (bool)
+        {
+            const bool pads = manager.padsVisible.get();
+            sequencerPanel->setVisible (! pads);
+            padsPanel->setVisible (pads);
+            resized();
+        },
+        TriggerNotification::yes);
+
+    // 2: a one-shot request; only its rising edge opens the library.
+    BWListener::bind (
+        manager.libraryRequest,
+        [this] (bool v)
+        {
+            if (! v)
+                return;
+            closeOverlay();
+            overlayMode = library;
+            libraryPanel->refresh (false);
+            slide (*libraryPanel, computeSlideTargets (getWidth(), getHeight()).libraryOpen, false);
+            libraryPanel->showSavePresetPanel (true);
+            if (manager.libraryRequest.get())
+                manager.libraryRequest.set (false, BWWriteFlags::silent);
+        },
+        TriggerNotification::no);
+
+    // 3
+    BWListener::bind (
+        manager.infoVisible,
+        [this] (bool v)
+        {
+            closeOverlay();
+            const auto t = computeSlideTargets (getWidth(), getHeight());
+            if (v)
+                maskButton.setVisible (true);
+            slide (*infoPanel, v ? t.infoOpen : t.infoClosed, true);
+            overlayMode = v ? info : none;
+        },
+        TriggerNotification::no);
+
+    // 4
+    BWListener::bind (
+        manager.settingsVisible,
+        [this] (bool v)
+        {
+            closeOverlay();
+            const auto t = computeSlideTargets (getWidth(), getHeight());
+            if (v)
+            {
+                maskButton.setVisible (true);
+                // The panel's shadow is painted by this view once the slide has ended; the
+                // editor may be gone by then.
+                juce::Timer::callAfterDelay (200, [safe = juce::Component::SafePointer<BWMainView> (this)]
+                                             {
+                                                 if (safe != nullptr)
+                                                     safe->repaint();
+                                             });
+            }
+            slide (*settingsPanel, v ? t.settingsOpen : t.settingsClosed, true);
+            overlayMode = v ? settings : none;
+        },
+        TriggerNotification::no);
+
+    // 5
+    BWListener::bind (
+        manager.recognizerVisible,
+        [this] (bool v)
+        {
+            const auto t = computeSlideTargets (getWidth(), getHeight());
+            // A false value of an overlay that is not the open one only keeps its panel out;
+            // it must not close the overlay another value opened (at bind time rows 5 to 7
+            // all run, and a later false would otherwise close an earlier true one).
+            if (! v && overlayMode != recognizer)
+            {
+                slide (*recognizerPanel, t.recognizerClosed, true);
+                return;
+            }
+            closeOverlay();
+            slide (*recognizerPanel, v ? t.recognizerOpen : t.recognizerClosed, true);
+            overlayMode = v ? recognizer : none;
+        },
+        TriggerNotification::yes);
+
+    // 6, 7
+    BWListener::bind (
+        manager.notePresetsVisible,
+        [this, presetsSlide] (bool v)
+        {
+            if (! v && overlayMode != notePresets)
+            {
+                presetsSlide (*notePresetsPanel, false);
+                return;
+            }
+            closeOverlay();
+            presetsSlide (*notePresetsPanel, v);
+            overlayMode = v ? notePresets : none;
+        },
+        TriggerNotification::yes);
+    BWListener::bind (
+        manager.rhythmicPresetsVisible,
+        [this, presetsSlide] (bool v)
+        {
+            if (! v && overlayMode != rhythmicPresets)
+            {
+                presetsSlide (*rhythmicPresetsPanel, false);
+                return;
+            }
+            closeOverlay();
+            presetsSlide (*rhythmicPresetsPanel, v);
+            overlayMode = v ? rhythmicPresets : none;
+        },
+        TriggerNotification::yes);
+
+    // 8: independent of the overlays.
+    BWListener::bind (
+        manager.bendSettingsVisible,
+        [this] (bool v)
+        {
+            const auto t = computeSlideTargets (getWidth(), getHeight());
+            slide (*fluidChordEditor, v ? t.fluidEditorShown : t.fluidEditorHidden, true);
+        },
+        TriggerNotification::no);
+
+    // 9 to 11: pushed silently, so they never come back as a user's edit.
+    BWListener::bind (
+        manager.renderer.fluidTransitions, [this] (bool v) { fluidChordEditor->setEnabled (v); },
+        TriggerNotification::yes);
+    BWListener::bind (
+        manager.renderer.fluidTransitionBendRange,
+        [this] (int v) { fluidChordEditor->bendRangeSlider.setValue ((double) v, juce::dontSendNotification); },
+        TriggerNotification::yes);
+    BWListener::bind (
+        manager.renderer.fluidTransitionDuration,
+        [this] (float v) { fluidChordEditor->durationSlider.setValue ((double) v, juce::dontSendNotification); },
+        TriggerNotification::yes);
+
+    // 12
+    BWListener::bind (
+        manager.padsVisible,
+        [this] (bool v)
+        {
+            if (v && (overlayMode == notePresets || overlayMode == rhythmicPresets))
+                closeOverlay();
+        },
+        TriggerNotification::yes);
+
+    // 13
+    BWListener::bind (
+        manager.sequencer.enabled,
+        [this] (bool v)
+        {
+            if (! v && overlayMode == rhythmicPresets)
+                closeOverlay();
+        },
+        TriggerNotification::yes);
+
+    // 14
+    BWListener::bind (
+        manager.padsVisible,
+        [this] (bool v)
+        {
+            padsButton->setToggleState (v, juce::dontSendNotification);
+            const auto area = padsButton->getBounds().getIntersection (getLocalBounds());
+            if (! area.isEmpty())
+                repaint (area);
+        },
+        TriggerNotification::yes);
+
+    // 15
     BWListener::bind (manager.popupSignal, [this] (BWPopupType kind, juce::String text, std::function<void (int)> callback)
                       { popupController.addPopupMessage (kind, std::move (text), std::move (callback)); });
 
     // A failure raised while no view listened (the preset folders, at load time) is shown by
-    // the first view that opens.
+    // the first view the user sees. Hosts may build an editor only to ask its size and delete
+    // it unseen; that one must leave the popup waiting.
+    showingWatcher = std::make_unique<ShowingWatcher> (*this);
+    takeLatchedPopupIfShowing();
+}
+
+void BWMainView::takeLatchedPopupIfShowing()
+{
+    if (latchedPopupChecked || ! isShowing())
+        return;
+
+    latchedPopupChecked = true;
     if (manager.takeLatchedPopup())
         popupController.addPopupMessage (BWPopupType::presetSystemFailed, {}, {});
 }
 
-void BWMainView::buttonClicked (juce::Button*)
+void BWMainView::closeOverlay()
 {
+    const auto t = computeSlideTargets (getWidth(), getHeight());
+
+    finishOwnSlides();
+    maskButton.setVisible (false);
+    popupController.setBounds (t.popupLayerDefault);
+
+    switch (overlayMode)
+    {
+        case settings:
+            if (manager.settingsVisible.get())
+                manager.settingsVisible.set (false, BWWriteFlags::notify);
+            break;
+        case library:
+            headerPanel->presetBar.presetButton.setToggleState (false, juce::dontSendNotification);
+            slide (*libraryPanel, t.libraryClosed, false);
+            break;
+        case info:
+            if (manager.infoVisible.get())
+                manager.infoVisible.set (false, BWWriteFlags::notify);
+            break;
+        case recognizer:
+            if (manager.recognizerVisible.get())
+                manager.recognizerVisible.set (false, BWWriteFlags::notify);
+            break;
+        case notePresets:
+            if (manager.notePresetsVisible.get())
+                manager.notePresetsVisible.set (false, BWWriteFlags::notify);
+            break;
+        case rhythmicPresets:
+            if (manager.rhythmicPresetsVisible.get())
+                manager.rhythmicPresetsVisible.set (false, BWWriteFlags::notify);
+            break;
+        default:
+            break;
+    }
+
+    overlayMode = none;
 }
 
-void BWMainView::sliderValueChanged (juce::Slider*)
+void BWMainView::openLibrary (bool showSavePanel)
 {
+    const auto t = computeSlideTargets (getWidth(), getHeight());
+    overlayMode = library;
+
+    if (showSavePanel)
+    {
+        headerPanel->presetBar.presetButton.setToggleState (true, juce::dontSendNotification);
+        slide (*libraryPanel, t.libraryOpen, false);
+        libraryPanel->showSavePresetPanel (true);
+    }
+    else
+    {
+        libraryPanel->refresh (false);
+        slide (*libraryPanel, t.libraryOpen, false);
+        libraryPanel->savePresetPanel.setVisible (false);
+        libraryPanel->resized();
+    }
+
+    popupController.setBounds (t.libraryOpen);
+}
+
+void BWMainView::buttonClicked (juce::Button* button)
+{
+    try
+    {
+        // A slide cut short would leave a proxied panel hidden at its start, so running
+        // slides end at their targets first.
+        finishOwnSlides();
+
+        if (button == &maskButton || button == &infoPanel->closeButton || button == &settingsPanel->closeButton)
+        {
+            closeOverlay();
+        }
+        else if (button == &headerPanel->presetBar.presetButton)
+        {
+            const int previous = overlayMode;
+            closeOverlay();
+            if (previous != library)
+                openLibrary (false);
+        }
+        else if (button == &headerPanel->presetBar.saveButton)
+        {
+            if (overlayMode == library)
+            {
+                libraryPanel->showSavePresetPanel (! libraryPanel->savePresetPanel.isVisible());
+            }
+            else
+            {
+                closeOverlay();
+                openLibrary (true);
+            }
+        }
+        else if (button == &libraryPanel->closeButton)
+        {
+            closeOverlay();
+            overlayMode = none;
+        }
+        else if (button == padsButton.get())
+        {
+            for (auto* mode : { &manager.padDeleteMode, &manager.padEditMode, &manager.chordLockMode })
+                if (mode->get())
+                    mode->set (false, BWWriteFlags::notify);
+
+            manager.dice.adapter.clearChordSelection();
+            manager.padsVisible.set (padsButton->getToggleState(), BWWriteFlags::notify);
+        }
+    }
+    catch (...)
+    {
+        // A failed write (out of memory while recording) leaves the model as it was; the
+        // click is lost rather than the editor.
+    }
+}
+
+void BWMainView::sliderDragStarted (juce::Slider* slider)
+{
+    try
+    {
+        auto capture = [] (auto& value)
+        {
+            if (value.undoManager != nullptr)
+                value.undoManager->captureUndoableAction (&value, value.get());
+        };
+
+        if (slider == &fluidChordEditor->bendRangeSlider)
+            capture (manager.renderer.fluidTransitionBendRange);
+        else if (slider == &fluidChordEditor->durationSlider)
+            capture (manager.renderer.fluidTransitionDuration);
+    }
+    catch (...)
+    {
+        // Without the undo step the drag still edits the value.
+    }
+}
+
+void BWMainView::sliderValueChanged (juce::Slider* slider)
+{
+    try
+    {
+        if (slider == &fluidChordEditor->bendRangeSlider)
+        {
+            const int v = (int) slider->getValue();
+            if (v != manager.renderer.fluidTransitionBendRange.get())
+                manager.renderer.fluidTransitionBendRange.set (v, BWWriteFlags::notify);
+        }
+        else if (slider == &fluidChordEditor->durationSlider)
+        {
+            const float v = (float) slider->getValue();
+            if (std::not_equal_to<float>() (v, manager.renderer.fluidTransitionDuration.get()))
+                manager.renderer.fluidTransitionDuration.set (v, BWWriteFlags::notify);
+        }
+    }
+    catch (...)
+    {
+        // A listener that failed leaves the stored value in place; the drag goes on.
+    }
+}
+
+//==============================================================================
+bool BWMainView::acceptsDrag (const juce::StringArray& files) const
+{
+    if (manager.midiDragActive.get() || files.size() != 1)
+        return false;
+
+    // Only absolute paths name a file; anything else is not a file from the desktop.
+    const auto& path = files[0];
+    if (! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File file (path);
+    if (! file.existsAsFile() || ! file.hasReadAccess())
+        return false;
+
+    auto& scaleRecognizer = manager.scaleRecognizer;
+    if (! scaleRecognizer.isSupported (juce::URL (file)) || scaleRecognizer.busy.get())
+        return false;
+
+    return ! (overlayMode == recognizer && recognizerPanel->isShowingResults());
+}
+
+bool BWMainView::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    try
+    {
+        return acceptsDrag (files);
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+void BWMainView::fileDragEnter (const juce::StringArray& files, int, int)
+{
+    try
+    {
+        dragAccepted = acceptsDrag (files);
+        if (! dragAccepted)
+            return;
+
+        recognizerPanel->clearResults();
+        if (! manager.recognizerVisible.get())
+            manager.recognizerVisible.set (true, BWWriteFlags::notify);
+    }
+    catch (...)
+    {
+        // The drag is simply not taken.
+    }
+}
+
+void BWMainView::fileDragExit (const juce::StringArray&)
+{
+    try
+    {
+        if (! std::exchange (dragAccepted, false))
+            return;
+
+        if (manager.recognizerVisible.get())
+            manager.recognizerVisible.set (false, BWWriteFlags::notify);
+    }
+    catch (...)
+    {
+    }
+}
+
+void BWMainView::filesDropped (const juce::StringArray& files, int, int)
+{
+    try
+    {
+        dragAccepted = false;
+        if (acceptsDrag (files))
+            manager.scaleRecognizer.recognize (juce::URL (juce::File (files[0])));
+    }
+    catch (...)
+    {
+        // Nothing analysed; the recogniser stays as it was.
+    }
 }
 
 void BWMainView::resized()

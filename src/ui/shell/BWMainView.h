@@ -67,6 +67,7 @@ juce::Rectangle<float> computeSettingsShadowArea (juce::Rectangle<int> settingsB
 class BWMainView : public juce::Component,
                    public juce::Button::Listener,
                    public juce::Slider::Listener,
+                   public juce::FileDragAndDropTarget,
                    public BWListener,
                    public BWMenuHost
 {
@@ -109,10 +110,30 @@ public:
     void resized() override;
 
     void buttonClicked (juce::Button* button) override;
+    void sliderDragStarted (juce::Slider* slider) override;
     void sliderValueChanged (juce::Slider* slider) override;
+
+    // One audio or MIDI file dragged from the desktop opens the recogniser and, dropped,
+    // is analysed. Every callback checks the drag again, so a refused drag changes nothing.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     // Connects the view to the model's values and signals.
     void bind();
+
+    // Closes whichever overlay is open; the mode ends at none.
+    void closeOverlay();
+
+    // Where an overlay panel or the fluid editor slides to, for this view's size.
+    struct SlideTargets
+    {
+        juce::Rectangle<int> libraryOpen, libraryClosed, infoOpen, infoClosed, settingsOpen, settingsClosed;
+        juce::Rectangle<int> recognizerOpen, recognizerClosed, presetsOpen, presetsClosed;
+        juce::Rectangle<int> fluidEditorShown, fluidEditorHidden, popupLayerDefault;
+    };
+    static SlideTargets computeSlideTargets (int width, int height);
 
     BWManager& manager;
     std::unique_ptr<BWLibraryPanel> libraryPanel;
@@ -135,5 +156,29 @@ public:
     BWMaskComponent topMask;
 
 private:
+    // Tells the view when it, or a window it sits in, becomes visible, so a waiting popup is
+    // shown only where the user sees it.
+    struct ShowingWatcher : juce::ComponentMovementWatcher
+    {
+        explicit ShowingWatcher (BWMainView& v) : juce::ComponentMovementWatcher (&v), view (v) {}
+        using juce::ComponentMovementWatcher::componentMovedOrResized;
+        using juce::ComponentMovementWatcher::componentVisibilityChanged;
+        void componentMovedOrResized (bool, bool) override {}
+        void componentPeerChanged() override { view.takeLatchedPopupIfShowing(); }
+        void componentVisibilityChanged() override { view.takeLatchedPopupIfShowing(); }
+        BWMainView& view;
+    };
+
+    void takeLatchedPopupIfShowing();
+    void slide (juce::Component& component, juce::Rectangle<int> target, bool useProxy);
+    // Puts each of this view's own running slides at its target and shows its panel.
+    void finishOwnSlides();
+    void openLibrary (bool showSavePanel);
+    bool acceptsDrag (const juce::StringArray& files) const;
+
+    bool latchedPopupChecked = false;
+    bool dragAccepted = false;
+    std::unique_ptr<ShowingWatcher> showingWatcher;
+
     JUCE_DECLARE_NON_COPYABLE (BWMainView)
 };
