@@ -132,11 +132,13 @@ void resetToFactorySettings (BWManager& manager)
     {
         BWUndoManager::ScopedTransaction arpeggiator (manager.undoManager);
         adapter.captureUndoState();
+        // The adapter's snapshot has no allowed-sets of the arpeggiator: those two record
+        // their own undo, or one Undo would leave them reset.
         dice.arpeggiatorMode.set (BWArpeggiatorMode::random, BWWriteFlags::notify);
-        dice.arpeggiatorModeTriggered.set (BWArpeggiatorModeSet().set(), BWWriteFlags::notify);
+        dice.arpeggiatorModeTriggered.set (BWArpeggiatorModeSet().set(), undoAndNotify);
         dice.arpeggiatorModeTrigger.set (false, BWWriteFlags::notify);
         dice.arpeggiatorNoteLength.set (BWNoteLength::sixteenth, BWWriteFlags::notify);
-        dice.arpeggiatorNoteLengthTriggered.set (BWNoteLengthSet().set(), BWWriteFlags::notify);
+        dice.arpeggiatorNoteLengthTriggered.set (BWNoteLengthSet().set(), undoAndNotify);
         dice.arpeggiatorNoteLengthTrigger.set (false, BWWriteFlags::notify);
         dice.arpeggiatorSwing.set (0, BWWriteFlags::notify);
     }
@@ -274,6 +276,6 @@ void BWHeaderPanel::resized()
     redoButton.setEdgeIndent (l.undoEdgeIndent);
 
     // Redo is Undo's arrow pointing the other way: mirrored about its own centre line.
-    const float cx = (float) l.redo.getCentreX();
+    const float cx = (float) l.redo.getX() + (float) l.redo.getWidth() * 0.5f;
     redoButton.setTransform (juce::AffineTransform::scale (-1.0f, 1.0f, cx, 0.0f));
 }
