@@ -4,7 +4,9 @@
 #include "plugin/BWProcessor.h"
 #include "ui/kit/BWDefaultLAF.h"
 #include "ui/kit/BWPalette.h"
+#include "ui/shell/BWEditor.h"
 #include "ui/shell/BWHeaderPanel.h"
+#include "ui/shell/BWMainView.h"
 
 #include <gtest/gtest.h>
 
@@ -435,4 +437,27 @@ TEST_F (Header, Screenshot)
     EXPECT_TRUE (uitest::regionContains (image, pill, palette[55])) << "undo/redo pill";
 
     uitest::writeScreenshot (sheet.render(), "header_1024.png");
+}
+
+TEST (HeaderInTheEditor, CollapseStartsTheWindowsSlideAndLogoTogglesTheAboutFlag)
+{
+    uitest::ModelFixture model;
+    auto& manager = model.manager();
+    auto editor = std::make_unique<BWEditor> (model.processor());
+    auto& header = *editor->mainView->headerPanel;
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+
+    uitest::DirectMouse (header.collapseButton).click ({ 10.0f, 10.0f });
+    EXPECT_TRUE (manager.collapsed.get());
+    EXPECT_TRUE (animator.isAnimating (editor.get()));
+    uitest::finishAnimations();
+    EXPECT_EQ (editor->getWidth(), 820);
+
+    uitest::DirectMouse (header.logoButton).click ({ 20.0f, 20.0f });
+    EXPECT_TRUE (manager.infoVisible.get());
+    uitest::DirectMouse (header.logoButton).click ({ 20.0f, 20.0f });
+    EXPECT_FALSE (manager.infoVisible.get());
+
+    editor.reset();
+    uitest::flushMessages();
 }
