@@ -22,12 +22,20 @@ protected:
     BWProcessor processor;
     BWManager& m = processor.manager;
 
-    // Closes every popup in turn; returns what was shown.
+    // Closes every popup, newest first; returns what was shown.
     static std::vector<BWPopupController::ShownPopup> closeAll (BWPopupController& c)
     {
         while (c.isShowingPopup())
             c.closeCurrentPopup();
         return c.getShownPopups();
+    }
+
+    static std::vector<BWPopupType> kindsShown (const BWPopupController& c)
+    {
+        std::vector<BWPopupType> kinds;
+        for (const auto& p : c.getPopups())
+            kinds.push_back (p->kind);
+        return kinds;
     }
 };
 } // namespace
@@ -38,16 +46,17 @@ TEST (PopupTexts, TableGivesEveryCoreKindItsTitleAndText)
     {
         BWPopupType kind;
         const char* text;
-        bool appends;
+        BWPopupArgument argument;
     };
     const Case cases[] = {
         { BWPopupType::presetSystemFailed,
-          "Failed to create preset system on your drive.\r\n\r\nPlease contact support if the problem persists.", false },
-        { BWPopupType::imageLoadFailed, "Failed to load image file.", false },
-        { BWPopupType::packImportFailed, "Failed to import pack.\r\n\r\nThe file may be damaged.", false },
-        { BWPopupType::packExportFailed, "Failed to export pack.", false },
-        { BWPopupType::packExists, "Pack with the following name already exists:\r\n\r\n", true },
-        { BWPopupType::presetLoadFailed, "Failed to load preset with name:\r\n\r\n", true },
+          "Failed to create preset system on your drive.\r\n\r\nPlease contact support if the problem persists.",
+          BWPopupArgument::ignored },
+        { BWPopupType::imageLoadFailed, "Failed to load image file.", BWPopupArgument::ignored },
+        { BWPopupType::packImportFailed, "Failed to import pack.\r\n\r\nThe file may be damaged.", BWPopupArgument::ignored },
+        { BWPopupType::packExportFailed, "Failed to export pack.", BWPopupArgument::ignored },
+        { BWPopupType::packExists, "Pack with the following name already exists:\r\n\r\n", BWPopupArgument::appended },
+        { BWPopupType::presetLoadFailed, "Failed to load preset with name:\r\n\r\n", BWPopupArgument::appended },
     };
 
     for (const auto& c : cases)
@@ -56,10 +65,11 @@ TEST (PopupTexts, TableGivesEveryCoreKindItsTitleAndText)
         ASSERT_NE (entry, nullptr) << (int) c.kind;
         EXPECT_STREQ (entry->title, "Error");
         EXPECT_STREQ (entry->text, c.text);
-        EXPECT_EQ (entry->appendsArgument, c.appends);
+        EXPECT_EQ (entry->argument, c.argument);
+        EXPECT_EQ (entry->buttons, BWPopupButtons::ok) << "the core's popups have one Ok button";
     }
 
-    EXPECT_EQ (findPopupText ((BWPopupType) 5), nullptr);
+    EXPECT_EQ (findPopupText ((BWPopupType) 16), nullptr);
 }
 
 TEST_F (Popups, EveryPopupRaisedOnWorkerThreadsWithinOneTickIsShownInOrder)
@@ -75,9 +85,9 @@ TEST_F (Popups, EveryPopupRaisedOnWorkerThreadsWithinOneTickIsShownInOrder)
 
     m.popupSignal.timerCallback();
 
-    // One at a time: the second waits until the first is closed.
-    EXPECT_EQ (view.popupController.getShownPopups().size(), 1u);
-    EXPECT_EQ (view.popupController.getNumWaiting(), 2u);
+    // All three at once, stacked in the order they were raised, the last on top.
+    EXPECT_EQ (kindsShown (view.popupController),
+               (std::vector<BWPopupType> { BWPopupType::imageLoadFailed, BWPopupType::packImportFailed, BWPopupType::packExists }));
 
     const auto shown = closeAll (view.popupController);
     ASSERT_EQ (shown.size(), 3u);
@@ -89,20 +99,24 @@ TEST_F (Popups, EveryPopupRaisedOnWorkerThreadsWithinOneTickIsShownInOrder)
     EXPECT_EQ (shown[2].text, "Pack with the following name already exists:\r\n\r\nPack A");
 }
 
-TEST_F (Popups, OkAnswerReachesTheCallback)
+TEST_F (Popups, OkClosesWithoutCallingTheCallback)
 {
     BWMainView view (m);
     std::vector<int> answers;
 
     m.popupSignal.emit (BWPopupType::presetLoadFailed, "Bass 2", [&] (int a) { answers.push_back (a); });
     m.popupSignal.emit (BWPopupType::packExportFailed, {}, {}); // no callback: nothing to call
-    ASSERT_TRUE (view.popupController.isShowingPopup());
-    EXPECT_EQ (view.popupController.getShownPopups().back().text, "Failed to load preset with name:\r\n\r\nBass 2");
-    EXPECT_TRUE (answers.empty());
+    ASSERT_EQ (view.popupController.getPopups().size(), 2u);
+    EXPECT_EQ (view.popupController.getShownPopups().front().text, "Failed to load preset with name:\r\n\r\nBass 2");
 
-    closeAll (view.popupController);
-    EXPECT_EQ (answers, std::vector<int> { BWPopupController::okAnswer });
-    EXPECT_EQ (view.popupController.getShownPopups().size(), 2u);
+    for (int i = 0; i < 2; ++i)
+    {
+        view.popupController.getTopPopup()->okButton->triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    EXPECT_FALSE (view.popupController.isShowingPopup());
+    EXPECT_TRUE (answers.empty()) << "an Ok popup answers nothing";
 }
 
 TEST_F (Popups, CallFromAnotherThreadIsPostedToTheMessageThread)

@@ -1,25 +1,40 @@
 #pragma once
 
+#include "ui/kit/BWPlainButtonLAF.h"
 #include "ui/shell/BWPopupType.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
-// Shows the messages raised for the user, one at a time, in the order they arrived. Each
-// popup shows its kind's title and text and one Ok button; the Ok answer goes to the popup's
-// callback when it has one. The controller is a layer of the main view: it covers the view
-// while a popup is shown and is hidden otherwise.
+// Where the parts of one popup go, for a popup of W x H pixels. Rectangles that the kind
+// does not have stay empty.
+struct BWPopupLayout
+{
+    juce::Rectangle<int> message, list, ok, yes, no, cancel;
+    float messageFontHeight = 0.0f;
+    float listFontHeight = 0.0f;
+};
+BWPopupLayout computePopupLayout (BWPopupType kind, int width, int height);
+
+// The one rectangle every popup of a layer W x H takes: half its width and a quarter of its
+// height, centred.
+juce::Rectangle<int> computePopupBounds (int width, int height);
+
+// The message a popup of that kind shows for the given argument (kind 10's argument goes
+// into its list, not into the message). Empty for a kind outside the table.
+juce::String popupMessageText (BWPopupType kind, const juce::String& argument);
+
+// The layer that shows the messages raised for the user as message boxes inside the editor.
+// Popups stack: each new one lies on top of the others in the same centred rectangle, and
+// the user answers the newest first, by its buttons, Return or Escape, or by a click beside
+// it. The layer is hidden while it has no popup.
 class BWPopupController : public juce::Component
 {
 public:
-    // The answer passed to a popup's callback when the user presses Ok.
-    static constexpr int okAnswer = 1;
-
+    // What a popup showed, kept for inspection in the order the popups were made.
     struct ShownPopup
     {
         BWPopupType kind;
@@ -27,52 +42,86 @@ public:
         juce::String text;
     };
 
+    class Popup : public juce::Component
+    {
+    public:
+        Popup (BWPopupController& owner, BWPopupType kind, const juce::String& text, std::function<void (int)> callback);
+        ~Popup() override;
+
+        void paint (juce::Graphics& g) override;
+        void resized() override;
+        bool keyPressed (const juce::KeyPress& key) override;
+
+        // The key registered for one of this popup's buttons (invalid for none): Escape for
+        // Ok and Cancel, Return for Yes, Escape for No unless a Cancel exists. Keys reach the
+        // newest popup only (it holds the focus), so one Escape never answers several
+        // stacked popups at once, as the framework's window-wide button shortcuts would.
+        juce::KeyPress shortcutFor (const juce::Button* button) const noexcept;
+        // The button Escape presses, or null.
+        juce::TextButton* escapeButton() const noexcept;
+        // The button a click beside the popup presses: Ok, else Cancel, else No.
+        juce::TextButton* outsideClickButton() const noexcept;
+
+        const BWPopupType kind;
+        std::unique_ptr<juce::TextEditor> listEditor;
+        BWPopupController& controller;
+        juce::Label messageLabel;
+        std::unique_ptr<juce::TextButton> okButton, yesButton, noButton, cancelButton;
+
+    private:
+        std::unique_ptr<juce::TextButton> makeButton (const juce::String& text, std::function<void (int)> callback, int answer,
+                                                      bool answers);
+        void answer (std::function<void (int)>& callback, int value, bool answers);
+
+        bool answered = false;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Popup)
+    };
+
     BWPopupController();
     ~BWPopupController() override;
 
-    // Queues a popup. May be called from any thread; off the message thread the call is
-    // posted there and returns at once. Kinds without a text entry are not shown.
+    // Shows a popup. May be called from any thread; off the message thread the call is
+    // posted there and returns at once, and is dropped if the controller has gone by then.
     void addPopupMessage (BWPopupType kind, juce::String text, std::function<void (int)> callback);
 
-    // The user's Ok on the popup shown now: closes it, passes the answer to its callback
-    // and shows the next waiting popup. Does nothing while no popup is shown.
-    void closeCurrentPopup (int answer = okAnswer);
+    // Message thread only. A kind outside the table is not shown.
+    void showPopup (BWPopupType kind, const juce::String& text, std::function<void (int)> callback);
 
-    // Shows the next waiting popup when none is shown, and shows the layer exactly while a
-    // popup is shown.
+    // Lays the popups out and shows the layer when it has a parent and popups; focuses the
+    // newest popup when the layer is on screen.
     void refreshVisibility();
 
-    bool isShowingPopup() const noexcept { return current.has_value(); }
-    std::size_t getNumWaiting() const noexcept { return waiting.size(); }
+    // Removes that popup (wherever it stands) and hides the layer after the last one. The
+    // popup object itself is deleted by a posted call, so a button handler that closes its
+    // own popup returns through live objects.
+    void closePopup (Popup* popup);
 
-    // Every popup shown so far, in the order it was shown.
+    // Answers the newest popup as Escape does (closes it if it has an Ok). Nothing when
+    // there is none.
+    void closeCurrentPopup();
+
+    bool isShowingPopup() const noexcept { return ! popups.empty(); }
+    const std::vector<std::unique_ptr<Popup>>& getPopups() const noexcept { return popups; }
+    Popup* getTopPopup() const noexcept { return popups.empty() ? nullptr : popups.back().get(); }
     const std::vector<ShownPopup>& getShownPopups() const noexcept { return shown; }
 
+    void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-private:
-    struct Popup
-    {
-        ShownPopup contents;
-        std::function<void (int)> callback;
-    };
+    BWPlainButtonLAF buttonLook;
 
-    // Lets a call posted from another thread find out that the controller has gone.
+private:
+    // Lets a call posted from another thread find out that the controller has gone. Read
+    // and cleared on the message thread only.
     struct AliveToken
     {
         BWPopupController* owner;
     };
 
-    void showNext();
-
-    std::deque<Popup> waiting;
-    std::optional<Popup> current;
+    std::vector<std::unique_ptr<Popup>> popups;
     std::vector<ShownPopup> shown;
-
-    juce::Label titleLabel, textLabel;
-    juce::TextButton okButton { "Ok" };
-
     std::shared_ptr<AliveToken> aliveToken;
 
     JUCE_DECLARE_NON_COPYABLE (BWPopupController)
