@@ -392,14 +392,18 @@ TEST_F (ShellOverlays, SequencerOffClosesOnlyTheRhythmicPresets)
 TEST_F (ShellOverlays, PopupSignalReachesTheControllerUnchanged)
 {
     open();
-    int answer = -5;
-    manager.popupSignal.emit (BWPopupType::presetLoadFailed, "Bass 2", [&] (int a) { answer = a; });
+    manager.popupSignal.emit (BWPopupType::presetLoadFailed, "Bass 2", {});
     ASSERT_TRUE (view().popupController.isShowingPopup());
     const auto& shown = view().popupController.getShownPopups().back();
     EXPECT_EQ (shown.kind, BWPopupType::presetLoadFailed);
     EXPECT_NE (shown.text.indexOf ("Bass 2"), -1);
-    view().popupController.closeCurrentPopup (BWPopupController::okAnswer);
-    EXPECT_EQ (answer, BWPopupController::okAnswer) << "the callback is the one given";
+
+    // Ok answers nothing, so the callback is followed through a question: Escape says No.
+    int answer = -5;
+    manager.popupSignal.emit (BWPopupType::confirmPresetDelete, "Bass 2", [&] (int a) { answer = a; });
+    ASSERT_EQ (view().popupController.getShownPopups().back().kind, BWPopupType::confirmPresetDelete);
+    view().popupController.closeCurrentPopup();
+    EXPECT_EQ (answer, 0) << "the callback is the one given";
 }
 
 //==============================================================================

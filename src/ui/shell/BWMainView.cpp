@@ -344,6 +344,11 @@ void BWMainView::slide (juce::Component& component, juce::Rectangle<int> target,
     if (component.getBounds() == target && ! animator.isAnimating (&component))
         return;
 
+    // JUCE's proxy reads the primary display's scale and fails without one (an X server that
+    // went away, a headless run); the slide itself needs no display.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        useProxy = false;
+
     animator.animateComponent (&component, target, 1.0f, 150, useProxy, 0.0, 0.0);
 }
 
