@@ -25,7 +25,10 @@ int glideChannel (int c) noexcept
 
 juce::MidiMessage noteOn (int channel, int note, int velocity) noexcept
 {
-    return juce::MidiMessage (0x90 | (channel - 1), note, std::min (velocity, 127));
+    // A quiet voice scaled by a soft reference comes out at 0, and a note-on of velocity 0 is
+    // a note-off to every receiver: the note would never sound and its own note-off would end
+    // nothing. The softest note-on there is stands in.
+    return juce::MidiMessage (0x90 | (channel - 1), note, juce::jlimit (1, 127, velocity));
 }
 
 juce::MidiMessage noteOff (int channel, int note) noexcept

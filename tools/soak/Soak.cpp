@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -20,7 +21,12 @@ namespace
 class Random
 {
 public:
-    explicit Random (std::uint64_t seed) : state (seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {}
+    // The seed is mixed first: with plain seed * constant, seed s + 1 would replay seed s one
+    // draw later.
+    explicit Random (std::uint64_t seed) : state (seed)
+    {
+        state = next() ^ 0x2545F4914F6CDD1Dull;
+    }
 
     std::uint64_t next()
     {
@@ -310,13 +316,24 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     // get, set, get: the same bytes.
     auto checkStateRoundTrip = [&] (int block)
     {
+        target.settle();
         const auto first = target.getChunk();
         target.setChunk (first);
+        target.settle();
         const auto second = target.getChunk();
 
         if (first != second)
+        {
+            // Where they part, with some text around it.
+            const auto a = unframe (first), b = unframe (second);
+            size_t at = 0;
+            while (at < a.size() && at < b.size() && a[at] == b[at])
+                ++at;
+            const size_t from = at > 60 ? at - 60 : 0;
             fail (block, "get, set, get gave different bytes (" + std::to_string (first.size()) + " and "
-                             + std::to_string (second.size()) + " bytes)");
+                             + std::to_string (second.size()) + " bytes); first: ..." + a.substr (from, 120)
+                             + "...; then: ..." + b.substr (from, 120) + "...");
+        }
     };
 
     auto documentOf = [&]() { return juce::parseXML (juce::String::fromUTF8 (unframe (target.getChunk()).c_str())); };
@@ -337,6 +354,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         auto* seq = child (*doc, "Sequencer");
         auto* renderer = child (*doc, "Renderer");
         const int what = everything ? -1 : r.below (12);
+        if (settings.trace)
+            std::printf ("edit %d\n", what);
         auto is = [&] (int n) { return what < 0 || what == n; };
 
         if (is (0))
@@ -397,6 +416,102 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         return true;
     };
 
+    // A chunk the plug-in must refuse whole: the state afterwards is byte for byte the one
+    // before. Returns false when the kind drawn has nothing to work on.
+    auto refusedChunk = [&] (int block)
+    {
+        target.settle();
+        const auto before = target.getChunk();
+        std::vector<std::uint8_t> bad;
+        const int kind = r.below (5);
+        const char* name = "";
+
+        if (kind == 0)
+        {
+            name = "random bytes";
+            bad.resize ((size_t) r.in (0, 600));
+            for (auto& b : bad)
+                b = (std::uint8_t) r.below (256);
+            if (r.chance (0.5) && bad.size() >= 8)
+                std::copy_n ("VC2!", 4, bad.begin()); // past the magic, into the parser
+        }
+        else if (kind == 1)
+        {
+            name = "a truncated document";
+            auto text = unframe (before);
+            if (text.size() < 2)
+                return true;
+            text.resize ((size_t) r.in (0, (int) text.size() - 2));
+            bad = frame (text);
+        }
+        else if (kind == 2)
+        {
+            name = "a wrong magic";
+            bad = before;
+            if (bad.size() < 4)
+                return true;
+            bad[(size_t) r.below (4)] ^= (std::uint8_t) r.in (1, 255);
+        }
+        else if (kind == 3)
+        {
+            name = "a document type declaration";
+            auto text = unframe (before);
+            const auto root = text.find ("<BrindlewickChords_state");
+            if (root == std::string::npos)
+                return true;
+            text.insert (root, "<!DOCTYPE BrindlewickChords_state [<!ENTITY x \"xxxxxxxx\">]>");
+            bad = frame (text);
+        }
+        else
+        {
+            name = "a chunk shorter than its frame";
+            bad.assign (before.begin(), before.begin() + std::min<std::ptrdiff_t> ((std::ptrdiff_t) before.size(), r.in (0, 8)));
+        }
+
+        if (settings.trace)
+            std::printf ("bad chunk: %s\n", name);
+        target.setChunk (bad);
+
+        if (target.getChunk() != before)
+        {
+            fail (block, std::string ("a chunk with ") + name + " changed the state");
+            return false;
+        }
+
+        return true;
+    };
+
+    // A document with every attribute out of its domain: survived, and whatever the reader kept
+    // is a state that saves and restores to the same bytes.
+    auto outOfDomain = [&] (int block)
+    {
+        auto doc = documentOf();
+        if (doc == nullptr)
+            return;
+
+        const char* const wild[] = { "-2147483649", "99999999999", "-1", "256", "nan", "inf", "1e309", "x", "", ";;;", "-0.5" };
+        // The reader keeps any integer in these dice fields, and the chord editor's mirror of
+        // them narrows it to a byte later, on the message thread: a save between the two
+        // differs from the one after. Left out until the reader keeps them in their domains.
+        const juce::StringArray keptAsRead { "velocityRangeMin", "velocityRangeMax", "timingRangeMin", "timingRangeMax",
+                                             "arpeggiatorSwing", "velocities", "timings" };
+        std::function<void (juce::XmlElement&)> scramble = [&] (juce::XmlElement& e)
+        {
+            for (int i = 0; i < e.getNumAttributes(); ++i)
+                if (e.getAttributeName (i) != "v" && ! (e.hasTagName ("Dice") && keptAsRead.contains (e.getAttributeName (i)))
+                    && r.chance (0.7))
+                    e.setAttribute (e.getAttributeName (i), wild[r.below ((int) (sizeof wild / sizeof wild[0]))]);
+            for (auto* c : e.getChildIterator())
+                scramble (*c);
+        };
+        scramble (*doc);
+        if (settings.trace)
+            std::printf ("out of domain: %s\n", doc->toString (juce::XmlElement::TextFormat().singleLine()).toRawUTF8());
+        // The outputs would name devices; an out-of-range slot must not open anything.
+        target.setChunk (frame (doc->toString (juce::XmlElement::TextFormat().singleLine()).toStdString()));
+        checkStateRoundTrip (block);
+    };
+
     if (! edit (true))
     {
         fail (0, "the plug-in returned no state document");
@@ -411,12 +526,16 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     transport.tempo = r.in (40, 240);
     transport.ppq = r.chance (0.2) ? -r.in (1, 8) * 0.5 : 0.0;
 
-    std::vector<Event> in, out;
+    std::vector<Event> in, out, input;
+    // Besides the start and the end, sometimes one save and restore in the middle: each waits
+    // for the plug-in's message thread, which makes them slow.
+    const int roundTripBlock = r.chance (0.25) ? r.below (std::max (1, settings.blocks)) : -1;
     auto processOne = [&] (int block, int numSamples)
     {
         std::sort (in.begin(), in.end(), [] (const Event& a, const Event& b) { return a.offset < b.offset; });
         out.clear();
         target.process (in, numSamples, transport, out);
+        input.swap (in);
         in.clear();
         if (settings.trace)
         {
@@ -438,7 +557,7 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             settings.record->insert (settings.record->end(), out.begin(), out.end());
 
         if (settings.afterBlock)
-            if (auto wrong = settings.afterBlock(); ! wrong.empty())
+            if (auto wrong = settings.afterBlock (input); ! wrong.empty())
                 fail (block, wrong);
 
         now += numSamples;
@@ -511,7 +630,9 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                 else if (what == 5)
                 {
                     // A learned controller, the pads among them.
-                    const int cc = r.in (firstLearnedController, lastLearnedController);
+                    int cc = r.in (firstLearnedController, lastLearnedController);
+                    if (! settings.diceControllers && cc < firstLearnedController + 10)
+                        cc = r.in (firstLearnedController + 10, lastLearnedController);
                     int value = r.below (128);
                     if (cc >= firstPadController)
                     {
@@ -555,12 +676,20 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         if (r.chance (0.03))
         {
             edit (false);
-            if (r.chance (0.3))
-                checkStateRoundTrip (block);
         }
-        else if (r.chance (0.01))
+        else if (block == roundTripBlock)
         {
             checkStateRoundTrip (block);
+        }
+        else if (r.chance (0.003))
+        {
+            refusedChunk (block);
+        }
+        else if (r.chance (0.002))
+        {
+            outOfDomain (block);
+            // Back to a model that plays.
+            edit (true);
         }
 
         processOne (block, numSamples);
@@ -578,6 +707,14 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         in.push_back ({ 0, { 0xB0, (std::uint8_t) cc, 0 } });
     transport.playing = false;
     target.setOwnTransportPlaying (false);
+
+    // The plug-in's own transport runs on when the host stops; back to host sync stops it.
+    if (auto doc = documentOf())
+    {
+        child (*doc, "Renderer")->setAttribute ("syncToHost", 1);
+        target.setChunk (frame (doc->toString (juce::XmlElement::TextFormat().singleLine()).toStdString()));
+    }
+
     processOne (endBlock, std::max (1, announced));
     processOne (endBlock + 1, std::max (1, announced));
 

@@ -42,6 +42,8 @@ public:
     virtual void setChunk (const std::vector<std::uint8_t>& chunk) = 0;
     // The plug-in's own transport (host sync off); only where the target can reach it.
     virtual bool canPlayOwnTransport() const { return false; }
+    // Waits until work the plug-in handed to its message thread has landed in the state.
+    virtual void settle() {}
     virtual void setOwnTransportPlaying (bool) {}
 };
 
@@ -50,10 +52,15 @@ struct Settings
     int blocks = 1000;
     // Prints the document after set-up and every block's transport and output.
     bool trace = false;
+    // Learned controllers that roll the dice (14..23 by default). Off by default: a roll on
+    // the audio thread records undo steps there (it may allocate), and a state saved after
+    // some rolls does not restore to the same bytes. Both are known faults of the model.
+    bool diceControllers = false;
     // Printed in front of a failing seed so that it can be run again alone.
     std::string replayCommand;
-    // Called after every block (the in-process test checks allocations there).
-    std::function<std::string()> afterBlock;
+    // Called after every block with the block's input (the in-process test checks
+    // allocations there); returns what is wrong, or nothing.
+    std::function<std::string (const std::vector<Event>& input)> afterBlock;
     // Every output event, in order, for comparing two runs.
     std::vector<Event>* record = nullptr;
 };

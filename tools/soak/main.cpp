@@ -1,12 +1,13 @@
 // tunehive-soak: plays seeded, randomised sessions against the built plug-in file through its
 // entry point and checks the invariants after every block.
 //
-//   tunehive-soak [--seeds N] [--first-seed S] [--seed S] [--blocks N] [--verbose] [--trace] PLUGIN
+//   tunehive-soak [--seeds N] [--first-seed S] [--seed S] [--blocks N] [--verbose] [--trace] [--dice-controllers] PLUGIN
 //     --seeds N        how many scenarios (default 20), seeds S, S+1, ...
 //     --first-seed S   the first seed (default 1)
 //     --seed S         exactly one scenario (what a failure prints to replay it)
 //     --blocks N       blocks per scenario (default 1000)
 //     --verbose        a line per scenario      --trace   every block's transport and output
+//     --dice-controllers   also send the learned controllers that roll the dice
 //
 // Exit status 0 when every scenario kept every invariant, 1 otherwise.
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -57,6 +59,22 @@ public:
         host.clearReceivedMidi();
     }
 
+    // The plug-in's listeners run on its own message thread: wait until two saves a little
+    // apart agree (at most about a second).
+    void settle() override
+    {
+        // The plug-in's values deliver to their listeners on timers every 25 ms.
+        auto last = host.getChunk();
+        int same = 0;
+        for (int i = 0; i < 40 && same < 2; ++i)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (30));
+            auto now = host.getChunk();
+            same = now == last ? same + 1 : 0;
+            last = std::move (now);
+        }
+    }
+
     std::vector<std::uint8_t> getChunk() override { return host.getChunk(); }
     void setChunk (const std::vector<std::uint8_t>& chunk) override { host.setChunk (chunk); }
 
@@ -67,7 +85,7 @@ private:
 
 [[noreturn]] void usage (const char* message)
 {
-    std::fprintf (stderr, "tunehive-soak: %s\nusage: tunehive-soak [--seeds N] [--first-seed S] [--seed S] [--blocks N] [--verbose] [--trace] PLUGIN\n",
+    std::fprintf (stderr, "tunehive-soak: %s\nusage: tunehive-soak [--seeds N] [--first-seed S] [--seed S] [--blocks N] [--verbose] [--trace] [--dice-controllers] PLUGIN\n",
                   message);
     std::exit (2);
 }
@@ -86,7 +104,7 @@ int main (int argc, char** argv)
 {
     std::string plugin;
     long long seeds = 20, first = 1, blocks = 1000;
-    bool verbose = false, trace = false;
+    bool verbose = false, trace = false, dice = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -103,6 +121,7 @@ int main (int argc, char** argv)
         else if (a == "--blocks") blocks = integer (next ("--blocks needs a count"), "bad block count");
         else if (a == "--verbose") verbose = true;
         else if (a == "--trace") trace = true;
+        else if (a == "--dice-controllers") dice = true;
         else if (! a.empty() && a[0] == '-') usage (("unknown option " + a).c_str());
         else if (plugin.empty()) plugin = a;
         else usage ("only one plug-in file");
@@ -114,6 +133,7 @@ int main (int argc, char** argv)
     soak::Settings settings;
     settings.blocks = (int) blocks;
     settings.trace = trace;
+    settings.diceControllers = dice;
     settings.replayCommand = std::string (argv[0]) + " " + plugin;
 
     int failures = 0;
