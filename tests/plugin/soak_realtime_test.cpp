@@ -113,6 +113,7 @@ soak::Result runInProcess (std::uint64_t seed, int blocks)
         ProcessorTarget target;
         soak::Settings settings;
         settings.blocks = blocks;
+        settings.diceControllers = true; // here the rolls' state changes land at once
         settings.replayCommand = "plugin_tests --gtest_filter='SoakInProcess.*' (seed below)";
         settings.afterBlock = [&target] (const std::vector<soak::Event>& input) -> std::string {
             if (target.allocations == 0 || rollsDice (input))

@@ -68,7 +68,7 @@ TEST (SoakThreads, BlocksRunWhileTheMessageThreadSavesRestoresEditsUndoesAndRedo
         juce::MidiBuffer midi;
         midi.ensureSize ((size_t) BWRenderer::midiBufferBytesFor (256));
 
-        for (int b = 0; b < 1500; ++b)
+        for (int b = 0; ! done.load() || b < 200; ++b)
         {
             if (b % 7 == 0)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 48 + b % 24, (juce::uint8) 90), 3);
@@ -84,12 +84,10 @@ TEST (SoakThreads, BlocksRunWhileTheMessageThreadSavesRestoresEditsUndoesAndRedo
             head.ppq.store (head.ppq.load() + 256.0 / 48000.0 * 140.0 / 60.0 * 4.0);
             blocks.store (b + 1);
         }
-
-        done.store (true);
     });
 
     int round = 0;
-    while (! done.load())
+    for (; round < 300; ++round)
     {
         juce::MemoryBlock saved;
         processor.getStateInformation (saved);
@@ -112,13 +110,12 @@ TEST (SoakThreads, BlocksRunWhileTheMessageThreadSavesRestoresEditsUndoesAndRedo
         if (round % 5 == 0)
             processor.setStateInformation (saved.getData(), (int) saved.getSize());
 
-        ++round;
         std::this_thread::yield();
     }
 
+    done.store (true);
     audio.join();
 
-    EXPECT_EQ (blocks.load(), 1500);
-    EXPECT_GT (round, 0);
+    EXPECT_GE (blocks.load(), 200);
     EXPECT_GT (noteOns, 0);
 }

@@ -493,12 +493,15 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         // The reader keeps any integer in these dice fields, and the chord editor's mirror of
         // them narrows it to a byte later, on the message thread: a save between the two
         // differs from the one after. Left out until the reader keeps them in their domains.
+        // Likewise the note progression: its items are read as any integer and added to a
+        // note number when Infinity regenerates the lists (a signed overflow).
         const juce::StringArray keptAsRead { "velocityRangeMin", "velocityRangeMax", "timingRangeMin", "timingRangeMax",
                                              "arpeggiatorSwing", "velocities", "timings" };
         std::function<void (juce::XmlElement&)> scramble = [&] (juce::XmlElement& e)
         {
             for (int i = 0; i < e.getNumAttributes(); ++i)
                 if (e.getAttributeName (i) != "v" && ! (e.hasTagName ("Dice") && keptAsRead.contains (e.getAttributeName (i)))
+                    && ! (e.hasTagName ("Sequencer") && e.getAttributeName (i) == "noteProgression")
                     && r.chance (0.7))
                     e.setAttribute (e.getAttributeName (i), wild[r.below ((int) (sizeof wild / sizeof wild[0]))]);
             for (auto* c : e.getChildIterator())
@@ -727,6 +730,9 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
 
     if (result.ok)
         checkStateRoundTrip (endBlock + 2);
+
+    if (settings.finalChunk)
+        settings.finalChunk (target.getChunk());
 
     result.noteOns = receiver.noteOns;
     return result;

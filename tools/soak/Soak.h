@@ -63,6 +63,8 @@ struct Settings
     std::function<std::string (const std::vector<Event>& input)> afterBlock;
     // Every output event, in order, for comparing two runs.
     std::vector<Event>* record = nullptr;
+    // Receives the state chunk the scenario ends with (seeds for the chunk fuzzer).
+    std::function<void (const std::vector<std::uint8_t>&)> finalChunk;
 };
 
 struct Result

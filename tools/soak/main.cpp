@@ -1,13 +1,14 @@
 // tunehive-soak: plays seeded, randomised sessions against the built plug-in file through its
 // entry point and checks the invariants after every block.
 //
-//   tunehive-soak [--seeds N] [--first-seed S] [--seed S] [--blocks N] [--verbose] [--trace] [--dice-controllers] PLUGIN
+//   tunehive-soak [--seeds N] [--first-seed S] [--seed S] [--blocks N] [--verbose] [--trace] [--dice-controllers] [--save-chunks DIR] PLUGIN
 //     --seeds N        how many scenarios (default 20), seeds S, S+1, ...
 //     --first-seed S   the first seed (default 1)
 //     --seed S         exactly one scenario (what a failure prints to replay it)
 //     --blocks N       blocks per scenario (default 1000)
 //     --verbose        a line per scenario      --trace   every block's transport and output
 //     --dice-controllers   also send the learned controllers that roll the dice
+//     --save-chunks DIR    write each scenario's last state chunk to DIR (fuzzing seeds)
 //
 // Exit status 0 when every scenario kept every invariant, 1 otherwise.
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -85,7 +87,7 @@ private:
 
 [[noreturn]] void usage (const char* message)
 {
-    std::fprintf (stderr, "tunehive-soak: %s\nusage: tunehive-soak [--seeds N] [--first-seed S] [--seed S] [--blocks N] [--verbose] [--trace] [--dice-controllers] PLUGIN\n",
+    std::fprintf (stderr, "tunehive-soak: %s\nusage: tunehive-soak [--seeds N] [--first-seed S] [--seed S] [--blocks N] [--verbose] [--trace] [--dice-controllers] [--save-chunks DIR] PLUGIN\n",
                   message);
     std::exit (2);
 }
@@ -105,6 +107,7 @@ int main (int argc, char** argv)
     std::string plugin;
     long long seeds = 20, first = 1, blocks = 1000;
     bool verbose = false, trace = false, dice = false;
+    std::string saveChunks;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -122,6 +125,7 @@ int main (int argc, char** argv)
         else if (a == "--verbose") verbose = true;
         else if (a == "--trace") trace = true;
         else if (a == "--dice-controllers") dice = true;
+        else if (a == "--save-chunks") saveChunks = next ("--save-chunks needs a folder");
         else if (! a.empty() && a[0] == '-') usage (("unknown option " + a).c_str());
         else if (plugin.empty()) plugin = a;
         else usage ("only one plug-in file");
@@ -151,6 +155,11 @@ int main (int argc, char** argv)
         }
 
         HostTarget target (host);
+        if (! saveChunks.empty())
+            settings.finalChunk = [&saveChunks, s] (const std::vector<std::uint8_t>& chunk) {
+                std::ofstream out (saveChunks + "/soak-" + std::to_string (s) + ".chunk", std::ios::binary);
+                out.write (reinterpret_cast<const char*> (chunk.data()), static_cast<std::streamsize> (chunk.size()));
+            };
         const auto result = soak::run (target, (std::uint64_t) s, settings);
         noteOns += result.noteOns;
         blocksRun += result.blocks;
