@@ -62,7 +62,7 @@ public:
     // Checks one output event; returns an empty string or what is wrong with it.
     std::string receive (const Event& e, int numSamples, std::int64_t blockStart)
     {
-        char text[200];
+        char text[600];
         const auto& b = e.bytes;
 
         if (e.offset < 0 || e.offset >= std::max (1, numSamples))
@@ -94,12 +94,25 @@ public:
 
         if (kind == 0x90 && b[2] > 0)
         {
-            ++count[(size_t) channel][b[1]];
+            if (count[(size_t) channel][b[1]]++ == 0)
+                ++soundingCount;
             ++noteOns;
+
+            // Four voice groups of five voices (played, robot, human, pad) are all that can
+            // sound at once; more means note-offs went missing.
+            if (soundingCount > maxSounding)
+            {
+                std::snprintf (text, sizeof text, "%d notes sounding at once, more than the voice groups hold: %s",
+                               soundingCount, sounding().c_str());
+                return text;
+            }
         }
         else if (kind == 0x80 || kind == 0x90)
         {
-            if (--count[(size_t) channel][b[1]] < 0)
+            if (--count[(size_t) channel][b[1]] == 0)
+                --soundingCount;
+
+            if (count[(size_t) channel][b[1]] < 0)
             {
                 std::snprintf (text, sizeof text, "note-off of ch %d note %d that is not sounding", channel + 1, b[1]);
                 return text;
@@ -110,6 +123,9 @@ public:
         }
         else if (kind == 0xB0 && b[1] == 123)
         {
+            for (auto& n : count[(size_t) channel])
+                if (n > 0)
+                    --soundingCount;
             count[(size_t) channel].fill (0);
         }
         else if (kind == 0xE0)
@@ -155,7 +171,9 @@ public:
         return text;
     }
 
+    static constexpr int maxSounding = 20;
     std::array<std::array<int, 128>, 16> count {};
+    int soundingCount = 0;
     std::array<int, 16> bend { 8192, 8192, 8192, 8192, 8192, 8192, 8192, 8192,
                                8192, 8192, 8192, 8192, 8192, 8192, 8192, 8192 };
     std::array<std::int64_t, 16> lastBend {};
@@ -720,6 +738,12 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
 
     processOne (endBlock, std::max (1, announced));
     processOne (endBlock + 1, std::max (1, announced));
+
+    // The stop and the released keys end every note by themselves: a note-off the plug-in
+    // lost must not hide behind the host's reset below.
+    if (result.ok && settings.strictStop)
+        if (auto left = receiver.sounding(); ! left.empty())
+            fail (endBlock + 1, "notes still sounding after the stop and the released keys: " + left);
 
     target.prepare (rate, announced);
     processOne (endBlock + 2, std::max (1, announced));

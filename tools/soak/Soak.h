@@ -56,6 +56,10 @@ struct Settings
     // the audio thread records undo steps there (it may allocate), and a state saved after
     // some rolls does not restore to the same bytes. Both are known faults of the model.
     bool diceControllers = false;
+    // Also requires silence after the stop and the released keys, before the host's reset
+    // (whose all-notes-off otherwise hides a lost note-off). Off by default: a few scenarios
+    // still leave a sequenced note sounding across the stop, a known fault.
+    bool strictStop = false;
     // Printed in front of a failing seed so that it can be run again alone.
     std::string replayCommand;
     // Called after every block with the block's input (the in-process test checks
