@@ -24,6 +24,7 @@ struct Family
     bool sequencing;
     bool fluid;
     int keysPerBlock;
+    bool referenceWalk;
 };
 
 class SoakBench
@@ -40,6 +41,7 @@ public:
         processor = std::make_unique<BWProcessor>();
         processor->setPlayHead (&playHead);
         processor->prepareToPlay (sampleRate, blockSize);
+        processor->manager.renderer.referenceWalk = f.referenceWalk;
         midi.ensureSize ((size_t) BWRenderer::midiBufferBytesFor (blockSize));
 
         // The document a host would hand back: both lists of sixteen chords over 64 steps.
@@ -158,7 +160,13 @@ void soakFamily (benchmark::State& state, Family f)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (soakFamily, idle, Family { false, false, 0 });
-BENCHMARK_CAPTURE (soakFamily, bothListsSequencing, Family { true, false, 0 });
-BENCHMARK_CAPTURE (soakFamily, fluidBothLists, Family { true, true, 0 });
-BENCHMARK_CAPTURE (soakFamily, keys250PerBlock, Family { true, false, 250 });
+// Each family with the sample-by-sample walk and with the walk that jumps to the next due
+// sample, side by side.
+BENCHMARK_CAPTURE (soakFamily, idle/reference, Family { false, false, 0, true });
+BENCHMARK_CAPTURE (soakFamily, idle/jumping, Family { false, false, 0, false });
+BENCHMARK_CAPTURE (soakFamily, bothListsSequencing/reference, Family { true, false, 0, true });
+BENCHMARK_CAPTURE (soakFamily, bothListsSequencing/jumping, Family { true, false, 0, false });
+BENCHMARK_CAPTURE (soakFamily, fluidBothLists/reference, Family { true, true, 0, true });
+BENCHMARK_CAPTURE (soakFamily, fluidBothLists/jumping, Family { true, true, 0, false });
+BENCHMARK_CAPTURE (soakFamily, keys250PerBlock/reference, Family { true, false, 250, true });
+BENCHMARK_CAPTURE (soakFamily, keys250PerBlock/jumping, Family { true, false, 250, false });

@@ -104,16 +104,19 @@ bool rollsDice (const std::vector<soak::Event>& input)
 
 // The soak's scenarios against the processor in this process: every invariant of the host
 // soak, and not one allocation inside a block.
-soak::Result runInProcess (std::uint64_t seed, int blocks)
+soak::Result runInProcess (std::uint64_t seed, int blocks, bool referenceWalk = true, std::vector<soak::Event>* record = nullptr)
 {
     soak::Result result;
 
     plugintest::onAudioThread ([&] {
-        threadRandom().nextInt (5); // the thread's generator is made on its first use
+        // The plug-in's own dice follow the seed too, so that two runs can be compared.
+        threadRandom().setSeed ((juce::int64) seed);
         ProcessorTarget target;
+        target.processor.manager.renderer.referenceWalk = referenceWalk;
         soak::Settings settings;
         settings.blocks = blocks;
         settings.diceControllers = true; // here the rolls' state changes land at once
+        settings.record = record;
         settings.replayCommand = "plugin_tests --gtest_filter='SoakInProcess.*' (seed below)";
         settings.afterBlock = [&target] (const std::vector<soak::Event>& input) -> std::string {
             if (target.allocations == 0 || rollsDice (input))
@@ -140,4 +143,27 @@ TEST (SoakInProcess, ScenariosKeepEveryInvariantWithoutAllocating)
     }
 
     EXPECT_GT (notes, 0) << "the scenarios played something";
+}
+
+// The walk that jumps over samples where nothing is due gives the sample-by-sample walk's
+// output byte for byte: same events, same offsets, same order.
+TEST (SoakInProcess, TheJumpingWalkMatchesTheReferenceWalkByteForByte)
+{
+    plugintest::ScopedDataHome home;
+
+    for (std::uint64_t seed = 1; seed <= 24; ++seed)
+    {
+        std::vector<soak::Event> reference, jumping;
+        const auto a = runInProcess (seed, 600, true, &reference);
+        const auto b = runInProcess (seed, 600, false, &jumping);
+        ASSERT_TRUE (a.ok) << a.message;
+        ASSERT_TRUE (b.ok) << b.message;
+        ASSERT_EQ (reference.size(), jumping.size()) << "seed " << seed;
+
+        for (size_t i = 0; i < reference.size(); ++i)
+        {
+            ASSERT_EQ (reference[i].offset, jumping[i].offset) << "seed " << seed << " event " << i;
+            ASSERT_EQ (reference[i].bytes, jumping[i].bytes) << "seed " << seed << " event " << i;
+        }
+    }
 }

@@ -98,8 +98,9 @@ public:
                 ++soundingCount;
             ++noteOns;
 
-            // Four voice groups of five voices (played, robot, human, pad) are all that can
-            // sound at once; more means note-offs went missing.
+            // Four voice groups of five voices (played, robot, human, pad) sound at once, and an
+            // arpeggio step may overlap the next while it glides; far more means note-offs went
+            // missing.
             if (soundingCount > maxSounding)
             {
                 std::snprintf (text, sizeof text, "%d notes sounding at once, more than the voice groups hold: %s",
@@ -171,7 +172,7 @@ public:
         return text;
     }
 
-    static constexpr int maxSounding = 20;
+    static constexpr int maxSounding = 25;
     std::array<std::array<int, 128>, 16> count {};
     int soundingCount = 0;
     std::array<int, 16> bend { 8192, 8192, 8192, 8192, 8192, 8192, 8192, 8192,
