@@ -64,6 +64,9 @@ cmake --build "$out/build-fuzz" -j "$jobs" --target state_chunk_fuzzer
 fuzz_work="$(mktemp -d)"
 mkdir -p "$fuzz_work/corpus" "$fuzz_work/seeds"
 cp "$root"/tests/plugin/fixtures/default-*.* "$root"/tests/plugin/fixtures/fuzz/* "$fuzz_work/seeds/" 2>/dev/null || true
+# And the states a few soak scenarios end with: full lists, pads, odd settings.
+XDG_DATA_HOME="$fuzz_work" "$out/build/tools/host/tunehive-soak" --seeds 16 --blocks 300 --save-chunks "$fuzz_work/seeds" \
+    "$out/build/Tunehive_artefacts/RelWithDebInfo/VST/Tunehive.so" >/dev/null 2>&1 || true
 # A crashing input is written to build-fuzz/crash-*; keep it under tests/plugin/fixtures/fuzz.
 status=0
 ASAN_OPTIONS=detect_leaks=0 "$out/build-fuzz/tests/fuzz/state_chunk_fuzzer" -max_total_time=60 \

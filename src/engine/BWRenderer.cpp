@@ -25,7 +25,10 @@ int glideChannel (int c) noexcept
 
 juce::MidiMessage noteOn (int channel, int note, int velocity) noexcept
 {
-    return juce::MidiMessage (0x90 | (channel - 1), note, std::min (velocity, 127));
+    // A quiet voice scaled by a soft reference comes out at 0, and a note-on of velocity 0 is
+    // a note-off to every receiver: the note would never sound and its own note-off would end
+    // nothing. The softest note-on there is stands in.
+    return juce::MidiMessage (0x90 | (channel - 1), note, juce::jlimit (1, 127, velocity));
 }
 
 juce::MidiMessage noteOff (int channel, int note) noexcept
@@ -48,6 +51,11 @@ juce::MidiMessage channelPressure (int channel, int value) noexcept
 void advance (std::int32_t& counter) noexcept
 {
     counter = (std::int32_t) ((std::uint32_t) counter + 1u);
+}
+
+void advanceBy (std::int32_t& counter, int samples) noexcept
+{
+    counter = (std::int32_t) ((std::uint32_t) counter + (std::uint32_t) samples);
 }
 
 std::int32_t since (std::int32_t now, std::int32_t then) noexcept
@@ -1054,6 +1062,35 @@ void BWRenderer::revoiceTriggeredChord()
     g.stepLength = noteLengthFor (g.arpeggiatorNoteLength);
 }
 
+int BWRenderer::nextBusySample (int t, int nextEvent) const noexcept
+{
+    const int next = t + 1;
+
+    if (nextEvent <= next || fluidTransitions.get() || padGate || padEvent.load (std::memory_order_relaxed)
+        || triggeredChordChanged.load (std::memory_order_relaxed) || currentStep.get() != sequenceStep
+        || (sequencerStarted && ! transportPlaying))
+        return next;
+
+    for (auto* g : { &playedGroup, &robotGroup, &humanGroup })
+        if (g->voiceCount != 0 || g->hasActiveGlides())
+            return next;
+
+    // A disabled sequence is stopped on every sample unless the stop already found it quiet.
+    const bool enabled = manager.sequencer.enabled.get();
+    const auto quiet = [this] (const VoiceGroup& g) { return g.quietStamp == quietStamp && g.quietNote == g.note; };
+
+    if (! (enabled && manager.sequencer.robotEnabled.get()) && ! quiet (robotGroup))
+        return next;
+    if (! (enabled && manager.sequencer.humanEnabled.get()) && ! quiet (humanGroup))
+        return next;
+
+    // The sequencer clock runs from position 0 on while the transport plays.
+    if (transportPlaying && enabled)
+        return next - preRoll >= 0 ? next : std::min (nextEvent, preRoll);
+
+    return nextEvent;
+}
+
 void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
                           const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
 {
@@ -1112,6 +1149,23 @@ void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
         renderVoiceGroup (t, humanGroup, humanMidi);
 
         runPads (i);
+
+        if (! referenceWalk)
+        {
+            const int next = std::min (numSamples, nextBusySample (t, event != end ? (*event).samplePosition : numSamples));
+
+            // The samples in between would only move the silent groups' clocks on.
+            if (const int skipped = next - t - 1; skipped > 0)
+            {
+                for (auto* g : { &playedGroup, &robotGroup, &humanGroup })
+                {
+                    advanceBy (g->elapsed, skipped);
+                    advanceBy (g->glideState.glideClock, skipped);
+                }
+            }
+
+            t = std::max (t, next - 1);
+        }
     }
 
     // Events stamped past the block's end still count: a lost note-off would leave a chord

@@ -140,6 +140,12 @@ public:
     // the MIDI manager's rates. Never while a block runs.
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock);
 
+    // True: the block walk visits every sample. False: where nothing can be due (no event,
+    // no running clock, silent groups without glides, no pad work) it jumps to the next
+    // event or the block's end, moving the groups' clocks on by the samples it skips. Both
+    // give the same output; the tests compare them.
+    bool referenceWalk = true;
+
     // Bytes of stored MIDI events each output buffer is given for a block of this many
     // samples: the most that one block can put into the host buffer.
     static int midiBufferBytesFor (int blockSamples) noexcept;
@@ -301,6 +307,9 @@ private:
     // blocks) and wherever the walk sets a key or starts a chord.
     std::uint64_t quietStamp = 1;
     void forgetQuietStops() noexcept { ++quietStamp; }
+    // The first sample after t where the walk has something to do, given the next event's
+    // sample; t + 1 when it cannot tell.
+    int nextBusySample (int t, int nextEvent) const noexcept;
 
     // The clock's shortcut between boundaries: while positions follow on from
     // clockNextPosition with the same step length and stay below clockFastUntil, the whole

@@ -93,14 +93,48 @@ VstIntPtr VstHost::canDo (const char* what)
 
 void VstHost::processBlock (const std::vector<HostMidiEvent>& events)
 {
+    processBlock (events, blockLength);
+}
+
+void VstHost::restart (double sampleRate, int blockSize)
+{
+    dispatch (effMainsChanged, 0, 0);
+    rate = sampleRate;
+    blockLength = blockSize;
+    dispatch (effSetSampleRate, 0, 0, nullptr, static_cast<float> (sampleRate));
+    dispatch (effSetBlockSize, 0, blockSize);
+    dispatch (effMainsChanged, 0, 1);
+    started = true;
+}
+
+void VstHost::processBlock (const std::vector<HostMidiEvent>& events, int numSamples)
+{
+    for (auto& channel : outputBuffers)
+        if (channel.size() < static_cast<size_t> (numSamples))
+            channel.resize (static_cast<size_t> (numSamples));
+
     // VstEvents ends in a flexible array of pointers; give it room for every event.
     std::vector<VstMidiEvent> midi (events.size());
+    std::vector<VstMidiSysexEvent> sysex (events.size());
     std::vector<unsigned char> storage (sizeof (VstEvents) + sizeof (VstEvent*) * (events.size() + 1));
     auto* list = reinterpret_cast<VstEvents*> (storage.data());
     list->numEvents = static_cast<int> (events.size());
 
     for (size_t i = 0; i < events.size(); ++i)
     {
+        if (events[i].bytes.size() > 3 && events[i].bytes[0] == 0xF0)
+        {
+            auto& x = sysex[i];
+            std::memset (&x, 0, sizeof (x));
+            x.type = kVstSysExType;
+            x.byteSize = sizeof (VstMidiSysexEvent);
+            x.deltaFrames = events[i].offset;
+            x.dumpBytes = static_cast<VstIntPtr> (events[i].bytes.size());
+            x.sysexDump = reinterpret_cast<char*> (const_cast<std::uint8_t*> (events[i].bytes.data()));
+            list->events[i] = reinterpret_cast<VstEvent*> (&x);
+            continue;
+        }
+
         auto& e = midi[i];
         std::memset (&e, 0, sizeof (e));
         e.type = kVstMidiType;
@@ -126,12 +160,12 @@ void VstHost::processBlock (const std::vector<HostMidiEvent>& events)
         outs.push_back (channel.data());
     }
 
-    plugin->processReplacing (plugin, nullptr, outs.data(), blockLength);
+    plugin->processReplacing (plugin, nullptr, outs.data(), numSamples);
 
     ++blockIndex;
-    samplePosition += blockLength;
+    samplePosition += numSamples;
     if (transport.playing)
-        transport.ppqPosition += blockLength / rate * transport.tempo / 60.0;
+        transport.ppqPosition += numSamples / rate * transport.tempo / 60.0;
 }
 
 std::vector<std::uint8_t> VstHost::getChunk()
@@ -186,7 +220,11 @@ VstIntPtr VstHost::handleHostCall (int opcode, int, VstIntPtr, void* ptr, float)
                 timeInfo.ppqPos = transport.ppqPosition;
                 timeInfo.timeSigNumerator = 4;
                 timeInfo.timeSigDenominator = 4;
-                timeInfo.flags = kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid;
+                timeInfo.flags = kVstTimeSigValid;
+                if (transport.tempoValid)
+                    timeInfo.flags |= kVstTempoValid;
+                if (transport.positionValid)
+                    timeInfo.flags |= kVstPpqPosValid;
             }
             if (transport.playing)
                 timeInfo.flags |= kVstTransportPlaying;

@@ -23,6 +23,9 @@ struct HostTransport
     bool playing = false;
     bool valid = true;        // false: the host reports no tempo and no position
     double ppqPosition = 0.0; // advanced after each block while playing
+    // With valid set: either may still be missing, as some hosts leave one out.
+    bool tempoValid = true;
+    bool positionValid = true;
 };
 
 class VstHost
@@ -53,6 +56,13 @@ public:
     // Runs one block. Events are (sample offset, bytes); the output channels are filled with
     // non-zero noise first so a test can see that the plug-in wrote them.
     void processBlock (const std::vector<HostMidiEvent>& events);
+    // A block of any length, also longer than the size announced. Events of more than three
+    // bytes that start with 0xF0 go as system exclusive.
+    void processBlock (const std::vector<HostMidiEvent>& events, int numSamples);
+
+    // Suspend, a new sample rate and block size, resume: what a host does between sessions.
+    void restart (double sampleRate, int blockSize);
+    void setSamplePosition (double position) { samplePosition = position; }
 
     const std::vector<std::vector<float>>& outputs() const { return outputBuffers; }
     const std::vector<HostMidiEvent>& receivedMidi() const { return received; }
