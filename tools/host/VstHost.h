@@ -25,6 +25,14 @@ struct HostTransport
     double ppqPosition = 0.0; // advanced after each block while playing
 };
 
+// Receives the plug-in's requests to resize its editor window; without one the host tells
+// the plug-in it cannot resize.
+struct VstHostWindow
+{
+    virtual ~VstHostWindow() = default;
+    virtual bool sizeWindow (int width, int height) = 0;
+};
+
 class VstHost
 {
 public:
@@ -45,6 +53,10 @@ public:
     // effOpen, sample rate, block size, resume.
     void start (double sampleRate, int blockSize);
     void stop();
+    // effClose, as a host does when it removes the plug-in; the library stays open until
+    // the host is destroyed, and then too when keepLoaded is set.
+    void close();
+    bool keepLoaded = false;
 
     VstIntPtr dispatch (int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
     std::string dispatchString (int opcode);
@@ -64,6 +76,7 @@ public:
     VstIntPtr setChunk (const std::vector<std::uint8_t>& data);
 
     HostTransport transport;
+    VstHostWindow* window = nullptr;
 
     int blockSize() const { return blockLength; }
     double sampleRate() const { return rate; }
