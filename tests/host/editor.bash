@@ -14,6 +14,10 @@ run_scenario() {
     (cd "$scratch" && timeout 240 xvfb-run -a -s "-screen 0 2560x1600x24 -dpi 96" \
         "$host" --scenario "$file" "$@" "$plugin") >"$log" 2>&1
     local status=$?
+    # JUCE's own checks, on in debug builds, report on stderr without failing the process.
+    if grep -E "Leaked objects detected|JUCE Assertion failure" "$log"; then
+        [ $status -ne 0 ] || status=3
+    fi
     grep -E "^(FAILED|X error|X I/O|size request|editor rect|block thread)" "$log" || true
     if [ $status -ne 0 ]; then
         echo "--- the last lines of $(basename "$file"), exit status $status:"

@@ -69,7 +69,21 @@ BWEditor::~BWEditor()
 {
     // Menus of the boxes open as children of the main view: close them while it still exists.
     juce::PopupMenu::dismissAllActiveMenus();
-    storeSize();
+
+    // Closed during a slide: keep the size it was going to, not one on the way, so the editor
+    // reopens at the size its collapsed flag names.
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    if (animator.isAnimating (this))
+    {
+        animator.cancelAnimation (this, false);
+        const juce::Rectangle<int> size (0, 0, slideTarget.getWidth(), slideTarget.getHeight());
+        if (owner.manager.editorBounds.get() != size)
+            owner.manager.editorBounds.set (size, BWWriteFlags::notify);
+    }
+    else
+    {
+        storeSize();
+    }
     mainView.reset();
 
     for (auto* object : boundObjects)
@@ -109,5 +123,6 @@ void BWEditor::collapsedChanged (bool collapsed)
 
     const auto target = collapsed ? juce::Rectangle<int> (getX(), getY(), collapsedWidth, collapsedHeight)
                                   : juce::Rectangle<int> (getX(), getY(), expandedWidth, expandedHeight);
+    slideTarget = target;
     animator.animateComponent (this, target, 1.0f, resizeMilliseconds, false, 0.0, 0.0);
 }

@@ -38,5 +38,8 @@ public:
 private:
     void storeSize();
 
+    // Where the running collapse or expand slide ends.
+    juce::Rectangle<int> slideTarget;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BWEditor)
 };
