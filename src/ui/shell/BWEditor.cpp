@@ -86,9 +86,25 @@ BWEditor::~BWEditor()
     }
     mainView.reset();
 
+    // A host that closes the plug-in with the editor still open (effClose without
+    // effEditClose) drops the framework's last hold on the host-driven event loop while the
+    // window is torn down: the framework's own message thread starts again and its repaint
+    // timer runs on the window being destroyed. Taking the window off the desktop here, while
+    // the host's thread is still the message thread, ends that timer first. After
+    // effEditClose the window goes a moment later anyway. The holder has already let go of
+    // this editor when it deletes it, so it is remembered from when it took it.
+    if (holder != nullptr && holder->isOnDesktop())
+        holder->removeFromDesktop();
+
     for (auto* object : boundObjects)
         object->unbind (this);
     boundObjects.clear();
+}
+
+void BWEditor::parentHierarchyChanged()
+{
+    if (auto* parent = getParentComponent())
+        holder = parent;
 }
 
 void BWEditor::paint (juce::Graphics& g)
