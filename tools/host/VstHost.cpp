@@ -18,12 +18,17 @@ constexpr int hostVstVersion = 2400;
 
 VstHost::~VstHost()
 {
+    close();
+    if (library != nullptr && ! keepLoaded)
+        dlclose (library);
+}
+
+void VstHost::close()
+{
     stop();
     if (plugin != nullptr)
         plugin->dispatcher (plugin, effClose, 0, 0, nullptr, 0.0f);
     plugin = nullptr;
-    if (library != nullptr)
-        dlclose (library);
 }
 
 std::string VstHost::load (const std::string& path)
@@ -205,7 +210,7 @@ VstIntPtr VstHost::hostCallback (AEffect* effect, int opcode, int index, VstIntP
     return host->handleHostCall (opcode, index, value, ptr, opt);
 }
 
-VstIntPtr VstHost::handleHostCall (int opcode, int, VstIntPtr, void* ptr, float)
+VstIntPtr VstHost::handleHostCall (int opcode, int index, VstIntPtr value, void* ptr, float)
 {
     switch (opcode)
     {
@@ -265,8 +270,13 @@ VstIntPtr VstHost::handleHostCall (int opcode, int, VstIntPtr, void* ptr, float)
                                "receiveVstMidiEvent", "sendVstTimeInfo", "supplyIdle" })
                 if (std::strcmp (what, yes) == 0)
                     return 1;
+            if (std::strcmp (what, "sizeWindow") == 0)
+                return window != nullptr ? 1 : 0;
             return 0;
         }
+
+        case audioMasterSizeWindow:
+            return window != nullptr && window->sizeWindow (index, static_cast<int> (value)) ? 1 : 0;
 
         case audioMasterGetVendorString:
             std::strcpy (static_cast<char*> (ptr), "Tunehive test host");

@@ -28,6 +28,14 @@ struct HostTransport
     bool positionValid = true;
 };
 
+// Receives the plug-in's requests to resize its editor window; without one the host tells
+// the plug-in it cannot resize.
+struct VstHostWindow
+{
+    virtual ~VstHostWindow() = default;
+    virtual bool sizeWindow (int width, int height) = 0;
+};
+
 class VstHost
 {
 public:
@@ -48,6 +56,10 @@ public:
     // effOpen, sample rate, block size, resume.
     void start (double sampleRate, int blockSize);
     void stop();
+    // effClose, as a host does when it removes the plug-in; the library stays open until
+    // the host is destroyed, and then too when keepLoaded is set.
+    void close();
+    bool keepLoaded = false;
 
     VstIntPtr dispatch (int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
     std::string dispatchString (int opcode);
@@ -74,6 +86,7 @@ public:
     VstIntPtr setChunk (const std::vector<std::uint8_t>& data);
 
     HostTransport transport;
+    VstHostWindow* window = nullptr;
 
     int blockSize() const { return blockLength; }
     double sampleRate() const { return rate; }

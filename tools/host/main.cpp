@@ -18,8 +18,14 @@
 //     --main-job FILE       the main job: restore an eight-bar progression through the chunk,
 //                           play it at 120 BPM (48 kHz, 512-sample blocks), write the MIDI to
 //                           FILE as a standard MIDI file and print each chord's start and name
+//     --scenario FILE       open the editor in an X window and run the scenario file's lines
+//                           (see Scenario.cpp); exit status 1 on the first failing line
+//     --block-thread        with --scenario: play notes through processReplacing on a second
+//                           thread while the scenario runs
+//     --keep-loaded         with --scenario: leave the library loaded at exit
 
 #include "MainJob.h"
+#include "Scenario.h"
 #include "VstHost.h"
 
 #include <cmath>
@@ -54,6 +60,7 @@ struct Options
     std::string speakers;
     int suspendAt = -1;
     std::string mainJob;
+    ScenarioOptions scenario;
 };
 
 [[noreturn]] void usage (const char* message)
@@ -61,7 +68,8 @@ struct Options
     std::fprintf (stderr, "tunehive-host: %s\nusage: tunehive-host [--check] [--sample-rate HZ] [--block-size N] "
                           "[--tempo BPM] [--play] [--no-transport] [--notes 60,64,67] [--velocity V] [--channel C] "
                           "[--blocks N] [--save-chunk FILE] [--load-chunk FILE] [--save-chunk-before FILE] "
-                          "[--save-program-chunk FILE] [--speakers mono|stereo|5.1] [--suspend-at N] [--main-job FILE.mid] PLUGIN\n", message);
+                          "[--save-program-chunk FILE] [--speakers mono|stereo|5.1] [--suspend-at N] [--main-job FILE.mid] "
+                          "[--scenario FILE [--block-thread] [--keep-loaded]] PLUGIN\n", message);
     std::exit (2);
 }
 
@@ -100,6 +108,9 @@ Options parse (int argc, char** argv)
         else if (a == "--save-chunk-before") o.saveChunkBefore = next ("--save-chunk-before needs a file");
         else if (a == "--save-program-chunk") o.saveProgramChunk = next ("--save-program-chunk needs a file");
         else if (a == "--speakers") o.speakers = next ("--speakers needs mono, stereo or 5.1");
+        else if (a == "--scenario") o.scenario.file = next ("--scenario needs a file");
+        else if (a == "--block-thread") o.scenario.blockThread = true;
+        else if (a == "--keep-loaded") o.scenario.keepLoaded = true;
         else if (a == "--main-job") o.mainJob = next ("--main-job needs a MIDI file");
         else if (a == "--suspend-at") o.suspendAt = static_cast<int> (number (next ("--suspend-at needs a block"), "bad block"));
         else if (a == "--notes")
@@ -370,6 +381,13 @@ std::vector<std::uint8_t> readFile (const std::string& path)
 int main (int argc, char** argv)
 {
     auto options = parse (argc, argv);
+
+    if (! options.scenario.file.empty())
+    {
+        // X is set up before the plug-in loads, so the scenario loads it itself.
+        options.scenario.plugin = options.plugin;
+        return runScenario (options.scenario);
+    }
 
     VstHost host;
     if (auto error = host.load (options.plugin); ! error.empty())

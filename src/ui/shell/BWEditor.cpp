@@ -69,12 +69,42 @@ BWEditor::~BWEditor()
 {
     // Menus of the boxes open as children of the main view: close them while it still exists.
     juce::PopupMenu::dismissAllActiveMenus();
-    storeSize();
+
+    // Closed during a slide: keep the size it was going to, not one on the way, so the editor
+    // reopens at the size its collapsed flag names.
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    if (animator.isAnimating (this))
+    {
+        animator.cancelAnimation (this, false);
+        const juce::Rectangle<int> size (0, 0, slideTarget.getWidth(), slideTarget.getHeight());
+        if (owner.manager.editorBounds.get() != size)
+            owner.manager.editorBounds.set (size, BWWriteFlags::notify);
+    }
+    else
+    {
+        storeSize();
+    }
     mainView.reset();
+
+    // A host that closes the plug-in with the editor still open (effClose without
+    // effEditClose) drops the framework's last hold on the host-driven event loop while the
+    // window is torn down: the framework's own message thread starts again and its repaint
+    // timer runs on the window being destroyed. Taking the window off the desktop here, while
+    // the host's thread is still the message thread, ends that timer first. After
+    // effEditClose the window goes a moment later anyway. The holder has already let go of
+    // this editor when it deletes it, so it is remembered from when it took it.
+    if (holder != nullptr && holder->isOnDesktop())
+        holder->removeFromDesktop();
 
     for (auto* object : boundObjects)
         object->unbind (this);
     boundObjects.clear();
+}
+
+void BWEditor::parentHierarchyChanged()
+{
+    if (auto* parent = getParentComponent())
+        holder = parent;
 }
 
 void BWEditor::paint (juce::Graphics& g)
@@ -109,5 +139,6 @@ void BWEditor::collapsedChanged (bool collapsed)
 
     const auto target = collapsed ? juce::Rectangle<int> (getX(), getY(), collapsedWidth, collapsedHeight)
                                   : juce::Rectangle<int> (getX(), getY(), expandedWidth, expandedHeight);
+    slideTarget = target;
     animator.animateComponent (this, target, 1.0f, resizeMilliseconds, false, 0.0, 0.0);
 }

@@ -27,6 +27,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     // Bound to the model's collapsed flag: slides the window to the collapsed or the expanded
     // size. Not run when the editor opens.
@@ -37,6 +38,11 @@ public:
 
 private:
     void storeSize();
+
+    // Where the running collapse or expand slide ends.
+    juce::Rectangle<int> slideTarget;
+    // The framework's component that holds this editor in the host's window.
+    juce::Component::SafePointer<juce::Component> holder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BWEditor)
 };

@@ -1,0 +1,42 @@
+# Sourced by the editor scenarios after common.bash: each runs the host tool on its own X
+# server (no window manager, 96 dpi, so the plug-in's scale is 1 and sizes are pixels).
+scenarios="$(realpath "$(dirname "${BASH_SOURCE[0]}")/scenarios")"
+host="$(realpath "$host")"
+plugin="$(realpath "$plugin")"
+export TUNEHIVE_SCREENSHOT_DIR="${TUNEHIVE_SCREENSHOT_DIR:-$PWD/screenshots}"
+mkdir -p "$TUNEHIVE_SCREENSHOT_DIR"
+
+# run_scenario FILE [tool options...]: the scenario's output goes to $scratch/FILE.log.
+run_scenario() {
+    local file="$1"; shift
+    local log="$scratch/$(basename "$file").log"
+    # The scenario files name their chunk files relative to the scratch folder.
+    (cd "$scratch" && timeout 240 xvfb-run -a -s "-screen 0 2560x1600x24 -dpi 96" \
+        "$host" --scenario "$file" "$@" "$plugin") >"$log" 2>&1
+    local status=$?
+    # JUCE's own checks, on in debug builds, report on stderr without failing the process.
+    if grep -E "Leaked objects detected|JUCE Assertion failure" "$log"; then
+        [ $status -ne 0 ] || status=3
+    fi
+    grep -E "^(FAILED|X error|X I/O|size request|editor rect|block thread)" "$log" || true
+    if [ $status -ne 0 ]; then
+        echo "--- the last lines of $(basename "$file"), exit status $status:"
+        grep -v '^ALSA' "$log" | tail -n 12
+    fi
+    return $status
+}
+
+# edit_chunk IN OUT NAME VALUE: the chunk with one root attribute changed, its length fixed.
+edit_chunk() {
+    python3 - "$@" <<'PY'
+import re, struct, sys
+src, dst, name, value = sys.argv[1:5]
+data = open(src, 'rb').read()
+xml = data[8:-1].decode('utf-8')
+xml, n = re.subn(r'\b%s="[^"]*"' % re.escape(name), '%s="%s"' % (name, value), xml, count=1)
+if n != 1:
+    sys.exit('no attribute ' + name)
+body = xml.encode('utf-8')
+open(dst, 'wb').write(b'VC2!' + struct.pack('<I', len(body)) + body + b'\0')
+PY
+}

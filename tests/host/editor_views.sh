@@ -1,0 +1,15 @@
+# The editor in a real host window: fresh state, collapse and restore through the chunk, the
+# resize corner, with captures of each state.
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/editor.bash"
+
+check "fresh editor: 1024 x 768, no size request, palette probes" run_scenario "$scenarios/fresh.txt"
+
+edit_chunk "$scratch/fresh.chunk" "$scratch/collapsed.chunk" collapsed 1
+edit_chunk "$scratch/fresh.chunk" "$scratch/bounds-only.chunk" editorBounds "0 0 1000 750"
+edit_chunk "$scratch/fresh.chunk" "$scratch/bounds-900.chunk" editorBounds "0 0 900 675"
+check "collapse and expand through the chunk, reopen at the stored size" \
+    run_scenario "$scenarios/collapse_restore.txt"
+check "the resize corner asks for a 4:3 size and the chunk keeps it" run_scenario "$scenarios/resize_corner.txt"
+
+finish

@@ -1,0 +1,74 @@
+#pragma once
+
+// The plug-in's editor in an X11 window of the tool's own, driven the way Linux hosts drive
+// it: a borderless window at the size the editor reports, effEditOpen with the window's id,
+// effEditIdle from this thread, resizes only when the plug-in asks. Input goes through XTest,
+// so the plug-in sees real X events from the server; captures read the window back.
+//
+// Plain Xlib only: the plug-in's JUCE must be the only JUCE GUI in the process.
+
+#include "VstHost.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+typedef struct _XDisplay Display;
+
+struct RgbImage
+{
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb; // width * height * 3
+};
+
+bool writePng (const std::string& path, const RgbImage& image);
+
+namespace xsession
+{
+// XInitThreads and the non-fatal error handlers, then the connection. Null when there is no
+// display. Must run before the plug-in loads.
+Display* open();
+int errorCount();
+} // namespace xsession
+
+class EditorHost : public VstHostWindow
+{
+public:
+    EditorHost (Display* display, VstHost& host, int x, int y);
+    ~EditorHost() override;
+
+    // effEditGetRect, the window at that size, effEditOpen, XSync. False when the plug-in
+    // reports no size.
+    bool open();
+    // effEditOpen into a window of the default size without asking for the size first.
+    void openWithoutRect();
+    void close();
+    // The window goes without effEditClose: for a host that has already closed the plug-in.
+    void abandon();
+    void idle();
+    bool isOpen() const { return window != 0; }
+
+    bool sizeWindow (int width, int height) override;
+
+    int x() const { return left; }
+    int y() const { return top; }
+    std::pair<int, int> size() const { return { width, height }; }
+    std::pair<int, int> lastRect() const { return rect; }
+    const std::vector<std::pair<int, int>>& sizeRequests() const { return requests; }
+    void clearSizeRequests() { requests.clear(); }
+
+    RgbImage capture() const;
+
+private:
+    void createWindow (int w, int h);
+    void destroyWindow();
+
+    Display* display;
+    VstHost& host;
+    int left, top;
+    unsigned long window = 0;
+    int width = 0, height = 0;
+    std::pair<int, int> rect { 0, 0 };
+    std::vector<std::pair<int, int>> requests;
+};

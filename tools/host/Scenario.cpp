@@ -1,0 +1,546 @@
+// Scenario files: one command a line, blank lines and lines starting with # ignored.
+// Coordinates of click and drag are screen coordinates (the first instance's window sits at
+// (0, 0), a second instance's at (1100, 0)); probe coordinates are relative to the window.
+//
+//   open                      effEditGetRect, the host window at that size, effEditOpen
+//   close                     effEditClose (also when no editor is open) and the window goes
+//   idle MS                   effEditIdle about every 33 ms for MS milliseconds
+//   click X Y [right]         pointer to (X, Y), then a left (or right) click, through XTest
+//   drag X1 Y1 X2 Y2          press at the first point, move in steps, release at the second
+//   key NAME                  press and release an X key symbol (Return, Escape, a, ...)
+//   capture NAME              the host window as a PNG in the screenshot folder
+//   probe X Y RRGGBB TOL      the window's pixel differs by at most TOL in every channel
+//   expect-size W H           the host window's size
+//   expect-rect W H           what the last effEditGetRect reported
+//   expect-request none|W H   no size request since open, or the last one was W x H
+//   forget-requests           start counting size requests afresh
+//   save-chunk FILE           load-chunk FILE
+//   expect-chunk TEXT...      the state chunk contains TEXT
+//   second instance           VSTPluginMain again on the loaded file; its window at (1100, 0)
+//   instance N                later commands act on instance N (1 or 2)
+//   unload                    effClose (with the editor open, if it is) and the library goes
+//   edit-idle | edit-rect | open-without-rect    raw editor calls a careless host makes
+//
+// The first failing line ends the run with its line number. Any X error fails the run.
+
+#include "Scenario.h"
+
+#include "EditorHost.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct Failure
+{
+    std::string text;
+};
+
+[[noreturn]] void fail (const std::string& text) { throw Failure { text }; }
+
+// processReplacing with incoming notes on its own thread, counting what the plug-in sends.
+class BlockThread
+{
+public:
+    explicit BlockThread (VstHost& h) : host (h) { worker = std::thread ([this] { run(); }); }
+    ~BlockThread() { stop(); }
+
+    // Ends the input's notes, lets the plug-in finish, and reports whether every note-on it
+    // sent has been matched by a note-off.
+    bool stop()
+    {
+        if (! worker.joinable())
+            return result;
+        stopping = true;
+        worker.join();
+        int open = 0;
+        for (auto& [key, count] : sounding)
+            if (count != 0)
+            {
+                std::printf ("block thread: note %d on channel %d still sounds (%d)\n", key % 128, key / 128 + 1, count);
+                ++open;
+            }
+        std::printf ("block thread      %d blocks, %d note-ons in, %d note-ons out, %d left sounding\n", blocks, notesIn,
+                     notesOut, open);
+        result = open == 0;
+        return result;
+    }
+
+private:
+    void run()
+    {
+        static const std::uint8_t notes[] = { 60, 64, 67, 72 };
+        int playing = -1;
+        int tail = 0;
+        for (int b = 0; tail < 32; ++b)
+        {
+            std::vector<HostMidiEvent> events;
+            if (playing >= 0 && b % 8 == 4)
+            {
+                events.push_back ({ b, 0, { 0x80, static_cast<std::uint8_t> (playing), 0 } });
+                playing = -1;
+            }
+            if (! stopping && b % 8 == 0)
+            {
+                playing = notes[(b / 8) % 4];
+                events.push_back ({ b, 0, { 0x90, static_cast<std::uint8_t> (playing), 100 } });
+                ++notesIn;
+            }
+            if (stopping && playing < 0)
+                ++tail;
+            host.processBlock (events);
+            for (auto& e : host.receivedMidi())
+            {
+                const int kind = e.bytes[0] & 0xf0, key = (e.bytes[0] & 0x0f) * 128 + e.bytes[1];
+                if (kind == 0x90 && e.bytes[2] > 0)
+                {
+                    ++sounding[key];
+                    ++notesOut;
+                }
+                else if (kind == 0x80 || kind == 0x90)
+                    --sounding[key];
+            }
+            host.clearReceivedMidi();
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    }
+
+    VstHost& host;
+    std::thread worker;
+    std::atomic<bool> stopping { false };
+    std::map<int, int> sounding;
+    int blocks = 0, notesIn = 0, notesOut = 0;
+    bool result = true;
+};
+
+struct Instance
+{
+    std::unique_ptr<VstHost> host;
+    std::unique_ptr<EditorHost> editor;
+    std::unique_ptr<BlockThread> blocks;
+    int x = 0;
+};
+
+class Runner
+{
+public:
+    Runner (Display* d, const ScenarioOptions& o) : display (d), options (o)
+    {
+        const char* dir = std::getenv ("TUNEHIVE_SCREENSHOT_DIR");
+        screenshots = dir != nullptr && *dir != '\0' ? dir : "screenshots";
+    }
+
+    ~Runner() { teardown(); }
+
+    void load (int x)
+    {
+        Instance in;
+        in.host = std::make_unique<VstHost>();
+        in.host->keepLoaded = options.keepLoaded;
+        if (auto error = in.host->load (options.plugin); ! error.empty())
+            fail (error);
+        in.host->start (44100.0, 512);
+        in.x = x;
+        in.editor = std::make_unique<EditorHost> (display, *in.host, x, 0);
+        instances.push_back (std::move (in));
+        current = instances.size() - 1;
+    }
+
+    void startBlockThread() { instances.front().blocks = std::make_unique<BlockThread> (*instances.front().host); }
+
+    void run (const std::string& command, std::istringstream& args)
+    {
+        if (command == "open")
+        {
+            if (editor().isOpen())
+                fail ("the editor is already open");
+            if (! editor().open())
+                fail ("effEditGetRect reported no size");
+        }
+        else if (command == "close") editor().close();
+        else if (command == "idle") idle (integer (args));
+        else if (command == "click")
+        {
+            const int x = integer (args), y = integer (args);
+            std::string button;
+            args >> button;
+            if (! button.empty() && button != "right")
+                fail ("click takes X Y and optionally right");
+            inside (x, y);
+            move (x, y);
+            press (button == "right" ? 3 : 1);
+        }
+        else if (command == "drag")
+        {
+            const int x1 = integer (args), y1 = integer (args), x2 = integer (args), y2 = integer (args);
+            inside (x1, y1);
+            inside (x2, y2);
+            move (x1, y1);
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XFlush (display);
+            idle (40);
+            for (int step = 1; step <= 10; ++step)
+                move (x1 + (x2 - x1) * step / 10, y1 + (y2 - y1) * step / 10);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XFlush (display);
+            idle (40);
+        }
+        else if (command == "key")
+        {
+            const auto name = word (args);
+            const KeySym symbol = XStringToKeysym (name.c_str());
+            const KeyCode code = symbol != NoSymbol ? XKeysymToKeycode (display, symbol) : 0;
+            if (code == 0)
+                fail ("unknown key " + name);
+            if (! editor().isOpen())
+                fail ("key with no editor open");
+            XTestFakeKeyEvent (display, code, True, CurrentTime);
+            XFlush (display);
+            idle (40);
+            XTestFakeKeyEvent (display, code, False, CurrentTime);
+            XFlush (display);
+            idle (40);
+        }
+        else if (command == "capture")
+        {
+            auto name = word (args);
+            if (name.find ('/') != std::string::npos)
+                fail ("a capture name is a file name, not a path");
+            if (name.size() < 4 || name.compare (name.size() - 4, 4, ".png") != 0)
+                name += ".png";
+            const auto path = screenshots + "/" + name;
+            if (! writePng (path, grab()))
+                fail ("cannot write " + path);
+            std::printf ("capture           %s\n", path.c_str());
+        }
+        else if (command == "probe")
+        {
+            const int x = integer (args), y = integer (args);
+            const auto colour = word (args);
+            const int tolerance = integer (args);
+            char* end = nullptr;
+            const long rgb = std::strtol (colour.c_str(), &end, 16);
+            if (colour.size() != 6 || *end != '\0')
+                fail ("a colour is six hex digits");
+            const auto image = grab();
+            if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+                fail ("the probe lies outside the window");
+            const auto* p = image.rgb.data() + (static_cast<size_t> (y) * static_cast<size_t> (image.width) + static_cast<size_t> (x)) * 3;
+            const int want[3] = { static_cast<int> (rgb >> 16) & 255, static_cast<int> (rgb >> 8) & 255, static_cast<int> (rgb) & 255 };
+            char seen[8];
+            std::snprintf (seen, sizeof (seen), "%02x%02x%02x", p[0], p[1], p[2]);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs (p[c] - want[c]) > tolerance)
+                    fail ("pixel (" + std::to_string (x) + ", " + std::to_string (y) + ") is " + seen + ", not " + colour);
+        }
+        else if (command == "expect-size")
+        {
+            const int w = integer (args), h = integer (args);
+            const auto size = editor().size();
+            if (! editor().isOpen() || size != std::make_pair (w, h))
+                fail ("the window is " + text (size));
+        }
+        else if (command == "expect-rect")
+        {
+            const int w = integer (args), h = integer (args);
+            if (editor().lastRect() != std::make_pair (w, h))
+                fail ("effEditGetRect gave " + text (editor().lastRect()));
+        }
+        else if (command == "expect-request")
+        {
+            const auto& requests = editor().sizeRequests();
+            const auto first = word (args);
+            if (first == "none")
+            {
+                if (! requests.empty())
+                    fail (std::to_string (requests.size()) + " size requests, the last " + text (requests.back()));
+            }
+            else
+            {
+                std::istringstream number (first);
+                const int w = integer (number), h = integer (args);
+                if (requests.empty())
+                    fail ("no size request");
+                if (requests.back() != std::make_pair (w, h))
+                    fail ("the last size request was " + text (requests.back()));
+            }
+        }
+        else if (command == "forget-requests") editor().clearSizeRequests();
+        else if (command == "save-chunk")
+        {
+            const auto path = word (args);
+            const auto chunk = host().getChunk();
+            std::ofstream out (path, std::ios::binary);
+            out.write (reinterpret_cast<const char*> (chunk.data()), static_cast<std::streamsize> (chunk.size()));
+            if (! out)
+                fail ("cannot write " + path);
+        }
+        else if (command == "load-chunk")
+        {
+            const auto path = word (args);
+            std::ifstream in (path, std::ios::binary);
+            if (! in)
+                fail ("cannot read " + path);
+            std::vector<std::uint8_t> data ((std::istreambuf_iterator<char> (in)), {});
+            std::printf ("restore chunk     %ld\n", static_cast<long> (host().setChunk (data)));
+        }
+        else if (command == "expect-chunk")
+        {
+            std::string wanted;
+            std::getline (args >> std::ws, wanted);
+            const auto chunk = host().getChunk();
+            const std::string state (chunk.begin(), chunk.end());
+            if (wanted.empty() || state.find (wanted) == std::string::npos)
+                fail ("the chunk lacks " + wanted);
+        }
+        else if (command == "second")
+        {
+            if (word (args) != "instance" || instances.size() != 1)
+                fail ("second instance: only one, after the first");
+            load (1100);
+        }
+        else if (command == "instance")
+        {
+            const int n = integer (args);
+            if (n < 1 || n > static_cast<int> (instances.size()))
+                fail ("no instance " + std::to_string (n));
+            current = static_cast<size_t> (n - 1);
+        }
+        else if (command == "unload")
+        {
+            auto& in = loaded();
+            if (in.blocks != nullptr && ! in.blocks->stop())
+                blockFailure = true;
+            in.blocks.reset();
+            // effClose first: the plug-in tears down its own window inside ours.
+            in.host->close();
+            in.editor->abandon();
+            in.editor.reset();
+            in.host.reset();
+        }
+        else if (command == "edit-idle") host().dispatch (effEditIdle);
+        else if (command == "edit-rect")
+        {
+            ERect* r = nullptr;
+            host().dispatch (effEditGetRect, 0, 0, &r);
+        }
+        else if (command == "open-without-rect")
+        {
+            if (editor().isOpen())
+                fail ("the editor is already open");
+            editor().openWithoutRect();
+        }
+        else
+            fail ("unknown command " + command);
+
+        std::string rest;
+        if (command != "expect-chunk" && (args >> rest))
+            fail ("unexpected " + rest);
+    }
+
+    // Stops the block thread and reports whether it played cleanly.
+    bool finishBlocks()
+    {
+        for (auto& in : instances)
+            if (in.blocks != nullptr)
+            {
+                if (! in.blocks->stop())
+                    blockFailure = true;
+                in.blocks.reset();
+            }
+        return ! blockFailure;
+    }
+
+    void teardown()
+    {
+        finishBlocks();
+        for (auto& in : instances)
+        {
+            if (in.editor != nullptr && in.editor->isOpen())
+                in.editor->close();
+            in.editor.reset();
+            in.host.reset();
+        }
+        instances.clear();
+    }
+
+private:
+    Instance& loaded()
+    {
+        if (instances.empty() || instances[current].host == nullptr)
+            fail ("no plug-in loaded");
+        return instances[current];
+    }
+    VstHost& host() { return *loaded().host; }
+    EditorHost& editor() { return *loaded().editor; }
+
+    void idle (int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+        do
+        {
+            for (auto& in : instances)
+                if (in.editor != nullptr && in.editor->isOpen())
+                    in.editor->idle();
+            std::this_thread::sleep_for (std::chrono::milliseconds (33));
+        } while (std::chrono::steady_clock::now() < end);
+    }
+
+    void inside (int x, int y)
+    {
+        auto& e = editor();
+        if (! e.isOpen())
+            fail ("no editor open");
+        const auto [w, h] = e.size();
+        if (x < e.x() || y < e.y() || x >= e.x() + w || y >= e.y() + h)
+            fail ("(" + std::to_string (x) + ", " + std::to_string (y) + ") lies outside the window");
+    }
+
+    void move (int x, int y)
+    {
+        XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
+        XFlush (display);
+        idle (40);
+    }
+
+    void press (unsigned button)
+    {
+        XTestFakeButtonEvent (display, button, True, CurrentTime);
+        XFlush (display);
+        idle (40);
+        XTestFakeButtonEvent (display, button, False, CurrentTime);
+        XFlush (display);
+        idle (40);
+    }
+
+    RgbImage grab()
+    {
+        if (! editor().isOpen())
+            fail ("no editor open to capture");
+        auto image = editor().capture();
+        if (image.width == 0)
+            fail ("cannot read the window back");
+        return image;
+    }
+
+    static int integer (std::istringstream& args)
+    {
+        std::string w;
+        if (! (args >> w))
+            fail ("a number is missing");
+        char* end = nullptr;
+        const long value = std::strtol (w.c_str(), &end, 10);
+        if (*end != '\0' || value < -100000 || value > 100000)
+            fail ("not a number: " + w);
+        return static_cast<int> (value);
+    }
+
+    static std::string word (std::istringstream& args)
+    {
+        std::string w;
+        if (! (args >> w))
+            fail ("an argument is missing");
+        return w;
+    }
+
+    static std::string text (std::pair<int, int> size)
+    {
+        return std::to_string (size.first) + " x " + std::to_string (size.second);
+    }
+
+    Display* display;
+    const ScenarioOptions& options;
+    std::string screenshots;
+    std::vector<Instance> instances;
+    size_t current = 0;
+    bool blockFailure = false;
+};
+} // namespace
+
+int runScenario (const ScenarioOptions& options)
+{
+    std::ifstream in (options.file);
+    if (! in)
+    {
+        std::fprintf (stderr, "tunehive-host: cannot read %s\n", options.file.c_str());
+        return 2;
+    }
+
+    Display* display = xsession::open();
+    if (display == nullptr)
+    {
+        std::fprintf (stderr, "tunehive-host: no X display to open the editor on (is DISPLAY set?)\n");
+        return 1;
+    }
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (! XTestQueryExtension (display, &event, &error, &major, &minor))
+    {
+        std::fprintf (stderr, "tunehive-host: the X server has no XTEST extension\n");
+        XCloseDisplay (display);
+        return 1;
+    }
+
+    int status = 0;
+    {
+        Runner runner (display, options);
+        std::string line;
+        int number = 0;
+        try
+        {
+            runner.load (0);
+            if (options.blockThread)
+                runner.startBlockThread();
+            while (std::getline (in, line))
+            {
+                ++number;
+                std::istringstream args (line);
+                std::string command;
+                if (! (args >> command) || command[0] == '#')
+                    continue;
+                std::printf ("%s:%d: %s\n", options.file.c_str(), number, line.c_str());
+                std::fflush (stdout);
+                runner.run (command, args);
+            }
+        }
+        catch (const Failure& f)
+        {
+            std::printf ("FAILED %s:%d: %s\n", options.file.c_str(), number, f.text.c_str());
+            status = 1;
+        }
+        if (! runner.finishBlocks())
+        {
+            std::printf ("FAILED the block thread left notes sounding\n");
+            status = 1;
+        }
+        if (xsession::errorCount() > 0)
+        {
+            std::printf ("FAILED %d X errors\n", xsession::errorCount());
+            status = 1;
+        }
+        runner.teardown();
+    }
+    if (xsession::errorCount() > 0 && status == 0)
+    {
+        std::printf ("FAILED %d X errors while tearing down\n", xsession::errorCount());
+        status = 1;
+    }
+    XCloseDisplay (display);
+    if (status == 0)
+        std::printf ("scenario passed\n");
+    return status;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// Runs a scenario file against the plug-in's editor in a real X window (see Scenario.cpp for
+// the commands). Returns the process exit status: 0 when every line passed.
+struct ScenarioOptions
+{
+    std::string plugin;
+    std::string file;
+    bool blockThread = false; // play notes through processReplacing on a second thread meanwhile
+    bool keepLoaded = false;  // leave the library mapped at exit, so leak stacks stay readable
+};
+
+int runScenario (const ScenarioOptions& options);
