@@ -10,6 +10,7 @@ edit_chunk "$scratch/fresh.chunk" "$scratch/bounds-only.chunk" editorBounds "0 0
 edit_chunk "$scratch/fresh.chunk" "$scratch/bounds-900.chunk" editorBounds "0 0 900 675"
 check "collapse and expand through the chunk, reopen at the stored size" \
     run_scenario "$scenarios/collapse_restore.txt"
+check "the settings overlay opens from the header and closes by its X" run_scenario "$scenarios/settings.txt"
 check "the resize corner asks for a 4:3 size and the chunk keeps it" run_scenario "$scenarios/resize_corner.txt"
 
 finish
