@@ -164,7 +164,7 @@ struct SequencerRig
     // When set, the host also gives its song position in quarter notes, advanced here.
     std::optional<double> ppq;
     // Every block's output, as the receiving synthesiser holds it.
-    enginetest::NoteReceiver receiver;
+    testsupport::NoteReceiver receiver;
     bool collect = true;
     std::vector<Event> host, pads;
 };

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-using enginetest::NoteReceiver;
+using testsupport::NoteReceiver;
 
 namespace
 {

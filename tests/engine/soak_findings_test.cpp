@@ -20,7 +20,7 @@ TEST (SoakFindings, ASoftKeyInRelativeVelocityModeStillStrikesItsVoices)
         rig.noteOn (60, keyVelocity);
         rig.block();
 
-        enginetest::NoteReceiver receiver;
+        testsupport::NoteReceiver receiver;
         receiver.receive (rig.output);
         const auto struck = eventsOf (rig.output, 0x90);
         ASSERT_FALSE (struck.empty());

@@ -1,6 +1,7 @@
 #include "UiHarness.h"
 
 #include "AllocationCounter.h"
+#include "NoteReceiver.h"
 #include "engine/BWThreadRandom.h"
 #include "plugin/BWManager.h"
 #include "plugin/BWProcessor.h"
@@ -28,26 +29,13 @@ TEST (EditorRealtime, BlocksWithTheEditorOpenDoNotAllocateAndEndEveryNote)
     juce::MidiBuffer midi;
     midi.ensureSize ((size_t) BWRenderer::midiBufferBytesFor (blockSize));
     // Counted on the audio thread, so in fixed storage: [channel - 1][note].
-    std::array<std::array<int, 128>, 16> sounding {};
-    int noteOns = 0;
+    // Received on the audio thread: the receiver allocates nothing.
+    testsupport::NoteReceiver receiver;
 
     const auto block = [&]
     {
         processor.processBlock (audio, midi);
-        for (const auto meta : midi)
-        {
-            const auto message = meta.getMessage();
-            auto& channel = sounding[(size_t) juce::jlimit (1, 16, message.getChannel()) - 1];
-            if (message.isNoteOn())
-            {
-                ++channel[(size_t) message.getNoteNumber()];
-                ++noteOns;
-            }
-            else if (message.isNoteOff() && channel[(size_t) message.getNoteNumber()] > 0)
-                --channel[(size_t) message.getNoteNumber()];
-            else if (message.isAllNotesOff() || message.isAllSoundOff())
-                channel.fill (0);
-        }
+        receiver.receive (midi);
         midi.clear();
     };
 
@@ -81,10 +69,8 @@ TEST (EditorRealtime, BlocksWithTheEditorOpenDoNotAllocateAndEndEveryNote)
     ASSERT_TRUE (uitest::flushMessages());
 
     EXPECT_EQ (allocations, 0u);
-    EXPECT_GT (noteOns, 0) << "the blocks played something";
-    for (size_t c = 0; c < sounding.size(); ++c)
-        for (size_t n = 0; n < 128; ++n)
-            EXPECT_EQ (sounding[c][n], 0) << "channel " << c + 1 << " note " << n << " still sounds";
+    EXPECT_GT (receiver.noteOns, 0) << "the blocks played something";
+    EXPECT_TRUE (receiver.silent()) << receiver.describe() << " still sounds";
 
     editor.reset();
     processor.releaseResources();

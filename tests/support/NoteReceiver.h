@@ -2,7 +2,8 @@
 
 // What a synthesiser at the far end of the cable holds: a note-on marks (channel, note) as
 // sounding; a note-off of it, or controller 123 (all notes off) on its channel, clears it.
-// Engine tests feed it the plug-in's output to check that every note struck has ended.
+// Tests feed it the plug-in's output to check that every note struck has ended. Receiving
+// allocates nothing, so it may run on the audio thread.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -10,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-namespace enginetest
+namespace testsupport
 {
 class NoteReceiver
 {
@@ -25,7 +26,10 @@ public:
         const auto note = (std::size_t) (data[1] & 0x7F);
 
         if (kind == 0x90)
+        {
             channel[note] = data[2] > 0;
+            noteOns += data[2] > 0 ? 1 : 0;
+        }
         else if (kind == 0x80)
             channel[note] = false;
         else if (kind == 0xB0 && data[1] == 123)
@@ -68,9 +72,16 @@ public:
         return text.empty() ? "nothing" : text;
     }
 
-    void reset() { sounding = {}; }
+    void reset()
+    {
+        sounding = {};
+        noteOns = 0;
+    }
+
+    // Note-ons received (velocity above 0) since construction or reset.
+    int noteOns = 0;
 
 private:
     std::array<std::array<bool, 128>, 16> sounding {};
 };
-} // namespace enginetest
+} // namespace testsupport
