@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BenchSupport.h"
 #include "engine/BWRenderer.h"
 #include "plugin/BWProcessor.h"
 
@@ -30,13 +31,6 @@ public:
 
     explicit BlockHarness (Path p) : path (p)
     {
-        // The plug-in's files go to a scratch folder, never the real home.
-        dataHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tunehive-bench", "");
-        dataHome.createDirectory();
-        if (const char* old = std::getenv ("XDG_DATA_HOME"))
-            previousDataHome = std::string (old);
-        setenv ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8(), 1);
-
         processor = std::make_unique<BWProcessor>();
         processor->setPlayHead (&playHead);
         if (path == Path::processor)
@@ -53,11 +47,6 @@ public:
     ~BlockHarness()
     {
         processor.reset();
-        if (previousDataHome)
-            setenv ("XDG_DATA_HOME", previousDataHome->c_str(), 1);
-        else
-            unsetenv ("XDG_DATA_HOME");
-        dataHome.deleteRecursively();
     }
 
     BWManager& manager() { return processor->manager; }
@@ -137,16 +126,9 @@ public:
     }
 
     const Path path;
-    juce::File dataHome;
-    std::optional<std::string> previousDataHome;
+    ScopedDataHome dataHome;
     std::unique_ptr<BWProcessor> processor;
-
-    struct PlayHead final : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override { return info; }
-        PositionInfo info;
-    };
-    PlayHead playHead;
+    HostPlayHead playHead;
 
     juce::AudioBuffer<float> audio { 2, blockSize };
     juce::MidiBuffer midi;

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "model/BWConstants.h"
 #include "plugin/BWProcessor.h"
 
@@ -12,19 +13,8 @@ namespace
 // The plug-in under a throw-away data folder, so runs never touch the user's presets.
 struct LibraryBench
 {
-    LibraryBench()
-        : home (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tunehive-library-bench", ""))
-    {
-        home.createDirectory();
-        setenv ("XDG_DATA_HOME", home.getFullPathName().toRawUTF8(), 1);
-        processor = std::make_unique<BWProcessor>();
-    }
-
-    ~LibraryBench()
-    {
-        processor.reset();
-        home.deleteRecursively();
-    }
+    LibraryBench() { processor = std::make_unique<BWProcessor>(); }
+    ~LibraryBench() { processor.reset(); }
 
     BWPresetManager& library() { return processor->manager.presetManager; }
 
@@ -35,7 +25,7 @@ struct LibraryBench
         library().deliverJobResults();
     }
 
-    juce::File home;
+    bench::ScopedDataHome home { "tunehive-library-bench" };
     std::unique_ptr<BWProcessor> processor;
 };
 

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "FullModel.h"
 #include "plugin/BWProcessor.h"
 
@@ -10,21 +11,10 @@ namespace
 // The plug-in under a throw-away data folder, so runs never touch the user's presets.
 struct BenchPlugin
 {
-    BenchPlugin()
-        : home (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tunehive-bench", ""))
-    {
-        home.createDirectory();
-        setenv ("XDG_DATA_HOME", home.getFullPathName().toRawUTF8(), 1);
-        processor = std::make_unique<BWProcessor>();
-    }
+    BenchPlugin() { processor = std::make_unique<BWProcessor>(); }
+    ~BenchPlugin() { processor.reset(); }
 
-    ~BenchPlugin()
-    {
-        processor.reset();
-        home.deleteRecursively();
-    }
-
-    juce::File home;
+    bench::ScopedDataHome home;
     std::unique_ptr<BWProcessor> processor;
 };
 

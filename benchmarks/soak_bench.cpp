@@ -2,6 +2,7 @@
 // set up the way a host restores it (a state chunk) and the blocks run through the processor.
 // Reported as microseconds per block and as a percentage of the block period (10.67 ms).
 
+#include "BenchSupport.h"
 #include "plugin/BWManager.h"
 #include "plugin/BWProcessor.h"
 
@@ -32,12 +33,6 @@ class SoakBench
 public:
     explicit SoakBench (const Family& f)
     {
-        dataHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tunehive-soak-bench", "");
-        dataHome.createDirectory();
-        if (const char* old = std::getenv ("XDG_DATA_HOME"))
-            previousDataHome = std::string (old);
-        setenv ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8(), 1);
-
         processor = std::make_unique<BWProcessor>();
         processor->setPlayHead (&playHead);
         processor->prepareToPlay (sampleRate, blockSize);
@@ -100,11 +95,6 @@ public:
     ~SoakBench()
     {
         processor.reset();
-        if (previousDataHome)
-            setenv ("XDG_DATA_HOME", previousDataHome->c_str(), 1);
-        else
-            unsetenv ("XDG_DATA_HOME");
-        dataHome.deleteRecursively();
     }
 
     void run (benchmark::State& state)
@@ -137,16 +127,9 @@ public:
     }
 
 private:
-    juce::File dataHome;
-    std::optional<std::string> previousDataHome;
+    bench::ScopedDataHome dataHome { "tunehive-soak-bench" };
     std::unique_ptr<BWProcessor> processor;
-
-    struct PlayHead final : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override { return info; }
-        PositionInfo info;
-    };
-    PlayHead playHead;
+    bench::HostPlayHead playHead;
 
     juce::AudioBuffer<float> audio { 2, blockSize };
     juce::MidiBuffer midi, input;
