@@ -25,7 +25,7 @@ struct LibraryBench
         library().deliverJobResults();
     }
 
-    bench::ScopedDataHome home { "tunehive-library-bench" };
+    bench::ScopedDataHome home;
     std::unique_ptr<BWProcessor> processor;
 };
 
@@ -70,7 +70,7 @@ static void BM_ExportPackOf500Presets (benchmark::State& state)
     auto& library = bench.library();
     writeUserPresets (library, 500, presetText());
     library.packs.push_back (packOf ("Big", library.userIds));
-    const auto destination = bench.home.getChildFile ("Big.thpack");
+    const auto destination = bench.home.folder.getChildFile ("Big.thpack");
 
     for (auto _ : state)
     {
@@ -88,7 +88,7 @@ static void BM_ImportPackOf500Presets (benchmark::State& state)
     auto& library = bench.library();
     writeUserPresets (library, 500, presetText());
     library.packs.push_back (packOf ("Big", library.userIds));
-    const auto archive = bench.home.getChildFile ("Big.thpack");
+    const auto archive = bench.home.folder.getChildFile ("Big.thpack");
     library.exportPack (0, archive, {});
     bench.settle();
 

@@ -127,7 +127,7 @@ public:
     }
 
 private:
-    bench::ScopedDataHome dataHome { "tunehive-soak-bench" };
+    bench::ScopedDataHome dataHome;
     std::unique_ptr<BWProcessor> processor;
     bench::HostPlayHead playHead;
 

@@ -36,7 +36,6 @@ public:
     ScopedDataHome()
         : folder (makeUniqueFolder())
     {
-
         if (const char* old = std::getenv ("XDG_DATA_HOME"))
             previous = std::string (old);
 
