@@ -608,9 +608,11 @@ void BWRenderer::renderSoundingVoiceGroup (int t, VoiceGroup& g, juce::MidiBuffe
         }
         else
         {
-            // The previous step's note keeps sounding: it glides into the new one.
+            // The previous step's note keeps sounding: it glides into the new one. A note
+            // struck before fluid transitions were switched on has no glide: it ends here.
+            const bool gliding = g.hasActiveGlides();
             g.prepareGlides (fluidTransitionDuration.get(), sampleRate);
-            releaseVoiceGroup (g, t, out, false);
+            releaseVoiceGroup (g, t, out, ! gliding);
             g.makeNoteOns (list);
         }
 

@@ -70,8 +70,10 @@ void BWRenderer::startChord (VoiceGroup& g, const BWChord& c, int velocityRefere
 
     // A new voicing forgets which notes the old one struck, so a group that still sounds
     // (the step jumped back into a chord, or a chord starts inside another) is ended here.
-    // Under fluid transitions its voices glide on instead and the next stop ends them.
-    if (! fluid && (g.voiceCount != 0 || g.hasActiveGlides()))
+    // Under fluid transitions its gliding voices glide on instead and the next stop ends
+    // them; notes struck before fluid transitions were switched on have no glide to carry
+    // them and end here as well.
+    if (g.hasActiveGlides() ? ! fluid : g.voiceCount != 0)
         stopVoiceGroup (g, t, out, false);
 
     BWVoicingContext context;
