@@ -652,8 +652,10 @@ void BWRenderer::releaseVoiceGroup (VoiceGroup& g, int t, juce::MidiBuffer& out,
     if (! send)
         return;
 
-    if (fluidTransitions.get())
-        g.endGlides (list);
+    // A gliding voice holds the note it first struck, on its own channel: the note-off goes
+    // there. Also when fluid transitions were switched off since, or its note would sound on
+    // beside the next step's.
+    g.endGlides (list);
 
     for (const auto& m : list)
         endNote (m, t, out, *keys);

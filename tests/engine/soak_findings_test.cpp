@@ -15,14 +15,30 @@ namespace
 // The switch as a host's state restore on its own thread makes it: the listeners, and the
 // all-notes-off the switch asks for, wait for the message thread, which may run many
 // blocks later (never, in these tests).
-void switchFluidTransitionsOnFromTheHostsThread (BWRenderer& r)
+void switchFluidTransitionsFromTheHostsThread (BWRenderer& r, bool on)
 {
-    std::thread host ([&r]
+    std::thread host ([&r, on]
                       {
                           const ScopedNotificationsDeferred deferred;
-                          r.fluidTransitions.set (true, BWWriteFlags::notify);
+                          r.fluidTransitions.set (on, BWWriteFlags::notify);
                       });
     host.join();
+}
+
+int soundingNotes (const testsupport::NoteReceiver& receiver)
+{
+    int n = 0;
+    for (int channel = 1; channel <= 16; ++channel)
+        for (int note = 0; note < 128; ++note)
+            n += receiver.sounds (channel, note) ? 1 : 0;
+    return n;
+}
+
+void playArpeggios (BWDice& dice, BWArpeggiatorMode mode)
+{
+    dice.chordMode.set (BWChordMode::arpeggiator, BWWriteFlags::notify);
+    dice.arpeggiatorMode.set (mode, BWWriteFlags::notify);
+    dice.arpeggiatorNoteLength.set (BWNoteLength::thirtySecond, BWWriteFlags::notify);
 }
 
 BWChord timingChord (int firstStep, int steps, int note)
@@ -78,11 +94,7 @@ TEST (SoakFindings, NotesStruckBeforeFluidTransitionsEndWhenTheirKeyPadOrTranspo
         auto block = [&] { rig.block(); receiver.receive (rig.output); };
 
         if (source == Source::keyArpeggio)
-        {
-            rig.m.dice.chordMode.set (BWChordMode::arpeggiator, BWWriteFlags::notify);
-            rig.m.dice.arpeggiatorMode.set (BWArpeggiatorMode::up, BWWriteFlags::notify);
-            rig.m.dice.arpeggiatorNoteLength.set (BWNoteLength::thirtySecond, BWWriteFlags::notify);
-        }
+            playArpeggios (rig.m.dice, BWArpeggiatorMode::up);
 
         if (source == Source::pad)
         {
@@ -97,7 +109,7 @@ TEST (SoakFindings, NotesStruckBeforeFluidTransitionsEndWhenTheirKeyPadOrTranspo
         block();
         ASSERT_FALSE (receiver.silent()) << "the first chord sounds";
 
-        switchFluidTransitionsOnFromTheHostsThread (rig.r);
+        switchFluidTransitionsFromTheHostsThread (rig.r, true);
 
         if (source == Source::key)
             rig.noteOn (67, 100, 10);
@@ -126,10 +138,48 @@ TEST (SoakFindings, ASequencedChordStruckBeforeFluidTransitionsEndsWithTheTransp
     // A sixteenth is 6000 samples: the first chord sounds, then the switch, then the second.
     auto end = rig.play (0, 6000);
     ASSERT_FALSE (rig.receiver.silent()) << "the first chord sounds";
-    switchFluidTransitionsOnFromTheHostsThread (rig.r);
+    switchFluidTransitionsFromTheHostsThread (rig.r, true);
     end = rig.play (end, 12000);
 
     rig.stopped (end);
     rig.stopped (end + sequencertest::SequencerRig::blockSize);
     EXPECT_TRUE (rig.receiver.silent()) << rig.receiver.describe();
+}
+
+// The other way round: a gliding arpeggio's note-off at its next step went to the step's own
+// channel and note once fluid transitions were switched off, which never sounded there. The
+// glide's note sounded on beside every later step until the key was released.
+TEST (SoakFindings, AnArpeggioEndsItsGlidesAtTheNextStepAfterFluidTransitionsAreSwitchedOff)
+{
+    for (const auto mode : { BWArpeggiatorMode::up, BWArpeggiatorMode::all })
+    {
+        SCOPED_TRACE (mode == BWArpeggiatorMode::up ? "one note a step" : "all notes a step");
+        MidiInputRig rig;
+        testsupport::NoteReceiver receiver;
+        auto block = [&] { rig.block(); receiver.receive (rig.output); };
+
+        playArpeggios (rig.m.dice, mode);
+        rig.r.fluidTransitions.set (true, BWWriteFlags::notify);
+        block(); // the all-notes-off of the switch
+
+        rig.noteOn (60, 100);
+        for (int i = 0; i < 8; ++i)
+            block();
+
+        ASSERT_TRUE (rig.r.playedGroup.hasActiveGlides());
+        const int gliding = soundingNotes (receiver);
+        ASSERT_GT (gliding, 0);
+
+        switchFluidTransitionsFromTheHostsThread (rig.r, false);
+
+        for (int i = 0; i < 16; ++i)
+        {
+            block();
+            ASSERT_LE (soundingNotes (receiver), gliding) << "block " << i << ": " << receiver.describe();
+        }
+
+        rig.noteOff (60);
+        block();
+        EXPECT_TRUE (receiver.silent()) << receiver.describe();
+    }
 }
