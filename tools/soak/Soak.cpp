@@ -98,9 +98,10 @@ public:
                 ++soundingCount;
             ++noteOns;
 
-            // Four voice groups of five voices (played, robot, human, pad) sound at once, and an
-            // arpeggio step may overlap the next while it glides; far more means note-offs went
-            // missing.
+            // Four voice groups of five voices (played, robot, human, pad) sound at once and no
+            // more: a group re-strikes a note it holds with a note-off first, and under fluid
+            // transitions a voice's new note bends the note it holds instead of striking
+            // another. One more means a note-off went missing.
             if (soundingCount > maxSounding)
             {
                 std::snprintf (text, sizeof text, "%d notes sounding at once, more than the voice groups hold: %s",
@@ -172,7 +173,7 @@ public:
         return text;
     }
 
-    static constexpr int maxSounding = 25;
+    static constexpr int maxSounding = 20;
     std::array<std::array<int, 128>, 16> count {};
     int soundingCount = 0;
     std::array<int, 16> bend { 8192, 8192, 8192, 8192, 8192, 8192, 8192, 8192,
