@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -555,7 +556,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     const int roundTripBlock = r.chance (0.25) ? r.below (std::max (1, settings.blocks)) : -1;
     auto processOne = [&] (int block, int numSamples)
     {
-        std::sort (in.begin(), in.end(), [] (const Event& a, const Event& b) { return a.offset < b.offset; });
+        // Stable: events at one offset keep the order the scenario made them in.
+        std::stable_sort (in.begin(), in.end(), [] (const Event& a, const Event& b) { return a.offset < b.offset; });
         out.clear();
         target.process (in, numSamples, transport, out);
         input.swap (in);
@@ -628,6 +630,18 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         if (numSamples > 0 && r.chance (0.3))
         {
             const int n = r.in (1, 6);
+            // Where this block last pressed or released each key and pad: a later press or
+            // release of it may not come earlier in the block, or the plug-in would hear
+            // them in the other order and hold what the scenario counts as released.
+            std::map<std::pair<int, int>, int> keyEventAt;
+            std::map<int, int> padEventAt;
+            auto notBefore = [] (auto& last, const auto& key, int offset)
+            {
+                auto [it, added] = last.insert ({ key, offset });
+                if (! added)
+                    it->second = std::max (it->second, offset);
+                return it->second;
+            };
 
             for (int i = 0; i < n; ++i)
             {
@@ -639,7 +653,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                 {
                     // A key; a held one is struck again (legato, a repeat).
                     const int note = r.in (24, 96);
-                    in.push_back ({ offset, { (std::uint8_t) (0x90 | channel), (std::uint8_t) note, (std::uint8_t) r.in (1, 127) } });
+                    in.push_back ({ notBefore (keyEventAt, std::pair { channel, note }, offset),
+                                    { (std::uint8_t) (0x90 | channel), (std::uint8_t) note, (std::uint8_t) r.in (1, 127) } });
                     held.insert ({ channel, note });
                 }
                 else if (what <= 4 && ! held.empty())
@@ -647,7 +662,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                     auto it = held.begin();
                     std::advance (it, r.below ((int) held.size()));
                     const bool zeroVelocity = r.chance (0.4);
-                    in.push_back ({ offset, { (std::uint8_t) ((zeroVelocity ? 0x90 : 0x80) | it->first), (std::uint8_t) it->second, 0 } });
+                    in.push_back ({ notBefore (keyEventAt, *it, offset),
+                                    { (std::uint8_t) ((zeroVelocity ? 0x90 : 0x80) | it->first), (std::uint8_t) it->second, 0 } });
                     held.erase (it);
                 }
                 else if (what == 5)
@@ -657,6 +673,7 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                     if (! settings.diceControllers && cc < firstLearnedController + 10)
                         cc = r.in (firstLearnedController + 10, lastLearnedController);
                     int value = r.below (128);
+                    int at = offset;
                     if (cc >= firstPadController)
                     {
                         value = padsDown.count (cc) != 0 ? 0 : r.in (1, 127);
@@ -664,8 +681,9 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                             padsDown.insert (cc);
                         else
                             padsDown.erase (cc);
+                        at = notBefore (padEventAt, cc, offset);
                     }
-                    in.push_back ({ offset, { (std::uint8_t) (0xB0 | channel), (std::uint8_t) cc, (std::uint8_t) value } });
+                    in.push_back ({ at, { (std::uint8_t) (0xB0 | channel), (std::uint8_t) cc, (std::uint8_t) value } });
                 }
                 else if (what == 6)
                 {
