@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -364,6 +365,10 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     int bendRange = 48;
     int steps = 32;
 
+    // The plug-in's learned controllers and input channel as it starts: the musician's pads
+    // and preset slots are played on them.
+    std::unique_ptr<juce::XmlElement> learned;
+
     // One edit of the model through the state chunk, as a host restoring a document or a
     // user changing a setting would make it.
     auto edit = [&] (bool everything)
@@ -378,6 +383,17 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         if (settings.trace)
             std::printf ("edit %d\n", what);
         auto is = [&] (int n) { return what < 0 || what == n; };
+
+        // Whole edits also learn the controllers again that an out-of-domain document may
+        // have unlearned: a pad held through it is released on the controller that pressed it.
+        if (everything)
+        {
+            auto* midi = child (*doc, "MidiManager");
+            if (learned == nullptr)
+                learned = std::make_unique<juce::XmlElement> (*midi);
+            else
+                doc->replaceChildElement (midi, new juce::XmlElement (*learned));
+        }
 
         if (is (0))
             seq->setAttribute ("enabled", r.chance (0.8) ? 1 : 0);
