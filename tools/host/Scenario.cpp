@@ -424,7 +424,7 @@ private:
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
         XTestFakeButtonEvent (display, button, False, CurrentTime);
         XFlush (display);
-        idle (80);
+        idle (40);
     }
 
     void stroke (KeyCode code)
@@ -434,7 +434,7 @@ private:
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
         XTestFakeKeyEvent (display, code, False, CurrentTime);
         XFlush (display);
-        idle (80);
+        idle (40);
     }
 
     RgbImage grab()
