@@ -1089,9 +1089,11 @@ void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
     auto event = midi.cbegin();
     const auto end = midi.cend();
 
-    // Every sample of the block is walked, those before position 0 too (a count-in, a
+    // The walk covers the whole block, the samples before position 0 too (a count-in, a
     // negative timeline): keys, pads and the stops must work there. Only the sequencer clock
     // waits for position 0. i is the clock's index, counted from the block's position 0.
+    // Unless the reference walk is asked for, it visits only the samples where something is
+    // due and jumps over the rest.
     for (int t = 0; t < numSamples; ++t)
     {
         const int i = t - preRoll;
