@@ -220,7 +220,8 @@ int BWRenderer::nextBusySample (int t, int nextEvent) const noexcept
         if (padsLockedToTempo() && ! padPending)
         {
             const std::int64_t position = blockStartPosition + next;
-            limit = firstChange (limit, [this, position] (std::int64_t k) { return padGridIndexAt (position + k) != lastPadGridIndex; });
+            limit = firstChange (limit, [this, position] (std::int64_t k)
+                                 { return padGridIndexAt (position + k) != lastPadGridIndex; });
         }
     }
 

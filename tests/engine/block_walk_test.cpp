@@ -89,7 +89,8 @@ TEST (BlockWalk, TheJumpingWalkSendsWhatTheReferenceWalkSends)
           {
               rig.r.fluidTransitions.set (true, BWWriteFlags::notify);
               rig.r.fluidTransitionDuration.set (0.05f, BWWriteFlags::notify);
-              rig.setRobot ({ delayed (0, 2, 60), delayed (2, 3, 65), arpeggio (6, 4, 70, BWArpeggiatorMode::up, BWNoteLength::thirtySecond, 0) });
+              rig.setRobot ({ delayed (0, 2, 60), delayed (2, 3, 65),
+                              arpeggio (6, 4, 70, BWArpeggiatorMode::up, BWNoteLength::thirtySecond, 0) });
               rig.setHuman ({ delayed (1, 4, 55), delayed (8, 2, 62) });
               const auto at = rig.play (0, 50000, 1000, 120.0);
               rig.play (at, 50000, 1000, 97.5);
