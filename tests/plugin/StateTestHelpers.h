@@ -98,19 +98,19 @@ inline BWChord randomChord (juce::Random& r, int firstStepMax)
     c.inversionsInfinity = flag();
     c.inversionsLock = flag();
     for (auto& v : c.velocities)
-        v = byte();
+        v = (std::uint8_t) pick (r, 0, 128);
     c.velocitiesInfinity = flag();
     c.velocitiesLock = flag();
     c.mode = (BWChordMode) pick (r, 0, 2);
     for (auto& v : c.timings)
-        v = byte();
+        v = (std::uint8_t) pick (r, 0, 128);
     c.timingsInfinity = flag();
     c.timingsLock = flag();
     c.arpeggiatorMode = (BWArpeggiatorMode) pick (r, 0, 5);
     c.arpeggiatorModeTrigger = flag();
     c.arpeggiatorNoteLength = (BWNoteLength) pick (r, 0, 11);
     c.arpeggiatorNoteLengthTrigger = flag();
-    c.arpeggiatorSwing = byte();
+    c.arpeggiatorSwing = (std::uint8_t) pick (r, 0, 127);
     for (auto& v : c.syncTimings)
         v = (std::uint8_t) pick (r, 0, 12);
     c.syncTimingsInfinity = flag();
@@ -142,11 +142,13 @@ inline BWVoiceInts randomInts (juce::Random& r, int lo, int hi)
     return v;
 }
 
-inline juce::Range<int> randomRange (juce::Random& r, int lo, int hi)
+inline juce::Range<int> randomRange (juce::Random& r, int lo, int hi, int startHi)
 {
-    const int a = pick (r, lo, hi);
+    const int a = pick (r, lo, startHi);
     return { a, pick (r, a, hi) };
 }
+
+inline juce::Range<int> randomRange (juce::Random& r, int lo, int hi) { return randomRange (r, lo, hi, hi); }
 } // namespace detail
 
 // Fills every stored value of the model with a random value inside its domain. Tempo is
@@ -195,12 +197,13 @@ inline void randomiseModel (BWManager& m, juce::Random& r)
     d.locks.set (locks, n);
     d.inversionsInfinity.set (coin (r), n);
     d.inversionsLock.set (coin (r), n);
-    d.velocityRange.set (randomRange (r, 0, 128), n);
+    // Range starts stay on the editor's 0..122 scale.
+    d.velocityRange.set (randomRange (r, 0, 128, 122), n);
     d.velocities.set (randomInts (r, 0, 128), n);
     d.velocitiesInfinity.set (coin (r), n);
     d.velocitiesLock.set (coin (r), n);
     d.chordMode.set ((BWChordMode) pick (r, 0, 2), n);
-    d.timingRange.set (randomRange (r, 0, 128), n);
+    d.timingRange.set (randomRange (r, 0, 128, 122), n);
     d.timings.set (randomInts (r, 0, 128), n);
     d.timingsInfinity.set (coin (r), n);
     d.timingsLock.set (coin (r), n);
@@ -245,7 +248,7 @@ inline void randomiseModel (BWManager& m, juce::Random& r)
     progression.notes = randomBits<12> (r);
     const int items = r.nextInt (33);
     for (int i = 0; i < items; ++i)
-        progression.progression.push_back (pick (r, -24, 24));
+        progression.progression.push_back (pick (r, 0, 11));
     progression.randomize = coin (r);
     s.noteProgression.set (progression, n);
     s.notePreset.set (pick (r, -1, 17), n);
@@ -291,6 +294,8 @@ inline std::string domainViolations (BWManager& m)
     const auto range = s.activeRange.get();
     need (in (range.getStart(), 0, 63) && in (range.getEnd(), range.getStart(), 63), "activeRange");
     need (s.noteProgression.get().progression.size() <= 32, "progression");
+    for (auto p : s.noteProgression.get().progression)
+        need (in (p, 0, 11), "progression entry");
     need (in (s.rhythmicPreset.get(), 0, numBuiltInRhythmicPresets + (int) m.rhythmicPresetsManager.userPresets.get().size() - 1),
           "rhythmicPreset");
 
@@ -301,7 +306,13 @@ inline std::string domainViolations (BWManager& m)
                   && in (c.note, 0, 127) && in (c.firstStep, 0, firstStepMax);
         for (auto t : c.syncTimings)
             ok = ok && in (t, 0, 12);
-        return ok;
+        for (auto v : c.velocities)
+            ok = ok && in (v, 0, 128);
+        for (auto t : c.timings)
+            ok = ok && in (t, 0, 128);
+        for (const auto& voice : c.inversions)
+            ok = ok && in (voice.octave, -1, 1);
+        return ok && in (c.arpeggiatorSwing, 0, 127);
     };
     for (const auto& c : s.robotChordsState.get())
         need (chordOk (c, 255), "robot chord");
@@ -322,8 +333,16 @@ inline std::string domainViolations (BWManager& m)
         need (in (t, 0, 12), "dice syncTimings");
     const auto sync = d.syncTimingRange.get();
     need (in (sync.getStart(), 0, 12) && in (sync.getEnd(), sync.getStart(), 12), "syncTimingRange");
-    need (d.velocityRange.get().getStart() <= d.velocityRange.get().getEnd(), "velocityRange");
-    need (d.timingRange.get().getStart() <= d.timingRange.get().getEnd(), "timingRange");
+    for (const auto* voiceRange : { &d.velocityRange, &d.timingRange })
+        need (in (voiceRange->get().getStart(), 0, 122) && in (voiceRange->get().getEnd(), voiceRange->get().getStart(), 128),
+              voiceRange == &d.velocityRange ? "velocityRange" : "timingRange");
+    for (auto v : d.velocities.get())
+        need (in (v, 0, 128), "dice velocities");
+    for (auto t : d.timings.get())
+        need (in (t, 0, 128), "dice timings");
+    for (const auto& voice : d.inversions.get())
+        need (in (voice.octave, -1, 1), "dice octave shift");
+    need (in (d.arpeggiatorSwing.get(), 0, 127), "dice arpeggiatorSwing");
 
     auto& r = m.renderer;
     need (r.fluidTransitionBendRange.get() >= 1, "bendRange");
