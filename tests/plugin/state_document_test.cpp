@@ -581,7 +581,7 @@ TEST_F (StateDocument, HostileChunksAreRefusedWholeAndChangeNothing)
 }
 
 //==============================================================================
-TEST_F (StateDocument, RandomModelsSurviveWriteReadWrite)
+TEST_F (StateDocument, RandomModelsReadBackEqualFieldByFieldAndWriteTheSameText)
 {
     for (int seed = 1; seed <= 1000; ++seed)
     {
@@ -594,6 +594,10 @@ TEST_F (StateDocument, RandomModelsSurviveWriteReadWrite)
 
         BWProcessor fresh;
         fresh.manager.readState (&first, 0, false);
+        // Field by field: a value the writer leaves out and the reader skips would still give
+        // the same text twice, from the fresh model's defaults.
+        const auto differences = statetest::FieldComparison (m, fresh.manager).differences;
+        ASSERT_EQ (differences, "") << "seed " << seed << ", written / read back";
         juce::XmlElement second ("S");
         fresh.manager.writeState (second, false);
         ASSERT_EQ (second.toString(), text) << "seed " << seed;
