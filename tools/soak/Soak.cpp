@@ -524,6 +524,21 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         // The outputs would name devices; an out-of-range slot must not open anything.
         target.setChunk (frame (doc->toString (juce::XmlElement::TextFormat().singleLine()).toStdString()));
         checkStateRoundTrip (block);
+
+        // It plays on: the glide check follows the settings the reader kept.
+        if (auto kept = documentOf())
+        {
+            if (auto* renderer = kept->getChildByName ("Renderer"))
+            {
+                fluid = renderer->getBoolAttribute ("fluidTransitions");
+                bendRange = renderer->getIntAttribute ("fluidTransitionBendRange", 48);
+                fluidDuration = renderer->getDoubleAttribute ("fluidTransitionDuration");
+                receiver.glideSettingsChanged = now;
+                receiver.glideCheck = fluid;
+                receiver.bendRange = bendRange;
+                receiver.glideSamples = std::max (receiver.glideSamples, fluidDuration * rate);
+            }
+        }
     };
 
     if (! edit (true))
