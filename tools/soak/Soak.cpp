@@ -526,20 +526,12 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         if (doc == nullptr)
             return;
 
-        const char* const wild[] = { "-2147483649", "99999999999", "-1", "256", "nan", "inf", "1e309", "x", "", ";;;", "-0.5" };
-        // The reader keeps any integer in these dice fields, and the chord editor's mirror of
-        // them narrows it to a byte later, on the message thread: a save between the two
-        // differs from the one after. Left out until the reader keeps them in their domains.
-        // Likewise the note progression: its items are read as any integer and added to a
-        // note number when Infinity regenerates the lists (a signed overflow).
-        const juce::StringArray keptAsRead { "velocityRangeMin", "velocityRangeMax", "timingRangeMin", "timingRangeMax",
-                                             "arpeggiatorSwing", "velocities", "timings" };
+        const char* const wild[] = { "-2147483649", "99999999999", "-1", "256", "nan", "inf", "1e309", "x", "", ";;;", "-0.5",
+                                     "1;1;1;1;99999999999", "1;2;1;0;1;0;1;0;1;0" };
         std::function<void (juce::XmlElement&)> scramble = [&] (juce::XmlElement& e)
         {
             for (int i = 0; i < e.getNumAttributes(); ++i)
-                if (e.getAttributeName (i) != "v" && ! (e.hasTagName ("Dice") && keptAsRead.contains (e.getAttributeName (i)))
-                    && ! (e.hasTagName ("Sequencer") && e.getAttributeName (i) == "noteProgression")
-                    && r.chance (0.7))
+                if (e.getAttributeName (i) != "v" && r.chance (0.7))
                     e.setAttribute (e.getAttributeName (i), wild[r.below ((int) (sizeof wild / sizeof wild[0]))]);
             for (auto* c : e.getChildIterator())
                 scramble (*c);
@@ -550,6 +542,21 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         // The outputs would name devices; an out-of-range slot must not open anything.
         target.setChunk (frame (doc->toString (juce::XmlElement::TextFormat().singleLine()).toStdString()));
         checkStateRoundTrip (block);
+
+        // It plays on: the glide check follows the settings the reader kept.
+        if (auto kept = documentOf())
+        {
+            if (auto* renderer = kept->getChildByName ("Renderer"))
+            {
+                fluid = renderer->getBoolAttribute ("fluidTransitions");
+                bendRange = renderer->getIntAttribute ("fluidTransitionBendRange", 48);
+                fluidDuration = renderer->getDoubleAttribute ("fluidTransitionDuration");
+                receiver.glideSettingsChanged = now;
+                receiver.glideCheck = fluid;
+                receiver.bendRange = bendRange;
+                receiver.glideSamples = std::max (receiver.glideSamples, fluidDuration * rate);
+            }
+        }
     };
 
     if (! edit (true))
@@ -607,6 +614,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             transport.ppq += numSamples / rate * transport.tempo / 60.0;
         ++result.blocks;
     };
+
+    int outOfDomainUntil = -1;
 
     for (int block = 0; block < settings.blocks && result.ok; ++block)
     {
@@ -730,7 +739,15 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         }
 
         // The model, between blocks.
-        if (r.chance (0.03))
+        if (block == outOfDomainUntil)
+        {
+            // What the reader kept of an out-of-domain document has played a while (rolls,
+            // generation, the chord editor's mirrors): it still saves and restores the same.
+            checkStateRoundTrip (block);
+            // Back to a model that plays.
+            edit (true);
+        }
+        else if (r.chance (0.03))
         {
             edit (false);
         }
@@ -742,11 +759,10 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         {
             refusedChunk (block);
         }
-        else if (r.chance (0.002))
+        else if (block > outOfDomainUntil && r.chance (0.002))
         {
             outOfDomain (block);
-            // Back to a model that plays.
-            edit (true);
+            outOfDomainUntil = block + r.in (8, 64);
         }
 
         processOne (block, numSamples);
