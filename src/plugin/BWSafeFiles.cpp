@@ -95,7 +95,20 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
     if (hasDocumentType (text))
         return nullptr;
 
-    return juce::parseXML (text);
+    auto xml = juce::parseXML (text);
+
+    // The parser takes a text that ends inside the root's opening tag as a whole document
+    // (the attributes so far, no children): a file or chunk cut short there would be half
+    // applied.
+    if (xml != nullptr)
+    {
+        const auto end = text.trimEnd();
+
+        if (! end.endsWith ("/>") && ! end.endsWithIgnoreCase ("</" + xml->getTagName() + ">"))
+            return nullptr;
+    }
+
+    return xml;
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t size, juce::int64 maxBytes)

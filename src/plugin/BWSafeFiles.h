@@ -26,7 +26,8 @@ juce::String readTextCapped (const juce::File& file, juce::int64 maxBytes, bool*
 bool hasDocumentType (juce::StringRef text);
 
 // Parses untrusted XML text. Refuses (null) text longer than maxBytes in UTF-8, any document
-// with a document type declaration, and anything that does not parse.
+// with a document type declaration, anything that does not parse, and text that ends before
+// its root element closes (cut short inside the root's opening tag).
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::int64 maxBytes);
 
 // The same for raw bytes as they come from a chunk or an archive entry.

@@ -205,6 +205,7 @@ TEST_F (PresetFiles, UnreadablePresetsRaiseTheLoadPopupAndChangeNothing)
     writeUserFile (library, "Doctype.bwp", "<?xml version=\"1.0\"?>\n<!DOCTYPE x [<!ENTITY e \"boom\">]>\n<" + presetTag + " t0=\"5\"/>");
     writeUserFile (library, "Text.bwp", "not a document");
     writeUserFile (library, "Empty.bwp", "");
+    writeUserFile (library, "Cut Short.bwp", "<?xml version=\"1.0\"?>\n<" + presetTag + " t0=\"7\" t1=\"7\"");
     writeUserFile (library, "Huge.bwp", "<" + presetTag + " t0=\"5\">" + juce::String::repeatedString (" ", 2 * 1024 * 1024) + "</" + presetTag + ">");
     library.scanUserPresets();
 
@@ -215,7 +216,7 @@ TEST_F (PresetFiles, UnreadablePresetsRaiseTheLoadPopupAndChangeNothing)
     m.dice.root.set (3, BWWriteFlags::notify);
     signals.events.clear();
 
-    for (const juce::String name : { "Removed", "Wrong Root", "Doctype", "Text", "Empty", "Huge" })
+    for (const juce::String name : { "Removed", "Wrong Root", "Doctype", "Text", "Empty", "Cut Short", "Huge" })
     {
         SCOPED_TRACE (name.toStdString());
         popups.popups.clear();
