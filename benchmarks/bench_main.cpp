@@ -1,3 +1,5 @@
+#include "BenchCheck.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -10,5 +12,6 @@ int main (int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    // A benchmark whose own check failed has reported it; the run as a whole fails too.
+    return bench::checkFailed() ? 1 : 0;
 }
