@@ -144,16 +144,21 @@ private:
         advance();
     }
 
-    // The host stops its transport, then suspends and resumes (its all-notes-off): nothing the
-    // plug-in struck may be left sounding.
+    // The host stops its transport, which by itself must end every note the plug-in struck (a
+    // lost note-off must not hide behind what follows); then it suspends and resumes, whose
+    // all-notes-off must leave nothing sounding either.
     std::string endAndCheck()
     {
         host.transport.playing = false;
         emptyBlock();
         emptyBlock();
+        if (! fault.empty())
+            return fault;
+        if (auto left = ledger.sounding(); ! left.empty())
+            return "notes still sounding after the stop: " + left;
+
         host.restart (soakSampleRate, soakBlockSize);
         emptyBlock();
-
         if (! fault.empty())
             return fault;
         if (auto left = ledger.sounding(); ! left.empty())

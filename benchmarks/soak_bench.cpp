@@ -106,24 +106,30 @@ private:
         playHead.info.setPpqPosition ((double) samples / soakSampleRate * 2.0); // 120 BPM
     }
 
-    // The host stops its transport, then suspends and resumes (its all-notes-off): nothing the
-    // benchmark struck may be left sounding.
+    void emptyBlock()
+    {
+        midi.clear();
+        processor->processBlock (audio, midi);
+        advance();
+    }
+
+    // The host stops its transport, which by itself must end every note the processor struck (a
+    // lost note-off must not hide behind what follows); then it suspends and resumes, whose
+    // all-notes-off must leave nothing sounding either.
     std::string endAndCheck()
     {
         ScopedNotificationsDeferred audioThread;
         playHead.info.setIsPlaying (false);
-        for (int i = 0; i < 2; ++i)
-        {
-            midi.clear();
-            processor->processBlock (audio, midi);
-            advance();
-        }
+        emptyBlock();
+        emptyBlock();
+        if (! firstFault.empty())
+            return firstFault;
+        if (auto left = ledger.sounding(); ! left.empty())
+            return "notes still sounding after the stop: " + left;
+
         processor->releaseResources();
         processor->prepareToPlay (soakSampleRate, soakBlockSize);
-        midi.clear();
-        processor->processBlock (audio, midi);
-        advance();
-
+        emptyBlock();
         if (! firstFault.empty())
             return firstFault;
         if (auto left = ledger.sounding(); ! left.empty())
