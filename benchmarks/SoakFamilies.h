@@ -6,6 +6,8 @@
 
 #include "BenchCheck.h"
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -57,6 +59,36 @@ inline std::vector<SoakInputEvent> soakFamilyInput (const SoakFamily& f)
         events.push_back ({ std::min (soakBlockSize - 1, t + 2), { (std::uint8_t) (0x80 | channel), note, 0 } });
     }
     return events;
+}
+
+// What a soak benchmark reports: time per block and its share of the block period, and the events
+// sent per block, which shows that a family does the work it is named for.
+struct SoakBlockFigures
+{
+    double totalUs = 0.0;
+    std::int64_t blocks = 0, outputEvents = 0;
+
+    void add (double us, std::int64_t events)
+    {
+        totalUs += us;
+        outputEvents += events;
+        ++blocks;
+    }
+
+    void report (benchmark::State& state) const
+    {
+        const double perBlock = blocks > 0 ? totalUs / (double) blocks : 0.0;
+        state.counters["us_per_block"] = perBlock;
+        state.counters["percent_of_period"] = perBlock / soakBlockPeriodUs * 100.0;
+        state.counters["events_per_block"] = blocks > 0 ? (double) outputEvents / (double) blocks : 0.0;
+    }
+};
+
+// A benchmark whose own check failed: it reports the fault and the program exits with an error.
+inline void failSoakCheck (benchmark::State& state, const std::string& text)
+{
+    checkFailed() = true;
+    state.SkipWithError (text.c_str());
 }
 
 // Counts the notes the plug-in has struck and not yet ended, per channel and note, from the MIDI

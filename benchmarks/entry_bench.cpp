@@ -21,6 +21,8 @@ namespace
 using bench::soakBlockPeriodUs;
 using bench::soakBlockSize;
 using bench::soakSampleRate;
+using bench::SoakBlockFigures;
+using bench::failSoakCheck;
 
 class EntryBench
 {
@@ -81,13 +83,12 @@ public:
     {
         if (! fault.empty())
         {
-            fail (state, fault);
+            failSoakCheck (state, fault);
             return;
         }
 
         auto* effect = host.effect();
-        double totalUs = 0.0;
-        std::int64_t blocks = 0, outputEvents = 0;
+        SoakBlockFigures figures;
 
         for (auto _ : state)
         {
@@ -97,29 +98,18 @@ public:
             if (eventList->numEvents > 0)
                 effect->dispatcher (effect, effProcessEvents, 0, 0, eventList, 0.0f);
             effect->processReplacing (effect, inputPointers.data(), outputPointers.data(), soakBlockSize);
-            totalUs += std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
-
-            outputEvents += (std::int64_t) host.receivedMidi().size();
+            figures.add (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count(),
+                         (std::int64_t) host.receivedMidi().size());
             advance();
-            ++blocks;
         }
 
-        const double perBlock = blocks > 0 ? totalUs / (double) blocks : 0.0;
-        state.counters["us_per_block"] = perBlock;
-        state.counters["percent_of_period"] = perBlock / soakBlockPeriodUs * 100.0;
-        state.counters["events_per_block"] = blocks > 0 ? (double) outputEvents / (double) blocks : 0.0;
+        figures.report (state);
 
         if (auto endFault = endAndCheck(); ! endFault.empty())
-            fail (state, endFault);
+            failSoakCheck (state, endFault);
     }
 
 private:
-    static void fail (benchmark::State& state, const std::string& text)
-    {
-        bench::checkFailed() = true;
-        state.SkipWithError (text.c_str());
-    }
-
     void setPosition()
     {
         host.setSamplePosition ((double) samples);

@@ -58,8 +58,7 @@ public:
     {
         // The benchmark's thread stands in for the host's audio thread.
         ScopedNotificationsDeferred audioThread;
-        double totalUs = 0.0;
-        std::int64_t blocks = 0, outputEvents = 0;
+        bench::SoakBlockFigures figures;
 
         for (auto _ : state)
         {
@@ -68,25 +67,18 @@ public:
 
             const auto start = std::chrono::steady_clock::now();
             processor->processBlock (audio, midi);
-            totalUs += std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+            const double us = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
 
             benchmark::DoNotOptimize (midi.data.begin());
-            outputEvents += midi.getNumEvents();
+            figures.add (us, midi.getNumEvents());
             advance();
-            ++blocks;
         }
 
-        const double perBlock = blocks > 0 ? totalUs / (double) blocks : 0.0;
-        state.counters["us_per_block"] = perBlock;
-        state.counters["percent_of_period"] = perBlock / soakBlockPeriodUs * 100.0;
-        // Shows that a family does the work it is named for: both walks send the same.
-        state.counters["events_per_block"] = blocks > 0 ? (double) outputEvents / (double) blocks : 0.0;
+        // Both walks send the same events per block.
+        figures.report (state);
 
         if (auto fault = endAndCheck(); ! fault.empty())
-        {
-            bench::checkFailed() = true;
-            state.SkipWithError (fault.c_str());
-        }
+            bench::failSoakCheck (state, fault);
     }
 
 private:
