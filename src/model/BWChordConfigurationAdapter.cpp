@@ -3,6 +3,9 @@
 #include "model/BWDice.h"
 #include "plugin/BWManager.h"
 
+#include <tuple>
+#include <utility>
+
 namespace
 {
 constexpr int notify = BWWriteFlags::notify;
@@ -80,7 +83,7 @@ bool chordAt (const BWValue<List, BWUndoManager>& listValue, int index, BWChord&
     return true;
 }
 
-// A failed record (out of memory) must not stop the edit, least of all on the audio thread.
+// A failed record (out of memory) must not stop the edit.
 template <typename T>
 void record (BWUndoManager& undoManager, BWValue<T, BWUndoManager>& value) noexcept
 {
@@ -92,11 +95,107 @@ void record (BWUndoManager& undoManager, BWValue<T, BWUndoManager>& value) noexc
     {
     }
 }
+
+// What the snapshot records, in recording order: on the dice path the 25 mirrored dice
+// values and the robot and human lists, with a list chord shown the three lists.
+auto dicePathValues (BWManager& m) noexcept
+{
+    auto& d = m.dice;
+    auto& s = m.sequencer;
+    return std::tie (d.root, d.scale, d.chord, d.invertChord, d.chordInversion, d.chordInversionTrigger, d.inversions,
+                     d.locks, d.inversionsInfinity, d.inversionsLock, d.velocities, d.velocitiesInfinity,
+                     d.velocitiesLock, d.chordMode, d.timings, d.timingsInfinity, d.timingsLock, d.arpeggiatorMode,
+                     d.arpeggiatorModeTrigger, d.arpeggiatorNoteLength, d.arpeggiatorNoteLengthTrigger,
+                     d.arpeggiatorSwing, d.syncTimings, d.syncTimingsInfinity, d.syncTimingsLock, s.robotChordsState,
+                     s.humanChordsState);
+}
+
+auto listPathValues (BWManager& m) noexcept
+{
+    auto& s = m.sequencer;
+    return std::tie (s.robotChordsState, s.humanChordsState, s.padsState);
+}
+
+auto chordInversionValues (BWManager& m) noexcept { return std::tie (m.dice.invertChord, m.dice.chordInversion); }
+
+// The contents of a tuple of values: one ValueType per value.
+template <typename Values>
+struct ContentsOf;
+
+template <typename... Value>
+struct ContentsOf<std::tuple<Value&...>>
+{
+    using type = std::tuple<typename Value::ValueType...>;
+};
+
+template <typename Values>
+using Contents = typename ContentsOf<Values>::type;
+
+using DicePathContents = Contents<decltype (dicePathValues (std::declval<BWManager&>()))>;
+using ListPathContents = Contents<decltype (listPathValues (std::declval<BWManager&>()))>;
+using ChordInversionContents = Contents<decltype (chordInversionValues (std::declval<BWManager&>()))>;
+
+// Copies every value's contents (under its spin lock where it has one); allocates nothing.
+template <typename Values, typename Held, std::size_t... I>
+void copyContentsAt (const Values& values, Held& held, std::index_sequence<I...>) noexcept
+{
+    ((std::get<I> (held) = std::get<I> (values).get()), ...);
+}
+
+template <typename Values, typename Held, std::size_t... I>
+void addContentsAt (BWUndoManager::Entry& entry, const Values& values, const Held& held, std::index_sequence<I...>)
+{
+    (entry.add (&std::get<I> (values), std::get<I> (held)), ...);
+}
+
+template <typename Values, typename Held>
+void takeContents (const Values& values, Held& held) noexcept
+{
+    copyContentsAt (values, held, std::make_index_sequence<std::tuple_size<Values>::value> {});
+}
+
+template <typename Values, typename Held>
+void addContents (BWUndoManager::Entry& entry, const Values& values, const Held& held)
+{
+    addContentsAt (entry, values, held, std::make_index_sequence<std::tuple_size<Values>::value> {});
+}
+
+// The snapshot group the current deferring thread has open. Trivially destructible, so a
+// thread's first use registers nothing and allocates nothing.
+struct DeferredSnapshotGroup
+{
+    const BWChordConfigurationAdapter* owner = nullptr;
+    int depth = 0;
+    int slot = -1; // the group's snapshot, not yet handed over; -1 before the first
+};
+
+DeferredSnapshotGroup& deferredSnapshotGroupOfThisThread() noexcept
+{
+    static thread_local DeferredSnapshotGroup group;
+    return group;
+}
 } // namespace
 
 //==============================================================================
+struct BWChordConfigurationAdapter::DeferredSnapshot
+{
+    static constexpr int free = 0;
+    static constexpr int filling = 1;
+    static constexpr int ready = 2;
+
+    std::atomic<int> state { free };
+    std::uint64_t ticket = 0;
+    bool listPath = false;
+    bool withChordInversion = false;
+    DicePathContents dicePath;
+    ListPathContents lists;
+    ChordInversionContents chordInversion;
+};
+
+//==============================================================================
 BWChordConfigurationAdapter::BWChordConfigurationAdapter (BWManager& owner)
-    : manager (owner)
+    : manager (owner),
+      deferredSnapshots (new DeferredSnapshot[(std::size_t) numDeferredSnapshots])
 {
     auto& dice = manager.dice;
     const auto bindRefresh = [this] (auto&... values)
@@ -351,6 +450,9 @@ void BWChordConfigurationAdapter::clearChordSelection()
 
 void BWChordConfigurationAdapter::handlePendingRequests()
 {
+    // The snapshots were taken before whatever the request follows.
+    recordDeferredSnapshots();
+
     if (! clearSelectionRequested.exchange (false, std::memory_order_acq_rel))
         return;
 
@@ -401,29 +503,185 @@ void BWChordConfigurationAdapter::selectPlayingChord()
 }
 
 //==============================================================================
-void BWChordConfigurationAdapter::captureUndoState()
+void BWChordConfigurationAdapter::captureUndoState (bool withChordInversion)
 {
+    // A record grows the history: never on the audio thread.
+    if (notificationsDeferred)
+    {
+        captureDeferred (withChordInversion);
+        return;
+    }
+
     BWUndoManager::ScopedTransaction transaction (manager.undoManager);
     auto& undo = manager.undoManager;
-    auto& sequencer = manager.sequencer;
+    const auto recordAll = [&undo] (auto&... values) { (record (undo, values), ...); };
 
     // The selector's kind always equals the largest active source, and unlike the source set
     // it may be read on any thread.
     if (selector.get().kind == selectedSource)
     {
-        record (undo, sequencer.robotChordsState);
-        record (undo, sequencer.humanChordsState);
-        record (undo, sequencer.padsState);
+        std::apply (recordAll, listPathValues (manager));
+
+        if (withChordInversion)
+            std::apply (recordAll, chordInversionValues (manager));
+
         return;
     }
 
-    auto& d = manager.dice;
-    const auto recordAll = [&undo] (auto&... values) { (record (undo, values), ...); };
-    recordAll (d.root, d.scale, d.chord, d.invertChord, d.chordInversion, d.chordInversionTrigger, d.inversions, d.locks,
-               d.inversionsInfinity, d.inversionsLock, d.velocities, d.velocitiesInfinity, d.velocitiesLock, d.chordMode,
-               d.timings, d.timingsInfinity, d.timingsLock, d.arpeggiatorMode, d.arpeggiatorModeTrigger,
-               d.arpeggiatorNoteLength, d.arpeggiatorNoteLengthTrigger, d.arpeggiatorSwing, d.syncTimings,
-               d.syncTimingsInfinity, d.syncTimingsLock, sequencer.robotChordsState, sequencer.humanChordsState);
+    std::apply (recordAll, dicePathValues (manager));
+}
+
+//==============================================================================
+BWChordConfigurationAdapter::ScopedDeferredSnapshot::ScopedDeferredSnapshot (BWChordConfigurationAdapter& adapter) noexcept
+    : owner (adapter), active (false)
+{
+    if (! notificationsDeferred)
+        return;
+
+    auto& group = deferredSnapshotGroupOfThisThread();
+
+    // A group of another adapter is open on this thread: its snapshots stay its own.
+    if (group.depth > 0 && group.owner != &owner)
+        return;
+
+    if (group.depth++ == 0)
+    {
+        group.owner = &owner;
+        group.slot = -1;
+    }
+
+    active = true;
+}
+
+BWChordConfigurationAdapter::ScopedDeferredSnapshot::~ScopedDeferredSnapshot()
+{
+    if (! active)
+        return;
+
+    auto& group = deferredSnapshotGroupOfThisThread();
+
+    if (--group.depth != 0)
+        return;
+
+    const int slot = group.slot;
+    group = DeferredSnapshotGroup {};
+
+    if (slot >= 0)
+        owner.publishDeferredSlot (slot);
+}
+
+void BWChordConfigurationAdapter::captureDeferred (bool withChordInversion) noexcept
+{
+    auto& group = deferredSnapshotGroupOfThisThread();
+    const bool grouped = group.owner == this && group.depth > 0;
+
+    if (grouped && group.slot >= 0)
+    {
+        // The group holds its first snapshot already; only the chord inversion may be new.
+        auto& held = deferredSnapshots[(std::size_t) group.slot];
+
+        if (withChordInversion && held.listPath && ! held.withChordInversion)
+        {
+            takeContents (chordInversionValues (manager), held.chordInversion);
+            held.withChordInversion = true;
+        }
+
+        return;
+    }
+
+    const int index = claimDeferredSlot();
+
+    if (index < 0)
+        return; // every slot waits for the message thread: the edit goes ahead unrecorded
+
+    auto& slot = deferredSnapshots[(std::size_t) index];
+    slot.listPath = selector.get().kind == selectedSource;
+    slot.withChordInversion = slot.listPath && withChordInversion;
+
+    if (slot.listPath)
+        takeContents (listPathValues (manager), slot.lists);
+    else
+        takeContents (dicePathValues (manager), slot.dicePath);
+
+    if (slot.withChordInversion)
+        takeContents (chordInversionValues (manager), slot.chordInversion);
+
+    if (grouped)
+        group.slot = index;
+    else
+        publishDeferredSlot (index);
+}
+
+int BWChordConfigurationAdapter::claimDeferredSlot() noexcept
+{
+    for (int i = 0; i < numDeferredSnapshots; ++i)
+    {
+        int expected = DeferredSnapshot::free;
+
+        if (deferredSnapshots[(std::size_t) i].state.compare_exchange_strong (expected, DeferredSnapshot::filling,
+                                                                                std::memory_order_acquire))
+            return i;
+    }
+
+    return -1;
+}
+
+void BWChordConfigurationAdapter::publishDeferredSlot (int index) noexcept
+{
+    auto& slot = deferredSnapshots[(std::size_t) index];
+    slot.ticket = nextDeferredTicket.fetch_add (1, std::memory_order_relaxed);
+    slot.state.store (DeferredSnapshot::ready, std::memory_order_release);
+}
+
+void BWChordConfigurationAdapter::recordDeferredSnapshots()
+{
+    for (;;)
+    {
+        // The oldest ready snapshot first, so the history keeps the order of the edits.
+        int oldest = -1;
+
+        for (int i = 0; i < numDeferredSnapshots; ++i)
+        {
+            const auto& slot = deferredSnapshots[(std::size_t) i];
+
+            if (slot.state.load (std::memory_order_acquire) == DeferredSnapshot::ready
+                && (oldest < 0 || slot.ticket < deferredSnapshots[(std::size_t) oldest].ticket))
+                oldest = i;
+        }
+
+        if (oldest < 0)
+            return;
+
+        auto& slot = deferredSnapshots[(std::size_t) oldest];
+        BWUndoManager::Entry entry;
+
+        try
+        {
+            if (slot.listPath)
+                addContents (entry, listPathValues (manager), slot.lists);
+            else
+                addContents (entry, dicePathValues (manager), slot.dicePath);
+
+            if (slot.withChordInversion)
+                addContents (entry, chordInversionValues (manager), slot.chordInversion);
+        }
+        catch (...)
+        {
+            // Out of memory: the snapshot is lost, the edit stays.
+            entry = BWUndoManager::Entry {};
+        }
+
+        // The entry holds copies: the slot can take the next snapshot.
+        slot.state.store (DeferredSnapshot::free, std::memory_order_release);
+
+        try
+        {
+            manager.undoManager.commitEntry (std::move (entry));
+        }
+        catch (...)
+        {
+        }
+    }
 }
 
 //==============================================================================
