@@ -3,7 +3,9 @@
 #include "model/BWDice.h"
 #include "plugin/BWManager.h"
 
+#include <cstring>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -45,6 +47,13 @@ void toFlags (const BWVoiceFlags& values, std::array<std::uint8_t, numChordVoice
 {
     for (std::size_t k = 0; k < bytes.size(); ++k)
         bytes[k] = toFlag (values[k]);
+}
+
+// Chord records compare equal only as lists do (never); this compares the bytes.
+bool sameRecord (const BWChord& a, const BWChord& b) noexcept
+{
+    static_assert (std::has_unique_object_representations_v<BWChord>, "a chord record has no padding");
+    return std::memcmp (&a, &b, sizeof (BWChord)) == 0;
 }
 
 // The editor edits a chord's settings, never where it sits or which note it plays.
@@ -237,7 +246,16 @@ template <typename T, typename U>
 void BWChordConfigurationAdapter::bindWriteBack (BWValue<T, DummyUndoManager>& mirror, BWValue<T, U>& diceValue,
                                                  bool isFlag)
 {
-    bind (mirror, [this, &diceValue, isFlag] (const T& v) { writeBack (diceValue, v, isFlag); },
+    bind (mirror,
+          [this, &diceValue, isFlag] (const T& v)
+          {
+              // A delivery from before a restore that the message thread has not caught up
+              // with yet: the restored model stands (rebaseOnRestoredState follows).
+              if (restorePending.load (std::memory_order_acquire))
+                  return;
+
+              writeBack (diceValue, v, isFlag);
+          },
           TriggerNotification::no);
 }
 
@@ -294,22 +312,7 @@ void BWChordConfigurationAdapter::refreshFromDice()
     auto& d = manager.dice;
 
     if (kind == 0)
-    {
-        root.set (d.root.get(), notify);
-        scale.set (d.scale.get(), notify);
-        chord.set (d.chord.get(), notify);
-        chordMode.set (d.chordMode.get(), notify);
-        invertChord.set (d.invertChord.get(), notify);
-        chordInversion.set (d.chordInversion.get(), notify);
-        inversions.set (d.inversions.get(), notify);
-        locks.set (d.locks.get(), notify);
-        velocities.set (d.velocities.get(), notify);
-        timings.set (d.timings.get(), notify);
-        syncTimings.set (d.syncTimings.get(), notify);
-        arpeggiatorMode.set (d.arpeggiatorMode.get(), notify);
-        arpeggiatorNoteLength.set (d.arpeggiatorNoteLength.get(), notify);
-        arpeggiatorSwing.set (d.arpeggiatorSwing.get(), notify);
-    }
+        refreshValuesFromDice();
 
     // The flags stand for the dice in kinds 0, 1 and 3.
     chordInversionTrigger.set (d.chordInversionTrigger.get(), notify);
@@ -323,6 +326,25 @@ void BWChordConfigurationAdapter::refreshFromDice()
     arpeggiatorNoteLengthTrigger.set (d.arpeggiatorNoteLengthTrigger.get(), notify);
     syncTimingsInfinity.set (d.syncTimingsInfinity.get(), notify);
     syncTimingsLock.set (d.syncTimingsLock.get(), notify);
+}
+
+void BWChordConfigurationAdapter::refreshValuesFromDice()
+{
+    auto& d = manager.dice;
+    root.set (d.root.get(), notify);
+    scale.set (d.scale.get(), notify);
+    chord.set (d.chord.get(), notify);
+    chordMode.set (d.chordMode.get(), notify);
+    invertChord.set (d.invertChord.get(), notify);
+    chordInversion.set (d.chordInversion.get(), notify);
+    inversions.set (d.inversions.get(), notify);
+    locks.set (d.locks.get(), notify);
+    velocities.set (d.velocities.get(), notify);
+    timings.set (d.timings.get(), notify);
+    syncTimings.set (d.syncTimings.get(), notify);
+    arpeggiatorMode.set (d.arpeggiatorMode.get(), notify);
+    arpeggiatorNoteLength.set (d.arpeggiatorNoteLength.get(), notify);
+    arpeggiatorSwing.set (d.arpeggiatorSwing.get(), notify);
 }
 
 void BWChordConfigurationAdapter::refreshFromChord (bool withFlags, BWChord c)
@@ -385,7 +407,52 @@ void BWChordConfigurationAdapter::refreshFromPlayingChord()
 
 void BWChordConfigurationAdapter::refreshFromTriggeredChord()
 {
-    refreshFromHeldChord (triggeredSource, manager.renderer.triggeredChord);
+    if (selector.get().kind != triggeredSource)
+        return;
+
+    const auto held = manager.renderer.triggeredChord.get();
+
+    // Until the message thread has caught up with a restore, a chord triggered before it must
+    // not be copied into the restored dice (the write-backs of kind 3 would do that).
+    if (! held.first || restorePending.load (std::memory_order_acquire))
+        return;
+
+    if (supersededChordHeld && sameRecord (held.second, supersededChord))
+    {
+        // Triggered before the restore: the restored dice stand, and the chord follows them
+        // through the write-backs.
+        refreshValuesFromDice();
+        return;
+    }
+
+    supersededChordHeld = false;
+    refreshFromChord (false, held.second);
+}
+
+void BWChordConfigurationAdapter::stateRestored()
+{
+    if (notificationsDeferred)
+    {
+        // The message thread may still deliver changes made before the restore; until its
+        // timer re-bases the mirrors, those deliveries carry nothing into the model.
+        restorePending.store (true, std::memory_order_release);
+        return;
+    }
+
+    rebaseOnRestoredState();
+}
+
+void BWChordConfigurationAdapter::rebaseOnRestoredState()
+{
+    // A chord triggered before the restore stays on show for the keys, but its settings are
+    // older than the restored dice.
+    const auto held = manager.renderer.triggeredChord.get();
+    supersededChordHeld = held.first;
+    supersededChord = held.second;
+
+    // Every mirror from the restored target; a mirror's delivery still pending from before
+    // then carries the restored contents.
+    refresh();
 }
 
 void BWChordConfigurationAdapter::refreshFromSelectedChord()
@@ -452,6 +519,9 @@ void BWChordConfigurationAdapter::handlePendingRequests()
 {
     // The snapshots were taken before whatever the request follows.
     recordDeferredSnapshots();
+
+    if (restorePending.exchange (false, std::memory_order_acq_rel))
+        rebaseOnRestoredState();
 
     if (! clearSelectionRequested.exchange (false, std::memory_order_acq_rel))
         return;

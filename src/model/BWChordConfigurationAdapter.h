@@ -116,8 +116,16 @@ public:
     void writeBack (BWValue<T, U>& diceValue, const T& newValue, bool isFlag);
 
     // Records the undo snapshots and serves the clear-selection request raised on a deferring
-    // thread. The timer calls it; tests call it directly. Message thread only.
+    // thread, and catches up with a restore made there. The timer calls it; tests call it
+    // directly. Message thread only.
     void handlePendingRequests();
+
+    // Called after the whole model was read from a saved state. Deliveries still pending from
+    // before (a dice roll's mirror, a chord triggered by a key) must not then carry older
+    // contents into the restored model: on the message thread the mirrors are brought in
+    // line at once; from another thread the write-backs wait until the timer has done so.
+    // A chord triggered before the restore is not copied into the restored dice.
+    void stateRestored();
 
     //==============================================================================
     // The mirrors. They never record undo themselves.
@@ -175,11 +183,19 @@ private:
     void selectListChord (int list, int index);
     int largestSource() const noexcept;
 
+    void refreshValuesFromDice();
+    void rebaseOnRestoredState();
+
     void writeBackToSelectedChord();
     void writeBackToTriggeredChord();
 
     // Raised by clearChordSelection on a deferring thread, consumed on the message thread.
     std::atomic<bool> clearSelectionRequested { false };
+    // Raised by stateRestored on a deferring thread, consumed on the message thread.
+    std::atomic<bool> restorePending { false };
+    // The triggered chord held when the state was last restored (message thread only).
+    bool supersededChordHeld = false;
+    BWChord supersededChord;
 
     // Undo snapshots taken on deferring threads, waiting for the message thread (defined in
     // the .cpp). A slot is free, being filled by one thread, or ready; the ticket orders the
