@@ -104,7 +104,6 @@ soak::Result runInProcess (std::uint64_t seed, int blocks, bool referenceWalk = 
         target.processor.manager.renderer.referenceWalk = referenceWalk;
         soak::Settings settings;
         settings.blocks = blocks;
-        settings.diceControllers = true; // here the rolls' state changes land at once
         settings.record = record;
         settings.replayCommand = "plugin_tests --gtest_filter='SoakInProcess.*' (seed below)";
         settings.afterBlock = [&target] (const std::vector<soak::Event>&) -> std::string {
