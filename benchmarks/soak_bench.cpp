@@ -102,7 +102,7 @@ public:
         // The benchmark's thread stands in for the host's audio thread.
         ScopedNotificationsDeferred audioThread;
         double totalUs = 0.0;
-        std::int64_t blocks = 0;
+        std::int64_t blocks = 0, outputEvents = 0;
 
         for (auto _ : state)
         {
@@ -117,6 +117,7 @@ public:
             totalUs += std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
 
             benchmark::DoNotOptimize (midi.data.begin());
+            outputEvents += midi.getNumEvents();
             samples += blockSize;
             ++blocks;
         }
@@ -124,6 +125,8 @@ public:
         const double perBlock = blocks > 0 ? totalUs / (double) blocks : 0.0;
         state.counters["us_per_block"] = perBlock;
         state.counters["percent_of_period"] = perBlock / blockPeriodUs * 100.0;
+        // Shows that a family does the work it is named for: both walks send the same.
+        state.counters["events_per_block"] = blocks > 0 ? (double) outputEvents / (double) blocks : 0.0;
     }
 
 private:

@@ -53,11 +53,6 @@ void advance (std::int32_t& counter) noexcept
     counter = (std::int32_t) ((std::uint32_t) counter + 1u);
 }
 
-void advanceBy (std::int32_t& counter, int samples) noexcept
-{
-    counter = (std::int32_t) ((std::uint32_t) counter + (std::uint32_t) samples);
-}
-
 std::int32_t since (std::int32_t now, std::int32_t then) noexcept
 {
     return (std::int32_t) ((std::uint32_t) now - (std::uint32_t) then);
@@ -608,9 +603,11 @@ void BWRenderer::renderSoundingVoiceGroup (int t, VoiceGroup& g, juce::MidiBuffe
         }
         else
         {
-            // The previous step's note keeps sounding: it glides into the new one.
+            // The previous step's note keeps sounding: it glides into the new one. A note
+            // struck before fluid transitions were switched on has no glide: it ends here.
+            const bool gliding = g.hasActiveGlides();
             g.prepareGlides (fluidTransitionDuration.get(), sampleRate);
-            releaseVoiceGroup (g, t, out, false);
+            releaseVoiceGroup (g, t, out, ! gliding);
             g.makeNoteOns (list);
         }
 
@@ -650,8 +647,10 @@ void BWRenderer::releaseVoiceGroup (VoiceGroup& g, int t, juce::MidiBuffer& out,
     if (! send)
         return;
 
-    if (fluidTransitions.get())
-        g.endGlides (list);
+    // A gliding voice holds the note it first struck, on its own channel: the note-off goes
+    // there. Also when fluid transitions were switched off since, or its note would sound on
+    // beside the next step's.
+    g.endGlides (list);
 
     for (const auto& m : list)
         endNote (m, t, out, *keys);
@@ -1062,35 +1061,6 @@ void BWRenderer::revoiceTriggeredChord()
     g.stepLength = noteLengthFor (g.arpeggiatorNoteLength);
 }
 
-int BWRenderer::nextBusySample (int t, int nextEvent) const noexcept
-{
-    const int next = t + 1;
-
-    if (nextEvent <= next || fluidTransitions.get() || padGate || padEvent.load (std::memory_order_relaxed)
-        || triggeredChordChanged.load (std::memory_order_relaxed) || currentStep.get() != sequenceStep
-        || (sequencerStarted && ! transportPlaying))
-        return next;
-
-    for (auto* g : { &playedGroup, &robotGroup, &humanGroup })
-        if (g->voiceCount != 0 || g->hasActiveGlides())
-            return next;
-
-    // A disabled sequence is stopped on every sample unless the stop already found it quiet.
-    const bool enabled = manager.sequencer.enabled.get();
-    const auto quiet = [this] (const VoiceGroup& g) { return g.quietStamp == quietStamp && g.quietNote == g.note; };
-
-    if (! (enabled && manager.sequencer.robotEnabled.get()) && ! quiet (robotGroup))
-        return next;
-    if (! (enabled && manager.sequencer.humanEnabled.get()) && ! quiet (humanGroup))
-        return next;
-
-    // The sequencer clock runs from position 0 on while the transport plays.
-    if (transportPlaying && enabled)
-        return next - preRoll >= 0 ? next : std::min (nextEvent, preRoll);
-
-    return nextEvent;
-}
-
 void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
                           const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
 {
@@ -1123,9 +1093,11 @@ void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
     auto event = midi.cbegin();
     const auto end = midi.cend();
 
-    // Every sample of the block is walked, those before position 0 too (a count-in, a
+    // The walk covers the whole block, the samples before position 0 too (a count-in, a
     // negative timeline): keys, pads and the stops must work there. Only the sequencer clock
     // waits for position 0. i is the clock's index, counted from the block's position 0.
+    // Unless the reference walk is asked for, it visits only the samples where something is
+    // due and jumps over the rest.
     for (int t = 0; t < numSamples; ++t)
     {
         const int i = t - preRoll;
@@ -1154,15 +1126,8 @@ void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
         {
             const int next = std::min (numSamples, nextBusySample (t, event != end ? (*event).samplePosition : numSamples));
 
-            // The samples in between would only move the silent groups' clocks on.
-            if (const int skipped = next - t - 1; skipped > 0)
-            {
-                for (auto* g : { &playedGroup, &robotGroup, &humanGroup })
-                {
-                    advanceBy (g->elapsed, skipped);
-                    advanceBy (g->glideState.glideClock, skipped);
-                }
-            }
+            // The samples in between would only move clocks on.
+            skipIdleSamples (t + 1, next);
 
             t = std::max (t, next - 1);
         }

@@ -140,11 +140,11 @@ public:
     // the MIDI manager's rates. Never while a block runs.
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock);
 
-    // True: the block walk visits every sample. False: where nothing can be due (no event,
-    // no running clock, silent groups without glides, no pad work) it jumps to the next
-    // event or the block's end, moving the groups' clocks on by the samples it skips. Both
-    // give the same output; the tests compare them.
-    bool referenceWalk = true;
+    // True: the block walk visits every sample. False: it jumps from one sample where
+    // something is due (an event, a step boundary, a group's next note-on or note-off, a
+    // glide update, a pad step, a stop) to the next, moving every clock on by the samples it
+    // skips. Both give the same output; the tests compare them.
+    bool referenceWalk = false;
 
     // Bytes of stored MIDI events each output buffer is given for a block of this many
     // samples: the most that one block can put into the host buffer.
@@ -308,8 +308,16 @@ private:
     std::uint64_t quietStamp = 1;
     void forgetQuietStops() noexcept { ++quietStamp; }
     // The first sample after t where the walk has something to do, given the next event's
-    // sample; t + 1 when it cannot tell.
+    // sample; t + 1 when it cannot tell (BWRendererWalk.cpp).
     int nextBusySample (int t, int nextEvent) const noexcept;
+    // Moves every clock on over the samples from `from` up to `to` (exclusive), where
+    // nextBusySample found nothing due, as walking them would have.
+    void skipIdleSamples (int from, int to) noexcept;
+    // The sequencer's step length in samples; the index of the 1/16 note grid at a position
+    // (the last one when the grid has no usable length); whether a held pad waits for it.
+    double sequencerStepSamples() const noexcept;
+    int padGridIndexAt (std::int64_t position) const noexcept;
+    bool padsLockedToTempo() const noexcept;
 
     // The clock's shortcut between boundaries: while positions follow on from
     // clockNextPosition with the same step length and stay below clockFastUntil, the whole

@@ -70,8 +70,10 @@ void BWRenderer::startChord (VoiceGroup& g, const BWChord& c, int velocityRefere
 
     // A new voicing forgets which notes the old one struck, so a group that still sounds
     // (the step jumped back into a chord, or a chord starts inside another) is ended here.
-    // Under fluid transitions its voices glide on instead and the next stop ends them.
-    if (! fluid && (g.voiceCount != 0 || g.hasActiveGlides()))
+    // Under fluid transitions its gliding voices glide on instead and the next stop ends
+    // them; notes struck before fluid transitions were switched on have no glide to carry
+    // them and end here as well.
+    if (g.hasActiveGlides() ? ! fluid : g.voiceCount != 0)
         stopVoiceGroup (g, t, out, false);
 
     BWVoicingContext context;
@@ -245,8 +247,7 @@ void BWRenderer::runSequencerClock (int i)
     auto& sequencer = manager.sequencer;
     const int t = preRoll + i;
 
-    const int lengthIndex = juce::jlimit (0, numNoteLengths - 1, (int) sequencer.noteLength.get());
-    const double stepSamples = noteLengthSamples[(std::size_t) lengthIndex];
+    const double stepSamples = sequencerStepSamples();
 
     if (! usableLength (stepSamples))
         return;
@@ -398,7 +399,7 @@ void BWRenderer::runPads (int i)
         triggeredChord.set ({ true, padChord }, BWWriteFlags::notify);
     };
 
-    const bool tempoLocked = manager.sequencer.lockPadsToTempo.get() && sequencerStarted && ! fluid;
+    const bool tempoLocked = padsLockedToTempo();
 
     if (! tempoLocked)
     {
@@ -431,13 +432,8 @@ void BWRenderer::runPads (int i)
 
     // Tempo-locked: a pressed pad starts at the next 1/16 note of the running sequence. The
     // grid index is only needed while a pad is held; a press takes the previous sample's.
-    const double gridSamples = noteLengthSamples[(std::size_t) BWNoteLength::sixteenth];
     const juce::int64 position = blockStartPosition + i + preRoll;
-
-    auto gridIndexAt = [this, gridSamples] (juce::int64 p)
-    {
-        return usableLength (gridSamples) ? clampToInt (std::floor ((double) p / gridSamples)) : lastPadGridIndex;
-    };
+    const auto gridIndexAt = [this] (juce::int64 p) { return padGridIndexAt (p); };
 
     if (padEvent.exchange (false))
     {

@@ -304,20 +304,21 @@ void BWRenderer::playNote (bool noteOn, int note, int velocity, int t)
 
     const bool fluid = fluidTransitions.get();
 
-    if (fluid && noteOn)
+    if (fluid && noteOn && g.hasActiveGlides())
     {
         // No note-off: the sounding voices glide into the new chord.
-        if (g.hasActiveGlides())
-            clearActiveKeys (g);
-
-        g.glideState.glideLength = glideSamples (fluidTransitionDuration.get(), sampleRate);
+        clearActiveKeys (g);
     }
     else
     {
         // Under fluid transitions the stop also takes the chord's pitches out of the notes
-        // shown.
+        // shown. Notes struck before fluid transitions were switched on have no glide to
+        // carry them into the new chord: they end here too.
         stopVoiceGroup (g, t, playedMidi, false);
     }
+
+    if (fluid && noteOn)
+        g.glideState.glideLength = glideSamples (fluidTransitionDuration.get(), sampleRate);
 
     if (! noteOn)
     {

@@ -133,6 +133,13 @@ std::unique_ptr<juce::XmlElement> BWProcessor::parseChunk (const void* data, int
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTag))
         return nullptr;
 
+    // The parser takes a text that ends inside the root's opening tag as a whole document
+    // (the attributes so far, no children): a chunk cut short there would be half applied.
+    const auto end = juce::String::fromUTF8 (text, (int) length).trimEnd();
+
+    if (! end.endsWith ("/>") && ! end.endsWithIgnoreCase ("</" + xml->getTagName() + ">"))
+        return nullptr;
+
     return xml;
 }
 

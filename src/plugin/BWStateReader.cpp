@@ -56,21 +56,66 @@ std::bitset<N> readBits (const juce::XmlElement& e, const char* name)
     return readBitSet<N> (readText (e, name));
 }
 
-// A range from its two attributes: start = min, end = the larger of min and max. Either end
-// outside lo..hi gives the fallback range.
-juce::Range<int> readRange (const juce::XmlElement& e, const char* minName, const char* maxName, int lo, int hi,
-                            juce::Range<int> fallback)
+// A range from its two attributes: start = min, end = the larger of min and max. A start
+// outside lo..startHi or an end outside lo..hi gives the fallback range.
+juce::Range<int> readRange (const juce::XmlElement& e, const char* minName, const char* maxName, int lo, int startHi,
+                            int hi, juce::Range<int> fallback)
 {
     const int start = readIntAttribute (e, minName, fallback.getStart());
     const int end = readIntAttribute (e, maxName, fallback.getEnd());
 
-    if (start < lo || start > hi || end < lo || end > hi)
+    if (start < lo || start > startHi || end < lo || end > hi)
         return fallback;
 
     return { start, juce::jmax (start, end) };
 }
 
-// Exactly ten items: enabled flag, octave shift, for each of the five voices.
+// Voice velocities and free timings are 0..127 as the editor sets them; a roll from a range
+// ending at 128 can give 128. The chord editor carries the dice's values through chord bytes,
+// so anything wider would be narrowed later and save differently.
+constexpr int voiceValueMax = 128;
+// Range starts stay on the editor's 0..122 scale: a roll rescales the start by 127 / 122, so a
+// higher start would roll values past voiceValueMax.
+constexpr int rangeStartMax = 122;
+constexpr int arpeggiatorSwingMax = 127;
+// Progression entries are pitch classes above the dice root; generation adds them to a note.
+constexpr int progressionEntryMax = 11;
+
+template <typename Array>
+bool allIn (const Array& values, int lo, int hi) noexcept
+{
+    for (auto v : values)
+        if ((int) v < lo || (int) v > hi)
+            return false;
+
+    return true;
+}
+
+// Five voice values, each in 0..voiceValueMax; anything else gives five zeros.
+BWVoiceInts readVoiceValues (const juce::String& text)
+{
+    const auto values = readIntArray (text);
+    return allIn (values, 0, voiceValueMax) ? values : BWVoiceInts {};
+}
+
+BWVoiceInts readVoiceValues (const juce::XmlElement& e, const char* name) { return readVoiceValues (readText (e, name)); }
+
+// A chord's voice values, checked before they are narrowed to its bytes: the chord editor
+// carries a triggered chord's values into the dice.
+std::array<std::uint8_t, 5> readVoiceBytes (const juce::String& text)
+{
+    const auto values = readVoiceValues (text);
+    std::array<std::uint8_t, 5> bytes {};
+
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (std::uint8_t) values[i];
+
+    return bytes;
+}
+
+// Exactly ten items: enabled flag, octave shift, for each of the five voices. Octave shifts
+// are -1, 0 or +1 (the chord editor carries the dice's through chord bytes); any other gives
+// the fallback.
 template <typename Inversions, typename Store>
 Inversions readInversions (const juce::String& text, Inversions fallback, Store&& store)
 {
@@ -78,6 +123,10 @@ Inversions readInversions (const juce::String& text, Inversions fallback, Store&
 
     if (items.size() != 10)
         return fallback;
+
+    for (std::size_t v = 0; v < 5; ++v)
+        if (items[2 * v + 1] < -1 || items[2 * v + 1] > 1)
+            return fallback;
 
     Inversions result {};
 
@@ -103,11 +152,7 @@ BWVoiceInversions readDiceInversions (const juce::XmlElement& e)
 template <typename Array>
 bool syncTimingsInDomain (const Array& values) noexcept
 {
-    for (auto v : values)
-        if ((int) v < 0 || (int) v > (int) syncTimingNoDelay)
-            return false;
-
-    return true;
+    return allIn (values, 0, (int) syncTimingNoDelay);
 }
 
 template <typename T, typename Undo>
@@ -250,7 +295,7 @@ void BWManager::readChord (BWChord& c, const juce::XmlElement& e, int index)
                                    [] (BWChord::Inversion& v, bool enabled, int octave)
                                    {
                                        v.enabled = enabled ? 1 : 0;
-                                       v.octave = (std::int8_t) (octave & 0xff);
+                                       v.octave = (std::int8_t) octave;
                                    });
 
     const auto locks = readBoolArray (text (chordAttr::locks));
@@ -260,18 +305,18 @@ void BWManager::readChord (BWChord& c, const juce::XmlElement& e, int index)
 
     c.inversionsInfinity = flag (chordAttr::inversionsInfinity, false);
     c.inversionsLock = flag (chordAttr::inversionsLock, false);
-    c.velocities = readByteArray (text (chordAttr::velocities));
+    c.velocities = readVoiceBytes (text (chordAttr::velocities));
     c.velocitiesInfinity = flag (chordAttr::velocitiesInfinity, false);
     c.velocitiesLock = flag (chordAttr::velocitiesLock, false);
     c.mode = (BWChordMode) byteIn (chordAttr::mode, 0, 2, 1);
-    c.timings = readByteArray (text (chordAttr::timings));
+    c.timings = readVoiceBytes (text (chordAttr::timings));
     c.timingsInfinity = flag (chordAttr::timingsInfinity, false);
     c.timingsLock = flag (chordAttr::timingsLock, false);
     c.arpeggiatorMode = (BWArpeggiatorMode) byteIn (chordAttr::arpeggiatorMode, 0, numArpeggiatorModes - 1, 0);
     c.arpeggiatorModeTrigger = flag (chordAttr::arpeggiatorModeTrigger, false);
     c.arpeggiatorNoteLength = (BWNoteLength) byteIn (chordAttr::arpeggiatorNoteLength, 0, numNoteLengths - 1, 7);
     c.arpeggiatorNoteLengthTrigger = flag (chordAttr::arpeggiatorNoteLengthTrigger, false);
-    c.arpeggiatorSwing = byte (chordAttr::arpeggiatorSwing, 0);
+    c.arpeggiatorSwing = byteIn (chordAttr::arpeggiatorSwing, 0, arpeggiatorSwingMax, 0);
 
     const auto syncTimings = readByteArray (text (chordAttr::syncTimings));
     c.syncTimings = syncTimingsInDomain (syncTimings) ? syncTimings : std::array<std::uint8_t, 5> {};
@@ -394,15 +439,13 @@ void BWManager::readDice (const juce::XmlElement& e)
     store (d.locks, readBoolArray (readText (e, "locks")));
     store (d.inversionsInfinity, readBool (e, "inversionsInfinity", false));
     store (d.inversionsLock, readBool (e, "inversionsLock", false));
-    store (d.velocityRange, readRange (e, "velocityRangeMin", "velocityRangeMax", std::numeric_limits<int>::min(),
-                                       std::numeric_limits<int>::max(), { 0, 100 }));
-    store (d.velocities, readIntArray (readText (e, "velocities")));
+    store (d.velocityRange, readRange (e, "velocityRangeMin", "velocityRangeMax", 0, rangeStartMax, voiceValueMax, { 0, 100 }));
+    store (d.velocities, readVoiceValues (e, "velocities"));
     store (d.velocitiesInfinity, readBool (e, "velocitiesInfinity", false));
     store (d.velocitiesLock, readBool (e, "velocitiesLock", false));
     store (d.chordMode, (BWChordMode) readIntIn (e, "chordMode", 0, 2, 1));
-    store (d.timingRange, readRange (e, "timingRangeMin", "timingRangeMax", std::numeric_limits<int>::min(),
-                                     std::numeric_limits<int>::max(), { 0, 0 }));
-    store (d.timings, readIntArray (readText (e, "timings")));
+    store (d.timingRange, readRange (e, "timingRangeMin", "timingRangeMax", 0, rangeStartMax, voiceValueMax, { 0, 0 }));
+    store (d.timings, readVoiceValues (e, "timings"));
     store (d.timingsInfinity, readBool (e, "timingsInfinity", false));
     store (d.timingsLock, readBool (e, "timingsLock", false));
     store (d.arpeggiatorMode, (BWArpeggiatorMode) readIntIn (e, "arpeggiatorMode", 0, numArpeggiatorModes - 1, 0));
@@ -411,9 +454,10 @@ void BWManager::readDice (const juce::XmlElement& e)
     store (d.arpeggiatorNoteLength, (BWNoteLength) readIntIn (e, "arpeggiatorNoteLength", 0, numNoteLengths - 1, 7));
     store (d.arpeggiatorNoteLengthTriggered, readBits<12> (e, "arpeggiatorNoteLengthTriggered"));
     store (d.arpeggiatorNoteLengthTrigger, readBool (e, "arpeggiatorNoteLengthTrigger", false));
-    store (d.arpeggiatorSwing, readIntAttribute (e, "arpeggiatorSwing", 0));
+    store (d.arpeggiatorSwing, readIntIn (e, "arpeggiatorSwing", 0, arpeggiatorSwingMax, 0));
     // Synchronised timings are note-length indices (12 = no delay).
-    store (d.syncTimingRange, readRange (e, "syncTimingRangeMin", "syncTimingRangeMax", 0, syncTimingNoDelay, { 3, 12 }));
+    store (d.syncTimingRange, readRange (e, "syncTimingRangeMin", "syncTimingRangeMax", 0, syncTimingNoDelay,
+                                         syncTimingNoDelay, { 3, 12 }));
 
     const auto syncTimings = readIntArray (readText (e, "syncTimings"));
     store (d.syncTimings, syncTimingsInDomain (syncTimings) ? syncTimings : BWVoiceInts {});
@@ -576,6 +620,11 @@ void BWManager::readSequencer (const juce::XmlElement& e)
 
             progression.progression.push_back (item);
         }
+
+        // An entry that is no pitch class leaves no progression (chords then take random
+        // notes from the set), as a missing one does.
+        if (! allIn (progression.progression, 0, progressionEntryMax))
+            progression.progression.clear();
 
         progression.randomize = readBool (e, "noteProgressionRandomize", false);
         store (s.noteProgression, progression);

@@ -1,8 +1,8 @@
-# The editor's life in a real host window: quick cycles, closing mid-animation and with a
-# popup shown, two instances, effClose with the editor open, unloading, host misuse, all
-# while a second thread plays notes. In a sanitizer build (TUNEHIVE_LEAK_CHECK=1) the runs
-# check leaks too: once with the library kept loaded so leak stacks stay readable, once
-# unloaded.
+# The editor's life in a real host window: quick cycles, closing mid-animation, with a text
+# editor or a menu open and with a popup shown, two instances, effClose with the editor open,
+# unloading, host misuse, all while a second thread plays notes. In a sanitizer build
+# (TUNEHIVE_LEAK_CHECK=1) the runs check leaks too: once with the library kept loaded so leak
+# stacks stay readable, once unloaded.
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/editor.bash"
 

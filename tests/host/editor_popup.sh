@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/editor.bash"
 mkdir -p "$XDG_DATA_HOME/Brindlewick/Tunehive/Presets"
 echo "not a folder" > "$XDG_DATA_HOME/Brindlewick/Tunehive/Presets/User"
 
-check "the folder failure's popup shows, ignores Return, closes on Ok and does not return" \
+check "the folder failure's popup shows, ignores Return, closes on Escape and does not return" \
     run_scenario "$scenarios/popup.txt"
 
 finish

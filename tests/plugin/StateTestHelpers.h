@@ -2,7 +2,8 @@
 
 // Shared by the state-document tests and the chunk fuzzer: a stand-in MIDI system for a whole
 // model, a generator of random models within every value's domain, a check that a model
-// holds only values inside their domains, and the chunk entry the fuzzers drive.
+// holds only values inside their domains, a field-by-field comparison of two models, and the
+// chunk entry the fuzzers drive.
 
 #include "engine/BWMidiDevices.h"
 #include "plugin/BWProcessor.h"
@@ -15,7 +16,9 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
+#include <type_traits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -98,19 +101,19 @@ inline BWChord randomChord (juce::Random& r, int firstStepMax)
     c.inversionsInfinity = flag();
     c.inversionsLock = flag();
     for (auto& v : c.velocities)
-        v = byte();
+        v = (std::uint8_t) pick (r, 0, 128);
     c.velocitiesInfinity = flag();
     c.velocitiesLock = flag();
     c.mode = (BWChordMode) pick (r, 0, 2);
     for (auto& v : c.timings)
-        v = byte();
+        v = (std::uint8_t) pick (r, 0, 128);
     c.timingsInfinity = flag();
     c.timingsLock = flag();
     c.arpeggiatorMode = (BWArpeggiatorMode) pick (r, 0, 5);
     c.arpeggiatorModeTrigger = flag();
     c.arpeggiatorNoteLength = (BWNoteLength) pick (r, 0, 11);
     c.arpeggiatorNoteLengthTrigger = flag();
-    c.arpeggiatorSwing = byte();
+    c.arpeggiatorSwing = (std::uint8_t) pick (r, 0, 127);
     for (auto& v : c.syncTimings)
         v = (std::uint8_t) pick (r, 0, 12);
     c.syncTimingsInfinity = flag();
@@ -142,11 +145,13 @@ inline BWVoiceInts randomInts (juce::Random& r, int lo, int hi)
     return v;
 }
 
-inline juce::Range<int> randomRange (juce::Random& r, int lo, int hi)
+inline juce::Range<int> randomRange (juce::Random& r, int lo, int hi, int startHi)
 {
-    const int a = pick (r, lo, hi);
+    const int a = pick (r, lo, startHi);
     return { a, pick (r, a, hi) };
 }
+
+inline juce::Range<int> randomRange (juce::Random& r, int lo, int hi) { return randomRange (r, lo, hi, hi); }
 } // namespace detail
 
 // Fills every stored value of the model with a random value inside its domain. Tempo is
@@ -195,12 +200,13 @@ inline void randomiseModel (BWManager& m, juce::Random& r)
     d.locks.set (locks, n);
     d.inversionsInfinity.set (coin (r), n);
     d.inversionsLock.set (coin (r), n);
-    d.velocityRange.set (randomRange (r, 0, 128), n);
+    // Range starts stay on the editor's 0..122 scale.
+    d.velocityRange.set (randomRange (r, 0, 128, 122), n);
     d.velocities.set (randomInts (r, 0, 128), n);
     d.velocitiesInfinity.set (coin (r), n);
     d.velocitiesLock.set (coin (r), n);
     d.chordMode.set ((BWChordMode) pick (r, 0, 2), n);
-    d.timingRange.set (randomRange (r, 0, 128), n);
+    d.timingRange.set (randomRange (r, 0, 128, 122), n);
     d.timings.set (randomInts (r, 0, 128), n);
     d.timingsInfinity.set (coin (r), n);
     d.timingsLock.set (coin (r), n);
@@ -245,7 +251,7 @@ inline void randomiseModel (BWManager& m, juce::Random& r)
     progression.notes = randomBits<12> (r);
     const int items = r.nextInt (33);
     for (int i = 0; i < items; ++i)
-        progression.progression.push_back (pick (r, -24, 24));
+        progression.progression.push_back (pick (r, 0, 11));
     progression.randomize = coin (r);
     s.noteProgression.set (progression, n);
     s.notePreset.set (pick (r, -1, 17), n);
@@ -291,6 +297,8 @@ inline std::string domainViolations (BWManager& m)
     const auto range = s.activeRange.get();
     need (in (range.getStart(), 0, 63) && in (range.getEnd(), range.getStart(), 63), "activeRange");
     need (s.noteProgression.get().progression.size() <= 32, "progression");
+    for (auto p : s.noteProgression.get().progression)
+        need (in (p, 0, 11), "progression entry");
     need (in (s.rhythmicPreset.get(), 0, numBuiltInRhythmicPresets + (int) m.rhythmicPresetsManager.userPresets.get().size() - 1),
           "rhythmicPreset");
 
@@ -301,7 +309,13 @@ inline std::string domainViolations (BWManager& m)
                   && in (c.note, 0, 127) && in (c.firstStep, 0, firstStepMax);
         for (auto t : c.syncTimings)
             ok = ok && in (t, 0, 12);
-        return ok;
+        for (auto v : c.velocities)
+            ok = ok && in (v, 0, 128);
+        for (auto t : c.timings)
+            ok = ok && in (t, 0, 128);
+        for (const auto& voice : c.inversions)
+            ok = ok && in (voice.octave, -1, 1);
+        return ok && in (c.arpeggiatorSwing, 0, 127);
     };
     for (const auto& c : s.robotChordsState.get())
         need (chordOk (c, 255), "robot chord");
@@ -322,8 +336,16 @@ inline std::string domainViolations (BWManager& m)
         need (in (t, 0, 12), "dice syncTimings");
     const auto sync = d.syncTimingRange.get();
     need (in (sync.getStart(), 0, 12) && in (sync.getEnd(), sync.getStart(), 12), "syncTimingRange");
-    need (d.velocityRange.get().getStart() <= d.velocityRange.get().getEnd(), "velocityRange");
-    need (d.timingRange.get().getStart() <= d.timingRange.get().getEnd(), "timingRange");
+    for (const auto* voiceRange : { &d.velocityRange, &d.timingRange })
+        need (in (voiceRange->get().getStart(), 0, 122) && in (voiceRange->get().getEnd(), voiceRange->get().getStart(), 128),
+              voiceRange == &d.velocityRange ? "velocityRange" : "timingRange");
+    for (auto v : d.velocities.get())
+        need (in (v, 0, 128), "dice velocities");
+    for (auto t : d.timings.get())
+        need (in (t, 0, 128), "dice timings");
+    for (const auto& voice : d.inversions.get())
+        need (in (voice.octave, -1, 1), "dice octave shift");
+    need (in (d.arpeggiatorSwing.get(), 0, 127), "dice arpeggiatorSwing");
 
     auto& r = m.renderer;
     need (r.fluidTransitionBendRange.get() >= 1, "bendRange");
@@ -351,6 +373,226 @@ inline std::string domainViolations (BWManager& m)
         need (t < presetGenres.size(), "genre tag");
     return out;
 }
+
+namespace detail
+{
+template <typename T>
+std::string valueText (const T& v);
+
+inline std::string valueText (const juce::String& v) { return "\"" + v.toStdString() + "\""; }
+inline std::string valueText (const juce::Range<int>& v) { return std::to_string (v.getStart()) + ".." + std::to_string (v.getEnd()); }
+inline std::string valueText (const juce::Rectangle<int>& v) { return v.toString().toStdString(); }
+inline std::string valueText (const BWVoiceInversion& v) { return (v.enabled ? "on " : "off ") + std::to_string (v.octave); }
+
+template <std::size_t N>
+std::string valueText (const std::bitset<N>& v) { return v.to_string(); }
+
+template <typename T>
+std::string valueText (const T& v)
+{
+    if constexpr (std::is_enum_v<T>)
+        return std::to_string ((int) v);
+    else if constexpr (std::is_arithmetic_v<T>)
+    {
+        std::ostringstream out;
+        out.precision (17);
+        out << +v;
+        return out.str();
+    }
+    else
+    {
+        std::string out = "[";
+        for (const auto& item : v)
+            out += (out.size() > 1 ? " " : "") + valueText (item);
+        return out + "]";
+    }
+}
+} // namespace detail
+
+// The values of two models that differ, each named and with both values, for every value the
+// state document carries (outputs aside: the models compared have none open). Chords are
+// compared field by field: two chord records never compare equal as wholes.
+class FieldComparison
+{
+public:
+    FieldComparison (BWManager& a, BWManager& b)
+    {
+        same ("collapsed", a.collapsed, b.collapsed);
+        same ("editorBounds", a.editorBounds, b.editorBounds);
+        same ("padsVisible", a.padsVisible, b.padsVisible);
+        same ("bendSettingsVisible", a.bendSettingsVisible, b.bendSettingsVisible);
+        same ("loaded-preset", a.presetManager.currentPresetId, b.presetManager.currentPresetId);
+
+        auto& ra = a.renderer;
+        auto& rb = b.renderer;
+        same ("Renderer syncToHost", ra.syncToHost, rb.syncToHost);
+        sameReal ("Renderer bpm", ra.bpm.get(), rb.bpm.get());
+        same ("Renderer fluidTransitions", ra.fluidTransitions, rb.fluidTransitions);
+        same ("Renderer fluidTransitionBendRange", ra.fluidTransitionBendRange, rb.fluidTransitionBendRange);
+        same ("Renderer fluidTransitionDuration", ra.fluidTransitionDuration, rb.fluidTransitionDuration);
+        same ("Renderer synthIsEnabled", ra.synthIsEnabled, rb.synthIsEnabled);
+
+#define TUNEHIVE_SAME(owner, field) same (#owner " " #field, da.field, db.field)
+        auto& da = a.dice;
+        auto& db = b.dice;
+        TUNEHIVE_SAME (Dice, root);
+        TUNEHIVE_SAME (Dice, rootTrigger);
+        TUNEHIVE_SAME (Dice, rootsTriggered);
+        TUNEHIVE_SAME (Dice, scale);
+        TUNEHIVE_SAME (Dice, scaleTrigger);
+        TUNEHIVE_SAME (Dice, scalesTriggered);
+        TUNEHIVE_SAME (Dice, chord);
+        TUNEHIVE_SAME (Dice, chordTrigger);
+        TUNEHIVE_SAME (Dice, chordsTriggered);
+        TUNEHIVE_SAME (Dice, invertChord);
+        TUNEHIVE_SAME (Dice, chordInversion);
+        TUNEHIVE_SAME (Dice, chordInversionsTriggered);
+        TUNEHIVE_SAME (Dice, chordInversionTrigger);
+        TUNEHIVE_SAME (Dice, inversions);
+        TUNEHIVE_SAME (Dice, locks);
+        TUNEHIVE_SAME (Dice, inversionsInfinity);
+        TUNEHIVE_SAME (Dice, inversionsLock);
+        TUNEHIVE_SAME (Dice, velocityRange);
+        TUNEHIVE_SAME (Dice, velocities);
+        TUNEHIVE_SAME (Dice, velocitiesInfinity);
+        TUNEHIVE_SAME (Dice, velocitiesLock);
+        TUNEHIVE_SAME (Dice, chordMode);
+        TUNEHIVE_SAME (Dice, timingRange);
+        TUNEHIVE_SAME (Dice, timings);
+        TUNEHIVE_SAME (Dice, timingsInfinity);
+        TUNEHIVE_SAME (Dice, timingsLock);
+        TUNEHIVE_SAME (Dice, arpeggiatorMode);
+        TUNEHIVE_SAME (Dice, arpeggiatorModeTriggered);
+        TUNEHIVE_SAME (Dice, arpeggiatorModeTrigger);
+        TUNEHIVE_SAME (Dice, arpeggiatorNoteLength);
+        TUNEHIVE_SAME (Dice, arpeggiatorNoteLengthTriggered);
+        TUNEHIVE_SAME (Dice, arpeggiatorNoteLengthTrigger);
+        TUNEHIVE_SAME (Dice, arpeggiatorSwing);
+        TUNEHIVE_SAME (Dice, syncTimingRange);
+        TUNEHIVE_SAME (Dice, syncTimings);
+        TUNEHIVE_SAME (Dice, syncTimingsInfinity);
+        TUNEHIVE_SAME (Dice, syncTimingsLock);
+        TUNEHIVE_SAME (Dice, absoluteChordRoot);
+        TUNEHIVE_SAME (Dice, absoluteVelocity);
+#undef TUNEHIVE_SAME
+
+        auto& ma = a.midiManager;
+        auto& mb = b.midiManager;
+        same ("MidiManager input channel", ma.getInputChannel(), mb.getInputChannel());
+        for (int row = 0; row < BWMidiManager::numTargets; ++row)
+        {
+            const auto x = ma.getMapping (row);
+            const auto y = mb.getMapping (row);
+            const auto name = "MidiManager mapping " + std::to_string (row);
+            same (name + " mapped", x.enabled, y.enabled);
+            same (name + " cc", x.kind, y.kind);
+            same (name + " trigger", x.number, y.number);
+        }
+        for (int v = 0; v < BWMidiManager::numVoices; ++v)
+            same ("MidiManager channel of voice " + std::to_string (v), ma.getVoiceChannel (v), mb.getVoiceChannel (v));
+
+#define TUNEHIVE_SAME(owner, field) same (#owner " " #field, sa.field, sb.field)
+        auto& sa = a.sequencer;
+        auto& sb = b.sequencer;
+        TUNEHIVE_SAME (Sequencer, enabled);
+        TUNEHIVE_SAME (Sequencer, globalOctave);
+        TUNEHIVE_SAME (Sequencer, steps);
+        TUNEHIVE_SAME (Sequencer, noteLength);
+        TUNEHIVE_SAME (Sequencer, linear);
+        TUNEHIVE_SAME (Sequencer, rhythmicPreset);
+        same ("Sequencer notesTriggered", sa.noteProgression.get().notes, sb.noteProgression.get().notes);
+        same ("Sequencer noteProgression", sa.noteProgression.get().progression, sb.noteProgression.get().progression);
+        same ("Sequencer noteProgressionRandomize", sa.noteProgression.get().randomize, sb.noteProgression.get().randomize);
+        TUNEHIVE_SAME (Sequencer, notePreset);
+        TUNEHIVE_SAME (Sequencer, chordsCount);
+        TUNEHIVE_SAME (Sequencer, infinityEnabled);
+        TUNEHIVE_SAME (Sequencer, infinityCycles);
+        TUNEHIVE_SAME (Sequencer, activeRange);
+        TUNEHIVE_SAME (Sequencer, robotEnabled);
+        TUNEHIVE_SAME (Sequencer, humanEnabled);
+        TUNEHIVE_SAME (Sequencer, lockPadsToTempo);
+#undef TUNEHIVE_SAME
+        sameList ("RobotChordsState", sa.robotChordsState.get(), sb.robotChordsState.get());
+        sameList ("HumanChordsState", sa.humanChordsState.get(), sb.humanChordsState.get());
+        sameList ("PadsState", sa.padsState.get(), sb.padsState.get());
+    }
+
+    // One line per differing value; empty when the models agree.
+    std::string differences;
+
+private:
+    template <typename T>
+    void same (const std::string& name, const T& x, const T& y)
+    {
+        if (! (x == y))
+            differences += name + ": " + detail::valueText (x) + " / " + detail::valueText (y) + "\n";
+    }
+
+    // A real is stored in the document's text form, which keeps up to 16 significant digits:
+    // two reals are the same when that form is.
+    void sameReal (const std::string& name, double x, double y)
+    {
+        juce::XmlElement e ("real");
+        e.setAttribute ("x", x);
+        e.setAttribute ("y", y);
+        same (name, e.getStringAttribute ("x"), e.getStringAttribute ("y"));
+    }
+
+    template <typename T, typename U>
+    void same (const std::string& name, BWValue<T, U>& x, BWValue<T, U>& y)
+    {
+        same (name, x.get(), y.get());
+    }
+
+    template <typename List>
+    void sameList (const std::string& name, const List& x, const List& y)
+    {
+        same (name + " chordsCount", x.size(), y.size());
+
+        for (std::size_t i = 0; i < std::min (x.size(), y.size()); ++i)
+        {
+            const auto& cx = x[i];
+            const auto& cy = y[i];
+            const auto prefix = name + " chord " + std::to_string (i) + " ";
+#define TUNEHIVE_SAME(field) same (prefix + #field, cx.field, cy.field)
+            TUNEHIVE_SAME (lock);
+            TUNEHIVE_SAME (invertChord);
+            TUNEHIVE_SAME (chordInversion);
+            TUNEHIVE_SAME (chordInversionTrigger);
+            for (std::size_t v = 0; v < cx.inversions.size(); ++v)
+            {
+                TUNEHIVE_SAME (inversions[v].enabled);
+                TUNEHIVE_SAME (inversions[v].octave);
+            }
+            TUNEHIVE_SAME (locks);
+            TUNEHIVE_SAME (inversionsInfinity);
+            TUNEHIVE_SAME (inversionsLock);
+            TUNEHIVE_SAME (velocities);
+            TUNEHIVE_SAME (velocitiesInfinity);
+            TUNEHIVE_SAME (velocitiesLock);
+            TUNEHIVE_SAME (mode);
+            TUNEHIVE_SAME (timings);
+            TUNEHIVE_SAME (timingsInfinity);
+            TUNEHIVE_SAME (timingsLock);
+            TUNEHIVE_SAME (arpeggiatorMode);
+            TUNEHIVE_SAME (arpeggiatorModeTrigger);
+            TUNEHIVE_SAME (arpeggiatorNoteLength);
+            TUNEHIVE_SAME (arpeggiatorNoteLengthTrigger);
+            TUNEHIVE_SAME (arpeggiatorSwing);
+            TUNEHIVE_SAME (syncTimings);
+            TUNEHIVE_SAME (syncTimingsInfinity);
+            TUNEHIVE_SAME (syncTimingsLock);
+            TUNEHIVE_SAME (firstStep);
+            TUNEHIVE_SAME (steps);
+            TUNEHIVE_SAME (note);
+            TUNEHIVE_SAME (root);
+            TUNEHIVE_SAME (scale);
+            TUNEHIVE_SAME (chord);
+            TUNEHIVE_SAME (absolute);
+#undef TUNEHIVE_SAME
+        }
+    }
+};
 
 // One block on a thread of its own (the processor marks its thread as the audio thread).
 // Returns the number of allocations the block made.
@@ -406,6 +648,11 @@ inline std::string checkChunk (const juce::uint8* data, size_t size)
 
     if (saveChunk (fresh) != after)
         return "save, restore, save is not a fixpoint";
+
+    const auto differences = FieldComparison (processor.manager, fresh.manager).differences;
+
+    if (! differences.empty())
+        return "restoring the saved chunk gave other values: " + differences;
 
     if (renderOneBlock (processor) != 0)
         return "the block after the restore allocated";

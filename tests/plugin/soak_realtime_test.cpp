@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -133,25 +135,58 @@ TEST (SoakInProcess, ScenariosKeepEveryInvariantWithoutAllocating)
     EXPECT_GT (notes, 0) << "the scenarios played something";
 }
 
+namespace
+{
+// Seeds of the walks' comparison: TUNEHIVE_WALK_SEEDS scenarios from TUNEHIVE_WALK_FIRST_SEED
+// (a longer run is one environment variable away), else the build's default.
+std::uint64_t walkSeedSetting (const char* name, std::uint64_t fallback)
+{
+    if (const char* text = std::getenv (name); text != nullptr && *text != 0)
+        return std::strtoull (text, nullptr, 10);
+    return fallback;
+}
+
+std::string describeEvent (const std::vector<soak::Event>& events, std::vector<soak::Event>::const_iterator e)
+{
+    if (e == events.end())
+        return "(none)";
+
+    std::string text;
+    for (const auto byte : e->bytes)
+        text += juce::String::toHexString ((int) byte).paddedLeft ('0', 2).toStdString() + " ";
+    return text + "at " + std::to_string (e->offset);
+}
+
+} // namespace
+
+#ifndef TUNEHIVE_WALK_SEEDS
+ #define TUNEHIVE_WALK_SEEDS 24
+#endif
+
 // The walk that jumps over samples where nothing is due gives the sample-by-sample walk's
 // output byte for byte: same events, same offsets, same order.
 TEST (SoakInProcess, TheJumpingWalkMatchesTheReferenceWalkByteForByte)
 {
     plugintest::ScopedDataHome home;
+    const auto first = walkSeedSetting ("TUNEHIVE_WALK_FIRST_SEED", 1);
+    const auto count = walkSeedSetting ("TUNEHIVE_WALK_SEEDS", TUNEHIVE_WALK_SEEDS);
 
-    for (std::uint64_t seed = 1; seed <= 24; ++seed)
+    for (std::uint64_t seed = first; seed < first + count; ++seed)
     {
         std::vector<soak::Event> reference, jumping;
         const auto a = runInProcess (seed, 600, true, &reference);
         const auto b = runInProcess (seed, 600, false, &jumping);
-        ASSERT_TRUE (a.ok) << a.message;
-        ASSERT_TRUE (b.ok) << b.message;
-        ASSERT_EQ (reference.size(), jumping.size()) << "seed " << seed;
+        EXPECT_TRUE (a.ok) << a.message;
+        EXPECT_TRUE (b.ok) << b.message;
 
-        for (size_t i = 0; i < reference.size(); ++i)
-        {
-            ASSERT_EQ (reference[i].offset, jumping[i].offset) << "seed " << seed << " event " << i;
-            ASSERT_EQ (reference[i].bytes, jumping[i].bytes) << "seed " << seed << " event " << i;
-        }
+        // Every seed is compared, and each one that parts names the first event where it does.
+        const auto same = [] (const soak::Event& x, const soak::Event& y) { return x.offset == y.offset && x.bytes == y.bytes; };
+        const auto parted = std::mismatch (reference.begin(), reference.end(), jumping.begin(), jumping.end(), same);
+        const auto index = parted.first - reference.begin();
+
+        EXPECT_TRUE (parted.first == reference.end() && parted.second == jumping.end())
+            << "seed " << seed << ": the walks part at output event " << index << " of " << reference.size() << " / "
+            << jumping.size() << ": reference " << describeEvent (reference, parted.first) << ", jumping "
+            << describeEvent (jumping, parted.second);
     }
 }

@@ -429,7 +429,7 @@ TEST_F (StateDocument, DamagedDocumentsLeaveOnlyValuesInTheirDomains)
         many << "<chord note=\"" << i << "\"/>";
     juce::String progression;
     for (int i = 0; i < 40; ++i)
-        progression << (i > 0 ? ";" : "") << i;
+        progression << (i > 0 ? ";" : "") << i % 12;
 
     const char* cases[] = {
         "<S><Sequencer><RobotChordsState chordsCount=\"1000\">@</RobotChordsState><PadsState chordsCount=\"1000\">@</PadsState></Sequencer></S>",
@@ -467,13 +467,95 @@ TEST_F (StateDocument, DamagedDocumentsLeaveOnlyValuesInTheirDomains)
     EXPECT_TRUE (m.sequencer.padsState.get().empty());
     readSequencer ("noteProgression=\"" + progression + "\" steps=\"10x1\" noteLength=\"40\" activeRangeMax=\"200\"");
     EXPECT_EQ (m.sequencer.noteProgression.get().progression.size(), 32u);
-    EXPECT_EQ (m.sequencer.noteProgression.get().progression.back(), 31);
+    EXPECT_EQ (m.sequencer.noteProgression.get().progression.back(), 31 % 12);
     EXPECT_EQ (m.sequencer.steps.get(), 10) << "atoi stops at the first other character";
     EXPECT_EQ (m.sequencer.noteLength.get(), BWNoteLength::quarter);
     EXPECT_EQ (m.sequencer.activeRange.get(), juce::Range<int> (0, 9));
     read ("<S><Renderer fluidTransitionBendRange=\"0\" fluidTransitionDuration=\"nan\"/></S>");
     EXPECT_EQ (m.renderer.fluidTransitionBendRange.get(), 48);
     EXPECT_FLOAT_EQ (m.renderer.fluidTransitionDuration.get(), 0.1f);
+}
+
+// Values the model holds only within a domain: text outside it takes the reading default
+// (a range or a five-voice list as a whole), and the model then saves the same at once and
+// after a played note has carried the dice through a chord and the message thread has run.
+TEST_F (StateDocument, ValuesOutsideTheirDomainsTakeTheReadingDefault)
+{
+    struct Case
+    {
+        const char* element;
+        const char* attribute;
+        const char* text;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "Dice", "arpeggiatorSwing", "127", "127" },
+        { "Dice", "arpeggiatorSwing", "128", "0" },
+        { "Dice", "arpeggiatorSwing", "99999999999", "0" },
+        { "Dice", "arpeggiatorSwing", "-1", "0" },
+        { "Dice", "velocities", "128;0;127;1;64", "128;0;127;1;64" },
+        { "Dice", "velocities", "100;100;100;100;129", "0;0;0;0;0" },
+        { "Dice", "velocities", "-1;100;100;100;100", "0;0;0;0;0" },
+        { "Dice", "timings", "0;0;0;0;256", "0;0;0;0;0" },
+        { "Dice", "timings", "-2147483649;0;0;0;0", "0;0;0;0;0" },
+        { "Dice", "velocityRangeMin", "122", "122" },
+        { "Dice", "velocityRangeMin", "123", "0" },
+        { "Dice", "velocityRangeMax", "128", "128" },
+        { "Dice", "velocityRangeMax", "129", "100" },
+        { "Dice", "timingRangeMin", "-2147483648", "0" },
+        { "Dice", "timingRangeMax", "99999999999", "0" },
+        { "Dice", "inversions", "1;1;0;-1;1;0;1;0;1;0", "1;1;0;-1;1;0;1;0;1;0" },
+        { "Dice", "inversions", "1;2;1;0;1;0;1;0;1;0", "1;0;1;0;1;0;1;0;1;0" },
+        { "Dice", "inversions", "1;0;1;0;1;0;1;0;1;-2147483648", "1;0;1;0;1;0;1;0;1;0" },
+        { "Sequencer", "noteProgression", "0;11;5;0", "0;11;5;0" },
+        { "Sequencer", "noteProgression", "0;12;5", "" },
+        { "Sequencer", "noteProgression", "-1;5", "" },
+        { "Sequencer", "noteProgression", "2147483647", "" },
+        { "Sequencer/PadsState/chord", "velocities", "128;0;127;1;64", "128;0;127;1;64" },
+        { "Sequencer/PadsState/chord", "velocities", "300;100;100;100;100", "0;0;0;0;0" },
+        { "Sequencer/PadsState/chord", "timings", "0;0;0;0;-1", "0;0;0;0;0" },
+        { "Sequencer/PadsState/chord", "arpeggiatorSwing", "200", "0" },
+        { "Sequencer/PadsState/chord", "inversions", "1;-1;1;1;1;0;1;0;1;0", "1;-1;1;1;1;0;1;0;1;0" },
+        { "Sequencer/PadsState/chord", "inversions", "1;0;1;0;1;0;1;0;1;255", "1;0;1;0;1;0;1;0;1;0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto where = juce::String (c.element) + " " + c.attribute + "=\"" + c.text + "\"";
+        const auto path = juce::StringArray::fromTokens (c.element, "/", "");
+        juce::XmlElement document ("S");
+        auto* element = &document;
+        for (const auto& tag : path)
+        {
+            if (tag == "chord")
+                element->setAttribute ("chordsCount", 1);
+            element = element->createNewChildElement (tag);
+        }
+        element->setAttribute (c.attribute, c.text);
+        m.readState (&document, 0, false);
+
+        auto written = write (false);
+        const juce::XmlElement* back = written.get();
+        for (const auto& tag : path)
+            back = back->getChildByName (tag);
+        ASSERT_NE (back, nullptr) << where;
+        EXPECT_EQ (back->getStringAttribute (c.attribute), juce::String (c.expected)) << where;
+
+        const auto once = statetest::chunkText (processor);
+        EXPECT_EQ (statetest::renderOneBlock (processor), 0u) << where;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (80);
+        EXPECT_EQ (statetest::chunkText (processor), once) << where;
+
+        // Generation adds the entries to a note: with none left, every chord takes a random
+        // pitch class of the (empty, so full) note set.
+        if (juce::String (c.expected).isEmpty())
+        {
+            m.dice.applyRhythmicPreset (false);
+            for (const auto& chord : m.sequencer.robotChordsState.get())
+                EXPECT_TRUE (chord.note >= 60 && chord.note <= 71) << where << ": note " << (int) chord.note;
+        }
+    }
 }
 
 TEST_F (StateDocument, HostileChunksAreRefusedWholeAndChangeNothing)
@@ -499,7 +581,7 @@ TEST_F (StateDocument, HostileChunksAreRefusedWholeAndChangeNothing)
 }
 
 //==============================================================================
-TEST_F (StateDocument, RandomModelsSurviveWriteReadWrite)
+TEST_F (StateDocument, RandomModelsReadBackEqualFieldByFieldAndWriteTheSameText)
 {
     for (int seed = 1; seed <= 1000; ++seed)
     {
@@ -512,6 +594,10 @@ TEST_F (StateDocument, RandomModelsSurviveWriteReadWrite)
 
         BWProcessor fresh;
         fresh.manager.readState (&first, 0, false);
+        // Field by field: a value the writer leaves out and the reader skips would still give
+        // the same text twice, from the fresh model's defaults.
+        const auto differences = statetest::FieldComparison (m, fresh.manager).differences;
+        ASSERT_EQ (differences, "") << "seed " << seed << ", written / read back";
         juce::XmlElement second ("S");
         fresh.manager.writeState (second, false);
         ASSERT_EQ (second.toString(), text) << "seed " << seed;

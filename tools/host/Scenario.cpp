@@ -209,12 +209,7 @@ public:
                 fail ("unknown key " + name);
             if (! editor().isOpen())
                 fail ("key with no editor open");
-            XTestFakeKeyEvent (display, code, True, CurrentTime);
-            XFlush (display);
-            idle (40);
-            XTestFakeKeyEvent (display, code, False, CurrentTime);
-            XFlush (display);
-            idle (40);
+            stroke (code);
         }
         else if (command == "capture")
         {
@@ -418,12 +413,26 @@ private:
         idle (40);
     }
 
+    // The server stamps each event when it receives it, and the toolkit takes a press held for
+    // more than 300 ms for a drag (a key held long enough repeats). So a click or a key stroke
+    // sends its press and release close together, without idling in between: under load or a
+    // sanitizer one idle can take longer than that, and a click would turn into a drag.
     void press (unsigned button)
     {
         XTestFakeButtonEvent (display, button, True, CurrentTime);
         XFlush (display);
-        idle (40);
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
         XTestFakeButtonEvent (display, button, False, CurrentTime);
+        XFlush (display);
+        idle (40);
+    }
+
+    void stroke (KeyCode code)
+    {
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XFlush (display);
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
         XFlush (display);
         idle (40);
     }

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -98,9 +100,10 @@ public:
                 ++soundingCount;
             ++noteOns;
 
-            // Four voice groups of five voices (played, robot, human, pad) sound at once, and an
-            // arpeggio step may overlap the next while it glides; far more means note-offs went
-            // missing.
+            // Four voice groups of five voices (played, robot, human, pad) sound at once and no
+            // more: a group re-strikes a note it holds with a note-off first, and under fluid
+            // transitions a voice's new note bends the note it holds instead of striking
+            // another. One more means a note-off went missing.
             if (soundingCount > maxSounding)
             {
                 std::snprintf (text, sizeof text, "%d notes sounding at once, more than the voice groups hold: %s",
@@ -172,7 +175,7 @@ public:
         return text;
     }
 
-    static constexpr int maxSounding = 25;
+    static constexpr int maxSounding = 20;
     std::array<std::array<int, 128>, 16> count {};
     int soundingCount = 0;
     std::array<int, 16> bend { 8192, 8192, 8192, 8192, 8192, 8192, 8192, 8192,
@@ -362,6 +365,10 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     int bendRange = 48;
     int steps = 32;
 
+    // The plug-in's learned controllers and input channel as it starts: the musician's pads
+    // and preset slots are played on them.
+    std::unique_ptr<juce::XmlElement> learned;
+
     // One edit of the model through the state chunk, as a host restoring a document or a
     // user changing a setting would make it.
     auto edit = [&] (bool everything)
@@ -376,6 +383,17 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         if (settings.trace)
             std::printf ("edit %d\n", what);
         auto is = [&] (int n) { return what < 0 || what == n; };
+
+        // Whole edits also learn the controllers again that an out-of-domain document may
+        // have unlearned: a pad held through it is released on the controller that pressed it.
+        if (everything)
+        {
+            auto* midi = child (*doc, "MidiManager");
+            if (learned == nullptr)
+                learned = std::make_unique<juce::XmlElement> (*midi);
+            else
+                doc->replaceChildElement (midi, new juce::XmlElement (*learned));
+        }
 
         if (is (0))
             seq->setAttribute ("enabled", r.chance (0.8) ? 1 : 0);
@@ -508,20 +526,12 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         if (doc == nullptr)
             return;
 
-        const char* const wild[] = { "-2147483649", "99999999999", "-1", "256", "nan", "inf", "1e309", "x", "", ";;;", "-0.5" };
-        // The reader keeps any integer in these dice fields, and the chord editor's mirror of
-        // them narrows it to a byte later, on the message thread: a save between the two
-        // differs from the one after. Left out until the reader keeps them in their domains.
-        // Likewise the note progression: its items are read as any integer and added to a
-        // note number when Infinity regenerates the lists (a signed overflow).
-        const juce::StringArray keptAsRead { "velocityRangeMin", "velocityRangeMax", "timingRangeMin", "timingRangeMax",
-                                             "arpeggiatorSwing", "velocities", "timings" };
+        const char* const wild[] = { "-2147483649", "99999999999", "-1", "256", "nan", "inf", "1e309", "x", "", ";;;", "-0.5",
+                                     "1;1;1;1;99999999999", "1;2;1;0;1;0;1;0;1;0" };
         std::function<void (juce::XmlElement&)> scramble = [&] (juce::XmlElement& e)
         {
             for (int i = 0; i < e.getNumAttributes(); ++i)
-                if (e.getAttributeName (i) != "v" && ! (e.hasTagName ("Dice") && keptAsRead.contains (e.getAttributeName (i)))
-                    && ! (e.hasTagName ("Sequencer") && e.getAttributeName (i) == "noteProgression")
-                    && r.chance (0.7))
+                if (e.getAttributeName (i) != "v" && r.chance (0.7))
                     e.setAttribute (e.getAttributeName (i), wild[r.below ((int) (sizeof wild / sizeof wild[0]))]);
             for (auto* c : e.getChildIterator())
                 scramble (*c);
@@ -532,6 +542,21 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         // The outputs would name devices; an out-of-range slot must not open anything.
         target.setChunk (frame (doc->toString (juce::XmlElement::TextFormat().singleLine()).toStdString()));
         checkStateRoundTrip (block);
+
+        // It plays on: the glide check follows the settings the reader kept.
+        if (auto kept = documentOf())
+        {
+            if (auto* renderer = kept->getChildByName ("Renderer"))
+            {
+                fluid = renderer->getBoolAttribute ("fluidTransitions");
+                bendRange = renderer->getIntAttribute ("fluidTransitionBendRange", 48);
+                fluidDuration = renderer->getDoubleAttribute ("fluidTransitionDuration");
+                receiver.glideSettingsChanged = now;
+                receiver.glideCheck = fluid;
+                receiver.bendRange = bendRange;
+                receiver.glideSamples = std::max (receiver.glideSamples, fluidDuration * rate);
+            }
+        }
     };
 
     if (! edit (true))
@@ -554,7 +579,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     const int roundTripBlock = r.chance (0.25) ? r.below (std::max (1, settings.blocks)) : -1;
     auto processOne = [&] (int block, int numSamples)
     {
-        std::sort (in.begin(), in.end(), [] (const Event& a, const Event& b) { return a.offset < b.offset; });
+        // Stable: events at one offset keep the order the scenario made them in.
+        std::stable_sort (in.begin(), in.end(), [] (const Event& a, const Event& b) { return a.offset < b.offset; });
         out.clear();
         target.process (in, numSamples, transport, out);
         input.swap (in);
@@ -588,6 +614,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             transport.ppq += numSamples / rate * transport.tempo / 60.0;
         ++result.blocks;
     };
+
+    int outOfDomainUntil = -1;
 
     for (int block = 0; block < settings.blocks && result.ok; ++block)
     {
@@ -627,6 +655,18 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         if (numSamples > 0 && r.chance (0.3))
         {
             const int n = r.in (1, 6);
+            // Where this block last pressed or released each key and pad: a later press or
+            // release of it may not come earlier in the block, or the plug-in would hear
+            // them in the other order and hold what the scenario counts as released.
+            std::map<std::pair<int, int>, int> keyEventAt;
+            std::map<int, int> padEventAt;
+            auto notBefore = [] (auto& last, const auto& key, int offset)
+            {
+                auto [it, added] = last.insert ({ key, offset });
+                if (! added)
+                    it->second = std::max (it->second, offset);
+                return it->second;
+            };
 
             for (int i = 0; i < n; ++i)
             {
@@ -638,7 +678,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                 {
                     // A key; a held one is struck again (legato, a repeat).
                     const int note = r.in (24, 96);
-                    in.push_back ({ offset, { (std::uint8_t) (0x90 | channel), (std::uint8_t) note, (std::uint8_t) r.in (1, 127) } });
+                    in.push_back ({ notBefore (keyEventAt, std::pair { channel, note }, offset),
+                                    { (std::uint8_t) (0x90 | channel), (std::uint8_t) note, (std::uint8_t) r.in (1, 127) } });
                     held.insert ({ channel, note });
                 }
                 else if (what <= 4 && ! held.empty())
@@ -646,7 +687,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                     auto it = held.begin();
                     std::advance (it, r.below ((int) held.size()));
                     const bool zeroVelocity = r.chance (0.4);
-                    in.push_back ({ offset, { (std::uint8_t) ((zeroVelocity ? 0x90 : 0x80) | it->first), (std::uint8_t) it->second, 0 } });
+                    in.push_back ({ notBefore (keyEventAt, *it, offset),
+                                    { (std::uint8_t) ((zeroVelocity ? 0x90 : 0x80) | it->first), (std::uint8_t) it->second, 0 } });
                     held.erase (it);
                 }
                 else if (what == 5)
@@ -656,6 +698,7 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                     if (! settings.diceControllers && cc < firstLearnedController + 10)
                         cc = r.in (firstLearnedController + 10, lastLearnedController);
                     int value = r.below (128);
+                    int at = offset;
                     if (cc >= firstPadController)
                     {
                         value = padsDown.count (cc) != 0 ? 0 : r.in (1, 127);
@@ -663,8 +706,9 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                             padsDown.insert (cc);
                         else
                             padsDown.erase (cc);
+                        at = notBefore (padEventAt, cc, offset);
                     }
-                    in.push_back ({ offset, { (std::uint8_t) (0xB0 | channel), (std::uint8_t) cc, (std::uint8_t) value } });
+                    in.push_back ({ at, { (std::uint8_t) (0xB0 | channel), (std::uint8_t) cc, (std::uint8_t) value } });
                 }
                 else if (what == 6)
                 {
@@ -695,7 +739,15 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         }
 
         // The model, between blocks.
-        if (r.chance (0.03))
+        if (block == outOfDomainUntil)
+        {
+            // What the reader kept of an out-of-domain document has played a while (rolls,
+            // generation, the chord editor's mirrors): it still saves and restores the same.
+            checkStateRoundTrip (block);
+            // Back to a model that plays.
+            edit (true);
+        }
+        else if (r.chance (0.03))
         {
             edit (false);
         }
@@ -707,11 +759,10 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         {
             refusedChunk (block);
         }
-        else if (r.chance (0.002))
+        else if (block > outOfDomainUntil && r.chance (0.002))
         {
             outOfDomain (block);
-            // Back to a model that plays.
-            edit (true);
+            outOfDomainUntil = block + r.in (8, 64);
         }
 
         processOne (block, numSamples);

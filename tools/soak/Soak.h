@@ -56,9 +56,9 @@ struct Settings
     // controllers; off only to tell their part in a failure from the rest.
     bool diceControllers = true;
     // Also requires silence after the stop and the released keys, before the host's reset
-    // (whose all-notes-off otherwise hides a lost note-off). Off by default: a few scenarios
-    // still leave a sequenced note sounding across the stop, a known fault.
-    bool strictStop = false;
+    // (whose all-notes-off otherwise hides a lost note-off): stopping the transport ends the
+    // sequencer's notes, releasing keys and pads ends theirs.
+    bool strictStop = true;
     // Printed in front of a failing seed so that it can be run again alone.
     std::string replayCommand;
     // Called after every block with the block's input (the in-process test checks

@@ -3,12 +3,86 @@
 #include "model/BWConstants.h"
 #include "ui/kit/BWAssets.h"
 
+#include <utility>
+
 BWBpmSliderLAF::DiceSliderTextBox::DiceSliderTextBox()
     : juce::Label ({}, {})
 {
 }
 
-BWBpmSliderLAF::DiceSliderTextBox::~DiceSliderTextBox() = default;
+BWBpmSliderLAF::DiceSliderTextBox::~DiceSliderTextBox()
+{
+    if (watchingClicks)
+        juce::Desktop::getInstance().removeGlobalMouseListener (&clickWatcher);
+}
+
+void BWBpmSliderLAF::DiceSliderTextBox::mouseUp (const juce::MouseEvent& event)
+{
+    juce::Label::mouseUp (event); // may open the editor
+    leaveModalState();
+}
+
+void BWBpmSliderLAF::DiceSliderTextBox::focusGained (FocusChangeType cause)
+{
+    juce::Label::focusGained (cause); // may open the editor
+    leaveModalState();
+}
+
+void BWBpmSliderLAF::DiceSliderTextBox::leaveModalState()
+{
+    if (isBeingEdited() && isCurrentlyModal (false))
+        exitModalState (0);
+}
+
+void BWBpmSliderLAF::DiceSliderTextBox::editorShown (juce::TextEditor* shown)
+{
+    juce::Label::editorShown (shown);
+    contextMenuShown = false;
+    if (! watchingClicks)
+    {
+        juce::Desktop::getInstance().addGlobalMouseListener (&clickWatcher);
+        watchingClicks = true;
+    }
+}
+
+void BWBpmSliderLAF::DiceSliderTextBox::editorAboutToBeHidden (juce::TextEditor* hiding)
+{
+    if (watchingClicks)
+    {
+        juce::Desktop::getInstance().removeGlobalMouseListener (&clickWatcher);
+        watchingClicks = false;
+    }
+    juce::Label::editorAboutToBeHidden (hiding);
+}
+
+void BWBpmSliderLAF::DiceSliderTextBox::clickedSomewhere (const juce::MouseEvent& event)
+{
+    if (! isBeingEdited())
+        return;
+
+    // Clicks on the field and its editor are the editor's own; a right click there opens the
+    // editor's context menu.
+    if (event.eventComponent == this || isParentOf (event.eventComponent))
+    {
+        contextMenuShown = event.mods.isPopupMenu();
+        return;
+    }
+
+    // A click on a menu that is still up belongs to the menu.
+    if (juce::Component::getNumCurrentlyModalComponents() > 0)
+    {
+        contextMenuShown = false;
+        return;
+    }
+
+    // The click beside the context menu that closed it closes only the menu, as it did while
+    // the field was modal underneath the menu.
+    if (std::exchange (contextMenuShown, false))
+        return;
+
+    // What a click elsewhere does to a modal label: keep (or drop) the typed text, close.
+    inputAttemptWhenModal();
+}
 
 void BWBpmSliderLAF::DiceSliderTextBox::resized()
 {
