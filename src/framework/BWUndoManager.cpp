@@ -335,6 +335,22 @@ void BWUndoManager::endDeferredGroup()
     publishFlags();
 }
 
+void BWUndoManager::commitEntry (Entry&& entry)
+{
+    if (entry.isEmpty())
+        return;
+
+    Transaction t = std::move (entry.transaction);
+    Discarded discarded;
+
+    {
+        const Lock sl (lock);
+        commitCaptureLocked (std::move (t), discarded);
+    }
+
+    publishFlags();
+}
+
 //==============================================================================
 void BWUndoManager::undo()
 {

@@ -96,15 +96,32 @@ public:
     void captureUndoableAction (BWValue<T, BWUndoManager>* value,
                                 const typename BWValue<T, BWUndoManager>::ValueType& old)
     {
-        std::function<void (Transaction&)> action = [value, held = old] (Transaction& t)
-        {
-            // Remember the contents being undone, then put the old ones back (notify, no capture).
-            t.redoActions.push_back ([value, current = value->get()] { value->set (current, BWWriteFlags::notify); });
-            value->set (held, BWWriteFlags::notify);
-        };
-
-        addUndoAction (std::move (action));
+        addUndoAction (makeRestoreAction (value, old));
     }
+
+    // One history entry put together away from the manager, from contents recorded earlier
+    // (a thread that must not allocate hands its old contents over, and the message thread
+    // builds the entry from them). Committed whole by commitEntry.
+    class Entry
+    {
+    public:
+        template <typename T>
+        void add (BWValue<T, BWUndoManager>* value, const typename BWValue<T, BWUndoManager>::ValueType& old)
+        {
+            transaction.undoActions.push_back (makeRestoreAction (value, old));
+        }
+
+        bool isEmpty() const noexcept { return transaction.undoActions.empty(); }
+
+    private:
+        friend class BWUndoManager;
+        Transaction transaction;
+    };
+
+    // Puts the entry on the history as one undo step of its own, whatever transaction is
+    // open, as a capture made on a deferring thread does: the redo stack is emptied. An empty
+    // entry changes nothing.
+    void commitEntry (Entry&& entry);
 
     // Open and close one nesting level. endTransaction at depth 0 does nothing.
     void beginTransaction();
@@ -137,6 +154,18 @@ public:
     BWValue<bool, DummyUndoManager> canRedo { false };
 
 private:
+    template <typename T>
+    static std::function<void (Transaction&)> makeRestoreAction (BWValue<T, BWUndoManager>* value,
+                                                                 const typename BWValue<T, BWUndoManager>::ValueType& old)
+    {
+        return [value, held = old] (Transaction& t)
+        {
+            // Remember the contents being undone, then put the old ones back (notify, no capture).
+            t.redoActions.push_back ([value, current = value->get()] { value->set (current, BWWriteFlags::notify); });
+            value->set (held, BWWriteFlags::notify);
+        };
+    }
+
     // Transactions taken out under the lock and destroyed after it is left.
     struct Discarded
     {

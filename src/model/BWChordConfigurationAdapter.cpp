@@ -3,6 +3,11 @@
 #include "model/BWDice.h"
 #include "plugin/BWManager.h"
 
+#include <cstring>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
 namespace
 {
 constexpr int notify = BWWriteFlags::notify;
@@ -44,6 +49,13 @@ void toFlags (const BWVoiceFlags& values, std::array<std::uint8_t, numChordVoice
         bytes[k] = toFlag (values[k]);
 }
 
+// Chord records compare equal only as lists do (never); this compares the bytes.
+bool sameRecord (const BWChord& a, const BWChord& b) noexcept
+{
+    static_assert (std::has_unique_object_representations_v<BWChord>, "a chord record has no padding");
+    return std::memcmp (&a, &b, sizeof (BWChord)) == 0;
+}
+
 // The editor edits a chord's settings, never where it sits or which note it plays.
 void keepPlacement (BWChord& updated, const BWChord& original) noexcept
 {
@@ -80,7 +92,7 @@ bool chordAt (const BWValue<List, BWUndoManager>& listValue, int index, BWChord&
     return true;
 }
 
-// A failed record (out of memory) must not stop the edit, least of all on the audio thread.
+// A failed record (out of memory) must not stop the edit.
 template <typename T>
 void record (BWUndoManager& undoManager, BWValue<T, BWUndoManager>& value) noexcept
 {
@@ -92,11 +104,107 @@ void record (BWUndoManager& undoManager, BWValue<T, BWUndoManager>& value) noexc
     {
     }
 }
+
+// What the snapshot records, in recording order: on the dice path the 25 mirrored dice
+// values and the robot and human lists, with a list chord shown the three lists.
+auto dicePathValues (BWManager& m) noexcept
+{
+    auto& d = m.dice;
+    auto& s = m.sequencer;
+    return std::tie (d.root, d.scale, d.chord, d.invertChord, d.chordInversion, d.chordInversionTrigger, d.inversions,
+                     d.locks, d.inversionsInfinity, d.inversionsLock, d.velocities, d.velocitiesInfinity,
+                     d.velocitiesLock, d.chordMode, d.timings, d.timingsInfinity, d.timingsLock, d.arpeggiatorMode,
+                     d.arpeggiatorModeTrigger, d.arpeggiatorNoteLength, d.arpeggiatorNoteLengthTrigger,
+                     d.arpeggiatorSwing, d.syncTimings, d.syncTimingsInfinity, d.syncTimingsLock, s.robotChordsState,
+                     s.humanChordsState);
+}
+
+auto listPathValues (BWManager& m) noexcept
+{
+    auto& s = m.sequencer;
+    return std::tie (s.robotChordsState, s.humanChordsState, s.padsState);
+}
+
+auto chordInversionValues (BWManager& m) noexcept { return std::tie (m.dice.invertChord, m.dice.chordInversion); }
+
+// The contents of a tuple of values: one ValueType per value.
+template <typename Values>
+struct ContentsOf;
+
+template <typename... Value>
+struct ContentsOf<std::tuple<Value&...>>
+{
+    using type = std::tuple<typename Value::ValueType...>;
+};
+
+template <typename Values>
+using Contents = typename ContentsOf<Values>::type;
+
+using DicePathContents = Contents<decltype (dicePathValues (std::declval<BWManager&>()))>;
+using ListPathContents = Contents<decltype (listPathValues (std::declval<BWManager&>()))>;
+using ChordInversionContents = Contents<decltype (chordInversionValues (std::declval<BWManager&>()))>;
+
+// Copies every value's contents (under its spin lock where it has one); allocates nothing.
+template <typename Values, typename Held, std::size_t... I>
+void copyContentsAt (const Values& values, Held& held, std::index_sequence<I...>) noexcept
+{
+    ((std::get<I> (held) = std::get<I> (values).get()), ...);
+}
+
+template <typename Values, typename Held, std::size_t... I>
+void addContentsAt (BWUndoManager::Entry& entry, const Values& values, const Held& held, std::index_sequence<I...>)
+{
+    (entry.add (&std::get<I> (values), std::get<I> (held)), ...);
+}
+
+template <typename Values, typename Held>
+void takeContents (const Values& values, Held& held) noexcept
+{
+    copyContentsAt (values, held, std::make_index_sequence<std::tuple_size<Values>::value> {});
+}
+
+template <typename Values, typename Held>
+void addContents (BWUndoManager::Entry& entry, const Values& values, const Held& held)
+{
+    addContentsAt (entry, values, held, std::make_index_sequence<std::tuple_size<Values>::value> {});
+}
+
+// The snapshot group the current deferring thread has open. Trivially destructible, so a
+// thread's first use registers nothing and allocates nothing.
+struct DeferredSnapshotGroup
+{
+    const BWChordConfigurationAdapter* owner = nullptr;
+    int depth = 0;
+    int slot = -1; // the group's snapshot, not yet handed over; -1 before the first
+};
+
+DeferredSnapshotGroup& deferredSnapshotGroupOfThisThread() noexcept
+{
+    static thread_local DeferredSnapshotGroup group;
+    return group;
+}
 } // namespace
 
 //==============================================================================
+struct BWChordConfigurationAdapter::DeferredSnapshot
+{
+    static constexpr int free = 0;
+    static constexpr int filling = 1;
+    static constexpr int ready = 2;
+
+    std::atomic<int> state { free };
+    std::uint64_t ticket = 0;
+    bool listPath = false;
+    bool withChordInversion = false;
+    DicePathContents dicePath;
+    ListPathContents lists;
+    ChordInversionContents chordInversion;
+};
+
+//==============================================================================
 BWChordConfigurationAdapter::BWChordConfigurationAdapter (BWManager& owner)
-    : manager (owner)
+    : manager (owner),
+      deferredSnapshots (new DeferredSnapshot[(std::size_t) numDeferredSnapshots])
 {
     auto& dice = manager.dice;
     const auto bindRefresh = [this] (auto&... values)
@@ -138,7 +246,16 @@ template <typename T, typename U>
 void BWChordConfigurationAdapter::bindWriteBack (BWValue<T, DummyUndoManager>& mirror, BWValue<T, U>& diceValue,
                                                  bool isFlag)
 {
-    bind (mirror, [this, &diceValue, isFlag] (const T& v) { writeBack (diceValue, v, isFlag); },
+    bind (mirror,
+          [this, &diceValue, isFlag] (const T& v)
+          {
+              // A delivery from before a restore that the message thread has not caught up
+              // with yet: the restored model stands (rebaseOnRestoredState follows).
+              if (restorePending.load (std::memory_order_acquire))
+                  return;
+
+              writeBack (diceValue, v, isFlag);
+          },
           TriggerNotification::no);
 }
 
@@ -195,22 +312,7 @@ void BWChordConfigurationAdapter::refreshFromDice()
     auto& d = manager.dice;
 
     if (kind == 0)
-    {
-        root.set (d.root.get(), notify);
-        scale.set (d.scale.get(), notify);
-        chord.set (d.chord.get(), notify);
-        chordMode.set (d.chordMode.get(), notify);
-        invertChord.set (d.invertChord.get(), notify);
-        chordInversion.set (d.chordInversion.get(), notify);
-        inversions.set (d.inversions.get(), notify);
-        locks.set (d.locks.get(), notify);
-        velocities.set (d.velocities.get(), notify);
-        timings.set (d.timings.get(), notify);
-        syncTimings.set (d.syncTimings.get(), notify);
-        arpeggiatorMode.set (d.arpeggiatorMode.get(), notify);
-        arpeggiatorNoteLength.set (d.arpeggiatorNoteLength.get(), notify);
-        arpeggiatorSwing.set (d.arpeggiatorSwing.get(), notify);
-    }
+        refreshValuesFromDice();
 
     // The flags stand for the dice in kinds 0, 1 and 3.
     chordInversionTrigger.set (d.chordInversionTrigger.get(), notify);
@@ -224,6 +326,25 @@ void BWChordConfigurationAdapter::refreshFromDice()
     arpeggiatorNoteLengthTrigger.set (d.arpeggiatorNoteLengthTrigger.get(), notify);
     syncTimingsInfinity.set (d.syncTimingsInfinity.get(), notify);
     syncTimingsLock.set (d.syncTimingsLock.get(), notify);
+}
+
+void BWChordConfigurationAdapter::refreshValuesFromDice()
+{
+    auto& d = manager.dice;
+    root.set (d.root.get(), notify);
+    scale.set (d.scale.get(), notify);
+    chord.set (d.chord.get(), notify);
+    chordMode.set (d.chordMode.get(), notify);
+    invertChord.set (d.invertChord.get(), notify);
+    chordInversion.set (d.chordInversion.get(), notify);
+    inversions.set (d.inversions.get(), notify);
+    locks.set (d.locks.get(), notify);
+    velocities.set (d.velocities.get(), notify);
+    timings.set (d.timings.get(), notify);
+    syncTimings.set (d.syncTimings.get(), notify);
+    arpeggiatorMode.set (d.arpeggiatorMode.get(), notify);
+    arpeggiatorNoteLength.set (d.arpeggiatorNoteLength.get(), notify);
+    arpeggiatorSwing.set (d.arpeggiatorSwing.get(), notify);
 }
 
 void BWChordConfigurationAdapter::refreshFromChord (bool withFlags, BWChord c)
@@ -286,7 +407,52 @@ void BWChordConfigurationAdapter::refreshFromPlayingChord()
 
 void BWChordConfigurationAdapter::refreshFromTriggeredChord()
 {
-    refreshFromHeldChord (triggeredSource, manager.renderer.triggeredChord);
+    if (selector.get().kind != triggeredSource)
+        return;
+
+    const auto held = manager.renderer.triggeredChord.get();
+
+    // Until the message thread has caught up with a restore, a chord triggered before it must
+    // not be copied into the restored dice (the write-backs of kind 3 would do that).
+    if (! held.first || restorePending.load (std::memory_order_acquire))
+        return;
+
+    if (supersededChordHeld && sameRecord (held.second, supersededChord))
+    {
+        // Triggered before the restore: the restored dice stand, and the chord follows them
+        // through the write-backs.
+        refreshValuesFromDice();
+        return;
+    }
+
+    supersededChordHeld = false;
+    refreshFromChord (false, held.second);
+}
+
+void BWChordConfigurationAdapter::stateRestored()
+{
+    if (notificationsDeferred)
+    {
+        // The message thread may still deliver changes made before the restore; until its
+        // timer re-bases the mirrors, those deliveries carry nothing into the model.
+        restorePending.store (true, std::memory_order_release);
+        return;
+    }
+
+    rebaseOnRestoredState();
+}
+
+void BWChordConfigurationAdapter::rebaseOnRestoredState()
+{
+    // A chord triggered before the restore stays on show for the keys, but its settings are
+    // older than the restored dice.
+    const auto held = manager.renderer.triggeredChord.get();
+    supersededChordHeld = held.first;
+    supersededChord = held.second;
+
+    // Every mirror from the restored target; a mirror's delivery still pending from before
+    // then carries the restored contents.
+    refresh();
 }
 
 void BWChordConfigurationAdapter::refreshFromSelectedChord()
@@ -351,6 +517,12 @@ void BWChordConfigurationAdapter::clearChordSelection()
 
 void BWChordConfigurationAdapter::handlePendingRequests()
 {
+    // The snapshots were taken before whatever the request follows.
+    recordDeferredSnapshots();
+
+    if (restorePending.exchange (false, std::memory_order_acq_rel))
+        rebaseOnRestoredState();
+
     if (! clearSelectionRequested.exchange (false, std::memory_order_acq_rel))
         return;
 
@@ -401,29 +573,185 @@ void BWChordConfigurationAdapter::selectPlayingChord()
 }
 
 //==============================================================================
-void BWChordConfigurationAdapter::captureUndoState()
+void BWChordConfigurationAdapter::captureUndoState (bool withChordInversion)
 {
+    // A record grows the history: never on the audio thread.
+    if (notificationsDeferred)
+    {
+        captureDeferred (withChordInversion);
+        return;
+    }
+
     BWUndoManager::ScopedTransaction transaction (manager.undoManager);
     auto& undo = manager.undoManager;
-    auto& sequencer = manager.sequencer;
+    const auto recordAll = [&undo] (auto&... values) { (record (undo, values), ...); };
 
     // The selector's kind always equals the largest active source, and unlike the source set
     // it may be read on any thread.
     if (selector.get().kind == selectedSource)
     {
-        record (undo, sequencer.robotChordsState);
-        record (undo, sequencer.humanChordsState);
-        record (undo, sequencer.padsState);
+        std::apply (recordAll, listPathValues (manager));
+
+        if (withChordInversion)
+            std::apply (recordAll, chordInversionValues (manager));
+
         return;
     }
 
-    auto& d = manager.dice;
-    const auto recordAll = [&undo] (auto&... values) { (record (undo, values), ...); };
-    recordAll (d.root, d.scale, d.chord, d.invertChord, d.chordInversion, d.chordInversionTrigger, d.inversions, d.locks,
-               d.inversionsInfinity, d.inversionsLock, d.velocities, d.velocitiesInfinity, d.velocitiesLock, d.chordMode,
-               d.timings, d.timingsInfinity, d.timingsLock, d.arpeggiatorMode, d.arpeggiatorModeTrigger,
-               d.arpeggiatorNoteLength, d.arpeggiatorNoteLengthTrigger, d.arpeggiatorSwing, d.syncTimings,
-               d.syncTimingsInfinity, d.syncTimingsLock, sequencer.robotChordsState, sequencer.humanChordsState);
+    std::apply (recordAll, dicePathValues (manager));
+}
+
+//==============================================================================
+BWChordConfigurationAdapter::ScopedDeferredSnapshot::ScopedDeferredSnapshot (BWChordConfigurationAdapter& adapter) noexcept
+    : owner (adapter), active (false)
+{
+    if (! notificationsDeferred)
+        return;
+
+    auto& group = deferredSnapshotGroupOfThisThread();
+
+    // A group of another adapter is open on this thread: its snapshots stay its own.
+    if (group.depth > 0 && group.owner != &owner)
+        return;
+
+    if (group.depth++ == 0)
+    {
+        group.owner = &owner;
+        group.slot = -1;
+    }
+
+    active = true;
+}
+
+BWChordConfigurationAdapter::ScopedDeferredSnapshot::~ScopedDeferredSnapshot()
+{
+    if (! active)
+        return;
+
+    auto& group = deferredSnapshotGroupOfThisThread();
+
+    if (--group.depth != 0)
+        return;
+
+    const int slot = group.slot;
+    group = DeferredSnapshotGroup {};
+
+    if (slot >= 0)
+        owner.publishDeferredSlot (slot);
+}
+
+void BWChordConfigurationAdapter::captureDeferred (bool withChordInversion) noexcept
+{
+    auto& group = deferredSnapshotGroupOfThisThread();
+    const bool grouped = group.owner == this && group.depth > 0;
+
+    if (grouped && group.slot >= 0)
+    {
+        // The group holds its first snapshot already; only the chord inversion may be new.
+        auto& held = deferredSnapshots[(std::size_t) group.slot];
+
+        if (withChordInversion && held.listPath && ! held.withChordInversion)
+        {
+            takeContents (chordInversionValues (manager), held.chordInversion);
+            held.withChordInversion = true;
+        }
+
+        return;
+    }
+
+    const int index = claimDeferredSlot();
+
+    if (index < 0)
+        return; // every slot waits for the message thread: the edit goes ahead unrecorded
+
+    auto& slot = deferredSnapshots[(std::size_t) index];
+    slot.listPath = selector.get().kind == selectedSource;
+    slot.withChordInversion = slot.listPath && withChordInversion;
+
+    if (slot.listPath)
+        takeContents (listPathValues (manager), slot.lists);
+    else
+        takeContents (dicePathValues (manager), slot.dicePath);
+
+    if (slot.withChordInversion)
+        takeContents (chordInversionValues (manager), slot.chordInversion);
+
+    if (grouped)
+        group.slot = index;
+    else
+        publishDeferredSlot (index);
+}
+
+int BWChordConfigurationAdapter::claimDeferredSlot() noexcept
+{
+    for (int i = 0; i < numDeferredSnapshots; ++i)
+    {
+        int expected = DeferredSnapshot::free;
+
+        if (deferredSnapshots[(std::size_t) i].state.compare_exchange_strong (expected, DeferredSnapshot::filling,
+                                                                                std::memory_order_acquire))
+            return i;
+    }
+
+    return -1;
+}
+
+void BWChordConfigurationAdapter::publishDeferredSlot (int index) noexcept
+{
+    auto& slot = deferredSnapshots[(std::size_t) index];
+    slot.ticket = nextDeferredTicket.fetch_add (1, std::memory_order_relaxed);
+    slot.state.store (DeferredSnapshot::ready, std::memory_order_release);
+}
+
+void BWChordConfigurationAdapter::recordDeferredSnapshots()
+{
+    for (;;)
+    {
+        // The oldest ready snapshot first, so the history keeps the order of the edits.
+        int oldest = -1;
+
+        for (int i = 0; i < numDeferredSnapshots; ++i)
+        {
+            const auto& slot = deferredSnapshots[(std::size_t) i];
+
+            if (slot.state.load (std::memory_order_acquire) == DeferredSnapshot::ready
+                && (oldest < 0 || slot.ticket < deferredSnapshots[(std::size_t) oldest].ticket))
+                oldest = i;
+        }
+
+        if (oldest < 0)
+            return;
+
+        auto& slot = deferredSnapshots[(std::size_t) oldest];
+        BWUndoManager::Entry entry;
+
+        try
+        {
+            if (slot.listPath)
+                addContents (entry, listPathValues (manager), slot.lists);
+            else
+                addContents (entry, dicePathValues (manager), slot.dicePath);
+
+            if (slot.withChordInversion)
+                addContents (entry, chordInversionValues (manager), slot.chordInversion);
+        }
+        catch (...)
+        {
+            // Out of memory: the snapshot is lost, the edit stays.
+            entry = BWUndoManager::Entry {};
+        }
+
+        // The entry holds copies: the slot can take the next snapshot.
+        slot.state.store (DeferredSnapshot::free, std::memory_order_release);
+
+        try
+        {
+            manager.undoManager.commitEntry (std::move (entry));
+        }
+        catch (...)
+        {
+        }
+    }
 }
 
 //==============================================================================

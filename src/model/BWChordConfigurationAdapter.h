@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <set>
 
 class BWManager;
@@ -26,9 +27,11 @@ class BWManager;
 // into it. Callers take an undo snapshot (captureUndoState) before they set a mirror.
 //
 // Threads: belongs to the message thread. From a thread that defers notifications (the audio
-// thread) only captureUndoState, mirror sets and clearChordSelection are reached;
-// clearChordSelection then only raises a request that the adapter's timer serves on the
-// message thread, so activeSources is never touched off the message thread.
+// thread) only captureUndoState, mirror sets and clearChordSelection are reached. There
+// clearChordSelection only raises a request, and captureUndoState only copies the old contents
+// into a slot reserved in advance; the adapter's timer serves both on the message thread, so
+// neither activeSources nor the undo history is touched, and nothing is allocated, off the
+// message thread.
 class BWChordConfigurationAdapter : public BWListener
 {
 public:
@@ -76,7 +79,33 @@ public:
     void clearSources();
 
     // Undo snapshot before an edit: one undo step, or part of the caller's open transaction.
-    void captureUndoState();
+    // withChordInversion: with a list chord shown, also the dice's invertChord and
+    // chordInversion, which the dice's global roll changes besides the chord (on the dice
+    // path they are recorded anyway).
+    // On a deferring thread the contents wait in one of numDeferredSnapshots slots until the
+    // timer records them as one undo step of their own; while every slot waits, the snapshot
+    // is lost and the edit goes ahead.
+    void captureUndoState (bool withChordInversion = false);
+
+    // Makes the snapshots taken on this deferring thread while the guard lives one undo step.
+    // Only the first is kept: it holds the oldest contents, which an undo would restore last
+    // anyway. On a thread that does not defer notifications it does nothing; there a
+    // BWUndoManager::ScopedTransaction groups the captures.
+    class ScopedDeferredSnapshot
+    {
+    public:
+        explicit ScopedDeferredSnapshot (BWChordConfigurationAdapter& adapter) noexcept;
+        ~ScopedDeferredSnapshot();
+
+        ScopedDeferredSnapshot (const ScopedDeferredSnapshot&) = delete;
+        ScopedDeferredSnapshot& operator= (const ScopedDeferredSnapshot&) = delete;
+
+    private:
+        BWChordConfigurationAdapter& owner;
+        bool active;
+    };
+
+    static constexpr int numDeferredSnapshots = 8;
 
     // A chord record built from the mirrors (lock from the lock mirror; firstStep, steps and
     // note 0; absolute true).
@@ -86,9 +115,17 @@ public:
     template <typename T, typename U>
     void writeBack (BWValue<T, U>& diceValue, const T& newValue, bool isFlag);
 
-    // Serves a clear-selection request raised on a deferring thread. The timer calls it;
-    // tests call it directly.
+    // Records the undo snapshots and serves the clear-selection request raised on a deferring
+    // thread, and catches up with a restore made there. The timer calls it; tests call it
+    // directly. Message thread only.
     void handlePendingRequests();
+
+    // Called after the whole model was read from a saved state. Deliveries still pending from
+    // before (a dice roll's mirror, a chord triggered by a key) must not then carry older
+    // contents into the restored model: on the message thread the mirrors are brought in
+    // line at once; from another thread the write-backs wait until the timer has done so.
+    // A chord triggered before the restore is not copied into the restored dice.
+    void stateRestored();
 
     //==============================================================================
     // The mirrors. They never record undo themselves.
@@ -146,11 +183,31 @@ private:
     void selectListChord (int list, int index);
     int largestSource() const noexcept;
 
+    void refreshValuesFromDice();
+    void rebaseOnRestoredState();
+
     void writeBackToSelectedChord();
     void writeBackToTriggeredChord();
 
     // Raised by clearChordSelection on a deferring thread, consumed on the message thread.
     std::atomic<bool> clearSelectionRequested { false };
+    // Raised by stateRestored on a deferring thread, consumed on the message thread.
+    std::atomic<bool> restorePending { false };
+    // The triggered chord held when the state was last restored (message thread only).
+    bool supersededChordHeld = false;
+    BWChord supersededChord;
+
+    // Undo snapshots taken on deferring threads, waiting for the message thread (defined in
+    // the .cpp). A slot is free, being filled by one thread, or ready; the ticket orders the
+    // ready ones.
+    struct DeferredSnapshot;
+    void captureDeferred (bool withChordInversion) noexcept;
+    int claimDeferredSlot() noexcept;
+    void publishDeferredSlot (int index) noexcept;
+    void recordDeferredSnapshots();
+
+    std::unique_ptr<DeferredSnapshot[]> deferredSnapshots;
+    std::atomic<std::uint64_t> nextDeferredTicket { 0 };
     RequestTimer requestTimer { *this };
 };
 

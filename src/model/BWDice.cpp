@@ -29,18 +29,6 @@ int drawBetween (std::int64_t lo, std::int64_t hi) noexcept
     return clampToInt (lo + threadRandom().nextInt (span));
 }
 
-// A failed record (out of memory) must not stop the roll, least of all on the audio thread.
-template <typename T>
-void record (BWUndoManager& undoManager, BWValue<T, BWUndoManager>& value) noexcept
-{
-    try
-    {
-        undoManager.captureUndoableAction (&value, value.get());
-    }
-    catch (...)
-    {
-    }
-}
 } // namespace
 
 BWDice::BWDice (BWManager& owner)
@@ -214,17 +202,12 @@ void BWDice::rollAll()
 {
     // One undo step on the message thread; on a deferring thread each capture stands alone.
     BWUndoManager::ScopedTransaction transaction (manager.undoManager);
-
-    adapter.captureUndoState();
+    BWChordConfigurationAdapter::ScopedDeferredSnapshot deferredSnapshot (adapter);
 
     // The chord inversion is a global of the dice, not something the editor's target holds.
-    // With a list chord shown the snapshot holds the lists only, so these two are recorded
-    // here: the one undo step must bring them back as well.
-    if (adapter.selector.get().kind == BWChordConfigurationAdapter::selectedSource)
-    {
-        record (manager.undoManager, invertChord);
-        record (manager.undoManager, chordInversion);
-    }
+    // With a list chord shown the snapshot would hold the lists only, so it is asked for these
+    // two as well: the one undo step must bring them back too.
+    adapter.captureUndoState (true);
 
     auto& random = threadRandom();
     invertChord.set (random.nextBool(), BWWriteFlags::notify);

@@ -150,13 +150,17 @@ void BWProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (juce::MessageManager::existsAndIsCurrentThread())
         {
             manager.readState (xml.get(), 0, false);
+            manager.dice.adapter.stateRestored();
         }
         else
         {
             // A host restoring on its own thread must not run the editor's listeners there:
-            // the values' timers deliver on the message thread instead.
+            // the values' timers deliver on the message thread instead. The chord editor
+            // holds back what it still had to deliver from before, during the read too.
             const ScopedNotificationsDeferred deferred;
+            manager.dice.adapter.stateRestored();
             manager.readState (xml.get(), 0, false);
+            manager.dice.adapter.stateRestored();
         }
     }
     catch (...)

@@ -9,11 +9,12 @@ using namespace midiinput;
 
 namespace
 {
-// Delivers what the audio thread's rolls left for the message thread: the mirrors' write-back
-// into the dice.
+// Delivers what the audio thread's rolls left for the message thread: the undo snapshots and
+// the mirrors' write-back into the dice.
 void deliverMirrors (BWManager& m)
 {
     auto& a = m.dice.adapter;
+    a.handlePendingRequests();
     a.velocities.timerCallback();
     a.inversions.timerCallback();
     a.timings.timerCallback();

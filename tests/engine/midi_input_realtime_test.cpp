@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace midiinput;
@@ -178,6 +179,7 @@ TEST (MidiInputRealtime, LearnedDiceRecordOneStepEachWhileTheMessageThreadEdits)
             case 2: undo.undo(); break;
             case 3: undo.redo(); break;
             default:
+                m.dice.adapter.handlePendingRequests();
                 m.dice.adapter.velocities.timerCallback();
                 m.dice.adapter.inversions.timerCallback();
                 m.dice.invertChord.timerCallback();
@@ -193,8 +195,108 @@ TEST (MidiInputRealtime, LearnedDiceRecordOneStepEachWhileTheMessageThreadEdits)
     EXPECT_EQ (lowestDepth.load(), 0);
     EXPECT_EQ (undo.getDepth(), 0);
     EXPECT_LE (undo.getNumHistoryEntries(), BWUndoManager::maxHistory);
-    // A learned roll is one entry of whole snapshots (27 values each), and never joins the
+    // A learned roll is one entry holding one whole snapshot (27 values), and never joins the
     // message thread's one- and two-value edits, nor they it.
     for (auto count : undo.getHistoryActionCounts())
-        EXPECT_TRUE (count == 1 || count == 2 || count % 27 == 0) << count;
+        EXPECT_TRUE (count == 1 || count == 2 || count == 27) << count;
+}
+
+namespace
+{
+// The whole saved state, to compare before the rolls and after their undo.
+juce::String savedState (BWManager& m)
+{
+    juce::XmlElement root ("Tunehive");
+    m.writeState (root, false);
+    return root.toString();
+}
+
+// What the message thread's timers do after a block: record the rolls' undo snapshots and
+// carry the rolled mirrors into their targets.
+void serveMessageThread (BWManager& m)
+{
+    auto& a = m.dice.adapter;
+    auto& d = m.dice;
+    a.handlePendingRequests();
+    const auto deliver = [] (auto&... values) { (values.timerCallback(), ...); };
+    deliver (a.inversions, a.velocities, a.timings, a.syncTimings, a.arpeggiatorMode, d.invertChord, d.chordInversion,
+             m.sequencer.robotChordsState, m.undoManager.canUndo, m.undoManager.canRedo);
+}
+} // namespace
+
+// Every learned dice control, whatever the chord editor shows: the rolls allocate nothing on
+// the audio thread, each is one undo step once the message thread has served it, and undoing
+// them gives back exactly the state saved before.
+TEST (MidiInputRealtime, LearnedDiceRollWithoutAllocatingAndUndoAsOneStepEach)
+{
+    struct Case
+    {
+        const char* shown;
+        int kind;
+        std::function<void (BWManager&)> show;
+    };
+
+    const Case cases[] {
+        { "the dice", 0, [] (BWManager&) {} },
+        { "a robot chord", BWChordConfigurationAdapter::selectedSource,
+          [] (BWManager& m)
+          {
+              m.sequencer.robotChordsState.set (BWChordList (4), BWWriteFlags::notify);
+              m.dice.adapter.selectRobotChord (1);
+          } },
+        { "a triggered chord", BWChordConfigurationAdapter::triggeredSource,
+          [] (BWManager& m)
+          {
+              BWChord c;
+              c.note = 60;
+              c.velocities = { 100, 100, 100, 100, 100 };
+              c.inversions[0].enabled = c.inversions[1].enabled = 1;
+              m.renderer.triggeredChord.set ({ true, c }, BWWriteFlags::notify);
+          } },
+    };
+
+    const int controllers[] { ccGlobalDice, ccInversionsDice, ccVelocityDice, ccTimingDice };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        MidiInputRig rig;
+        auto& m = rig.m;
+        m.dice.velocityRange.set ({ 0, 60 }, BWWriteFlags::notify);
+        m.dice.timingRange.set ({ 10, 90 }, BWWriteFlags::notify);
+        c.show (m);
+        ASSERT_EQ (m.dice.adapter.selector.get().kind, c.kind);
+
+        const auto before = savedState (m);
+        const auto entries = m.undoManager.getNumHistoryEntries();
+
+        std::size_t allocations = 99;
+        std::thread audio ([&]
+                           {
+                               notificationsDeferred = true;
+                               threadRandom().setSeed (7); // made on first use, before the count
+                               juce::MidiBuffer& midi = rig.midi;
+
+                               for (int i = 0; i < 4; ++i)
+                                   midi.addEvent (juce::MidiMessage::controllerEvent (1, controllers[i], 127), 50 * i + 3);
+
+                               testsupport::ScopedAllocationCounter counter;
+                               rig.r.process (midi, MidiInputRig::blockSize, stoppedAt (0));
+                               allocations = counter.count();
+                           });
+        audio.join();
+        rig.midi.clear();
+
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_EQ (m.undoManager.getNumHistoryEntries(), entries) << "nothing is recorded on the audio thread";
+
+        serveMessageThread (m);
+        EXPECT_NE (savedState (m), before) << "the dice rolled";
+        ASSERT_EQ (m.undoManager.getNumHistoryEntries(), entries + 4) << "one undo step per learned roll";
+
+        for (int i = 0; i < 4; ++i)
+            m.undoManager.undo();
+
+        EXPECT_EQ (savedState (m), before);
+    }
 }

@@ -91,7 +91,12 @@ TEST (MidiInputTargets, DiceAndSwitchesFireOnlyAtTheirThresholds)
         std::function<bool (MidiInputRig&)> fired;
     };
 
-    const auto historyGrew = [] (MidiInputRig& rig) { return rig.m.undoManager.getNumHistoryEntries() > 0; };
+    // The rolls' undo snapshots are recorded when the message thread serves them.
+    const auto historyGrew = [] (MidiInputRig& rig)
+    {
+        rig.m.dice.adapter.handlePendingRequests();
+        return rig.m.undoManager.getNumHistoryEntries() > 0;
+    };
 
     const Case cases[] {
         { "Global Dice", ccGlobalDice, [] (MidiInputRig&) {}, historyGrew },

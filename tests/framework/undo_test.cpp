@@ -300,6 +300,39 @@ TEST_F (Undo, DeferredCaptureDuringAnOpenTransactionIsItsOwnEntry)
     EXPECT_EQ (undoManager.getHistoryActionCounts(), (std::vector<std::size_t> { 1, 2 }));
 }
 
+// An entry built from contents recorded earlier stands alone even inside an open gesture,
+// empties the redo stack, and its undo puts the recorded contents back.
+TEST_F (Undo, CommittedEntryIsItsOwnStepWithTheRecordedContents)
+{
+    a.set (5, 3);
+    undoManager.undo();
+    ASSERT_EQ (undoManager.getNumRedoEntries(), 1u);
+
+    {
+        BWUndoManager::ScopedTransaction t { undoManager };
+        a.set (1, 3);
+
+        BWUndoManager::Entry entry;
+        entry.add (&b, 42);
+        entry.add (&a, 7);
+        undoManager.commitEntry (std::move (entry));
+        undoManager.commitEntry (BWUndoManager::Entry {}); // nothing
+        a.set (2, 3);
+    }
+
+    EXPECT_EQ (undoManager.getHistoryActionCounts(), (std::vector<std::size_t> { 2, 2 }));
+    EXPECT_FALSE (undoManager.canRedo.get());
+
+    undoManager.undo(); // the gesture: a back to 0
+    undoManager.undo(); // the entry
+    EXPECT_EQ (a.get(), 7);
+    EXPECT_EQ (b.get(), 42);
+
+    undoManager.redo();
+    EXPECT_EQ (a.get(), 0);
+    EXPECT_EQ (b.get(), 100);
+}
+
 // Depth clamp: a ScopedTransaction alive across undo ends afterwards; depth stays 0 and the
 // next transaction with two captures commits as one entry.
 TEST_F (Undo, ScopedTransactionAliveAcrossUndoDoesNotDriveDepthNegative)

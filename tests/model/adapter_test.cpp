@@ -442,23 +442,24 @@ TEST_F (AdapterTest, DeferredRollIsOneEntryThatUndoRestores)
     dice.root.set (3, BWWriteFlags::recordAndNotify); // earlier history, which must survive
     const auto before = dice.velocities.get();
 
-    // As a learned control does it on the audio thread: the roll's captures in one group.
+    // As a learned control does it on the audio thread.
     std::thread audio ([&]
     {
         notificationsDeferred = true;
-        BWUndoManager::ScopedDeferredGroup group (manager.undoManager);
         dice.rollVelocities();
     });
     audio.join();
 
-    // The 27 records of the snapshot make one entry.
-    EXPECT_EQ (manager.undoManager.getHistoryActionCounts(), (std::vector<std::size_t> { 1, 27 }));
+    // The audio thread recorded nothing: its snapshot waits for the message thread.
+    EXPECT_EQ (manager.undoManager.getHistoryActionCounts(), (std::vector<std::size_t> { 1 }));
 
-    // The mirror changed at once; the dice follow when the message thread delivers.
+    // The mirror changed at once; the dice follow, and the 27 records of the snapshot make
+    // one entry, when the message thread delivers.
     const auto rolled = adapter.velocities.get();
     ASSERT_NE (rolled, before);
     tick (manager);
     EXPECT_EQ (dice.velocities.get(), rolled);
+    EXPECT_EQ (manager.undoManager.getHistoryActionCounts(), (std::vector<std::size_t> { 1, 27 }));
 
     manager.undoManager.undo();
     EXPECT_EQ (dice.velocities.get(), before);

@@ -93,17 +93,6 @@ public:
     std::size_t allocations = 0;
 };
 
-// Known fault, left to the model's owners: a dice roll by a learned controller (controllers
-// 14..23 by default) records its undo step on the audio thread, and that record can grow a
-// vector there. Blocks that roll are let off the count until that is mended.
-bool rollsDice (const std::vector<soak::Event>& input)
-{
-    for (const auto& e : input)
-        if (e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0xB0 && e.bytes[1] >= 14 && e.bytes[1] <= 23)
-            return true;
-    return false;
-}
-
 // The soak's scenarios against the processor in this process: every invariant of the host
 // soak, and not one allocation inside a block.
 soak::Result runInProcess (std::uint64_t seed, int blocks, bool referenceWalk = true, std::vector<soak::Event>* record = nullptr)
@@ -117,11 +106,10 @@ soak::Result runInProcess (std::uint64_t seed, int blocks, bool referenceWalk = 
         target.processor.manager.renderer.referenceWalk = referenceWalk;
         soak::Settings settings;
         settings.blocks = blocks;
-        settings.diceControllers = true; // here the rolls' state changes land at once
         settings.record = record;
         settings.replayCommand = "plugin_tests --gtest_filter='SoakInProcess.*' (seed below)";
-        settings.afterBlock = [&target] (const std::vector<soak::Event>& input) -> std::string {
-            if (target.allocations == 0 || rollsDice (input))
+        settings.afterBlock = [&target] (const std::vector<soak::Event>&) -> std::string {
+            if (target.allocations == 0)
                 return {};
             return std::to_string (target.allocations) + " allocations inside processBlock";
         };

@@ -52,10 +52,9 @@ struct Settings
     int blocks = 1000;
     // Prints the document after set-up and every block's transport and output.
     bool trace = false;
-    // Learned controllers that roll the dice (14..23 by default). Off by default: a roll on
-    // the audio thread records undo steps there (it may allocate), and a state saved after
-    // some rolls does not restore to the same bytes. Both are known faults of the model.
-    bool diceControllers = false;
+    // Learned controllers that roll the dice (14..23 by default) among the musician's
+    // controllers; off only to tell their part in a failure from the rest.
+    bool diceControllers = true;
     // Also requires silence after the stop and the released keys, before the host's reset
     // (whose all-notes-off otherwise hides a lost note-off): stopping the transport ends the
     // sequencer's notes, releasing keys and pads ends theirs.

@@ -1,13 +1,14 @@
 // tunehive-soak: plays seeded, randomised sessions against the built plug-in file through its
 // entry point and checks the invariants after every block.
 //
-//   tunehive-soak [--seeds N] [--first-seed S] [--seed S] [--blocks N] [--verbose] [--trace] [--dice-controllers] [--lenient-stop] [--save-chunks DIR] PLUGIN
+//   tunehive-soak [--seeds N] [--first-seed S] [--seed S] [--blocks N] [--verbose] [--trace] [--no-dice-controllers] [--lenient-stop] [--save-chunks DIR] PLUGIN
 //     --seeds N        how many scenarios (default 20), seeds S, S+1, ...
 //     --first-seed S   the first seed (default 1)
 //     --seed S         exactly one scenario (what a failure prints to replay it)
 //     --blocks N       blocks per scenario (default 1000)
 //     --verbose        a line per scenario      --trace   every block's transport and output
-//     --dice-controllers   also send the learned controllers that roll the dice
+//     --no-dice-controllers  leave out the learned controllers that roll the dice
+//                          (by default they play; --dice-controllers is accepted)
 //     --lenient-stop       notes may sound after the stop and the released keys until the
 //                          host's reset (by default nothing may; --strict-stop is accepted)
 //     --save-chunks DIR    write each scenario's last state chunk to DIR (fuzzing seeds)
@@ -89,7 +90,7 @@ private:
 
 [[noreturn]] void usage (const char* message)
 {
-    std::fprintf (stderr, "tunehive-soak: %s\nusage: tunehive-soak [--seeds N] [--first-seed S] [--seed S] [--blocks N] [--verbose] [--trace] [--dice-controllers] [--lenient-stop] [--save-chunks DIR] PLUGIN\n",
+    std::fprintf (stderr, "tunehive-soak: %s\nusage: tunehive-soak [--seeds N] [--first-seed S] [--seed S] [--blocks N] [--verbose] [--trace] [--no-dice-controllers] [--lenient-stop] [--save-chunks DIR] PLUGIN\n",
                   message);
     std::exit (2);
 }
@@ -108,7 +109,7 @@ int main (int argc, char** argv)
 {
     std::string plugin;
     long long seeds = 20, first = 1, blocks = 1000;
-    bool verbose = false, trace = false, dice = false, strictStop = true;
+    bool verbose = false, trace = false, dice = true, strictStop = true;
     std::string saveChunks;
 
     for (int i = 1; i < argc; ++i)
@@ -127,6 +128,7 @@ int main (int argc, char** argv)
         else if (a == "--verbose") verbose = true;
         else if (a == "--trace") trace = true;
         else if (a == "--dice-controllers") dice = true;
+        else if (a == "--no-dice-controllers") dice = false;
         else if (a == "--strict-stop") strictStop = true;
         else if (a == "--lenient-stop") strictStop = false;
         else if (a == "--save-chunks") saveChunks = next ("--save-chunks needs a folder");
@@ -144,7 +146,7 @@ int main (int argc, char** argv)
     settings.diceControllers = dice;
     settings.strictStop = strictStop;
     // With the options that change what a scenario plays or checks.
-    settings.replayCommand = std::string (argv[0]) + " " + plugin + (dice ? " --dice-controllers" : "")
+    settings.replayCommand = std::string (argv[0]) + " " + plugin + (dice ? "" : " --no-dice-controllers")
                              + (strictStop ? "" : " --lenient-stop");
 
     int failures = 0;
