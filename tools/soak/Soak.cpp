@@ -149,7 +149,12 @@ public:
         if (! glideCheck || value == 8192 || bendTainted[(size_t) channel] || bendRange <= 0)
             return {};
 
-        if (lastBend[(size_t) channel] < glideSettingsChanged || time - lastBend[(size_t) channel] <= glideSamples + 2 * 33 + 1)
+        // A note may end while its glide still moves. And a glide's target bend is reckoned
+        // with the bend range in force when its chord arrived: a glide under way when the range
+        // changes runs on to that target, which is a whole semitone only in the old range. So
+        // a bend is judged only when it settled more than a glide's time after the last change.
+        const double glideWindow = glideSamples + 2 * 33 + 1;
+        if (lastBend[(size_t) channel] - glideSettingsChanged <= glideWindow || time - lastBend[(size_t) channel] <= glideWindow)
             return {};
 
         const double semitones = value > 8192 ? (value - 8192) * bendRange / 8191.0 : value * bendRange / 8192.0 - bendRange;
@@ -625,6 +630,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             rate = r.pick (sampleRates);
             announced = blockSize();
             target.prepare (rate, announced);
+            // The next glide's length in samples follows the new rate.
+            receiver.glideSamples = std::max (receiver.glideSamples, fluidDuration * rate);
         }
 
         int numSamples = announced;
