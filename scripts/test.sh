@@ -44,7 +44,7 @@ configure "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$out/build" -j "$jobs"
 run_tests "$out/build"
 
-step "benchmarks (a short run: the numbers are for reading, nothing asserts on them)"
+step "benchmarks (a short run: the numbers are for reading; only a stuck note or a failed check fails it)"
 bench_data="$(mktemp -d)"
 XDG_DATA_HOME="$bench_data" "$out/build/benchmarks/tunehive_bench" --benchmark_min_time=0.05
 rm -rf "$bench_data"
