@@ -107,6 +107,8 @@ soak::Result runInProcess (std::uint64_t seed, int blocks, bool referenceWalk = 
         soak::Settings settings;
         settings.blocks = blocks;
         settings.record = record;
+        // Every block's transport and output, for following one seed.
+        settings.trace = std::getenv ("TUNEHIVE_SOAK_TRACE") != nullptr;
         settings.replayCommand = "plugin_tests --gtest_filter='SoakInProcess.*' (seed below)";
         settings.afterBlock = [&target] (const std::vector<soak::Event>&) -> std::string {
             if (target.allocations == 0)
