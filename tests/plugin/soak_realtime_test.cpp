@@ -99,11 +99,15 @@ soak::Result runInProcess (std::uint64_t seed, int blocks, bool referenceWalk = 
 {
     soak::Result result;
 
+    // The plug-in's own dice follow the seed too, so that two runs can be compared.
+    threadRandom().setSeed ((juce::int64) seed);
+    // Made and destroyed on the message thread, as a host does: the preset library belongs
+    // there. The host's own thread plays the blocks and saves and restores the state.
+    ProcessorTarget target;
+    target.processor.manager.renderer.referenceWalk = referenceWalk;
+
     plugintest::onAudioThread ([&] {
-        // The plug-in's own dice follow the seed too, so that two runs can be compared.
         threadRandom().setSeed ((juce::int64) seed);
-        ProcessorTarget target;
-        target.processor.manager.renderer.referenceWalk = referenceWalk;
         soak::Settings settings;
         settings.blocks = blocks;
         settings.record = record;

@@ -727,10 +727,21 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             // and pads could not: a pad pressed there would never be released, a key's release
             // would go to a pad. Such events are left out; all others are played.
             const bool scrambled = block > outOfDomainFrom && block < outOfDomainUntil;
-            auto samePadForKey = [&] (int note) { return ! scrambled || scrambledPads.ofKey (note) == learnedPads.ofKey (note); };
+            auto leftOut = [&] (const char* what, int channel, int number, int pad)
+            {
+                if (settings.trace)
+                    std::printf ("left out: %s %d on ch %d (pad %d under the out-of-domain document)\n", what, number, channel + 1, pad);
+                return false;
+            };
+            auto samePadForKey = [&] (int channel, int note)
+            {
+                const int pad = scrambledPads.ofKey (note);
+                return ! scrambled || pad == learnedPads.ofKey (note) || leftOut ("key", channel, note, pad);
+            };
             auto samePadForController = [&] (int channel, int cc)
             {
-                return ! scrambled || scrambledPads.ofController (channel, cc) == learnedPads.ofController (channel, cc);
+                const int pad = scrambledPads.ofController (channel, cc);
+                return ! scrambled || pad == learnedPads.ofController (channel, cc) || leftOut ("controller", channel, cc, pad);
             };
 
             const int n = r.in (1, 6);
@@ -758,7 +769,7 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                     // A key; a held one is struck again (legato, a repeat).
                     const int note = r.in (24, 96);
                     const int velocity = r.in (1, 127);
-                    if (! samePadForKey (note))
+                    if (! samePadForKey (channel, note))
                         continue;
                     in.push_back ({ notBefore (keyEventAt, std::pair { channel, note }, offset),
                                     { (std::uint8_t) (0x90 | channel), (std::uint8_t) note, (std::uint8_t) velocity } });
@@ -769,7 +780,7 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                     auto it = held.begin();
                     std::advance (it, r.below ((int) held.size()));
                     const bool zeroVelocity = r.chance (0.4);
-                    if (! samePadForKey (it->second))
+                    if (! samePadForKey (it->first, it->second))
                         continue;
                     in.push_back ({ notBefore (keyEventAt, *it, offset),
                                     { (std::uint8_t) ((zeroVelocity ? 0x90 : 0x80) | it->first), (std::uint8_t) it->second, 0 } });
