@@ -267,6 +267,30 @@ bool BWRenderer::VoiceGroup::hasActiveGlides() const noexcept
     return false;
 }
 
+bool BWRenderer::VoiceGroup::glidesCarryEveryNote() const noexcept
+{
+    if (! hasActiveGlides())
+        return false;
+
+    auto carried = [this] (int pitch)
+    {
+        for (const auto& glide : glideState.glides)
+            if (glide.active && glide.targetNote == pitch)
+                return true;
+        return false;
+    };
+
+    // The notes a stop would end (see makeReleaseNoteOffs).
+    const bool timed = mode != 0;
+    const int n = voiceLimit (timed ? voiceCount : startedCount);
+
+    for (int s = 0; s < n; ++s)
+        if ((! timed || timings[(size_t) s] < 0) && startedPitches[(size_t) s] <= 127 && ! carried (startedPitches[(size_t) s]))
+            return false;
+
+    return true;
+}
+
 void BWRenderer::GlideState::clear() noexcept
 {
     // Only this group's channels go back: the other groups' voices keep theirs.

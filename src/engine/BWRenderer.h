@@ -102,6 +102,10 @@ public:
         // samples.
         void updateGlides (GlideMessages& list) noexcept;
         bool hasActiveGlides() const noexcept;
+        // Whether glides carry every note the group sounds, so that a new chord may glide on
+        // from them. A note struck before fluid transitions were switched on has no glide,
+        // also when the chord's later voices struck after the switch do.
+        bool glidesCarryEveryNote() const noexcept;
 
         // Silence: every field of the voicing becomes 0; the glide state stays.
         void reset() noexcept;

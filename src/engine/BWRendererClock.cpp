@@ -72,8 +72,8 @@ void BWRenderer::startChord (VoiceGroup& g, const BWChord& c, int velocityRefere
     // (the step jumped back into a chord, or a chord starts inside another) is ended here.
     // Under fluid transitions its gliding voices glide on instead and the next stop ends
     // them; notes struck before fluid transitions were switched on have no glide to carry
-    // them and end here as well.
-    if (g.hasActiveGlides() ? ! fluid : g.voiceCount != 0)
+    // them and end here as well, with any glides beside them.
+    if (g.glidesCarryEveryNote() ? ! fluid : g.voiceCount != 0 || g.hasActiveGlides())
         stopVoiceGroup (g, t, out, false);
 
     BWVoicingContext context;

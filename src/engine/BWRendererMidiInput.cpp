@@ -304,7 +304,7 @@ void BWRenderer::playNote (bool noteOn, int note, int velocity, int t)
 
     const bool fluid = fluidTransitions.get();
 
-    if (fluid && noteOn && g.hasActiveGlides())
+    if (fluid && noteOn && g.glidesCarryEveryNote())
     {
         // No note-off: the sounding voices glide into the new chord.
         clearActiveKeys (g);

@@ -183,3 +183,37 @@ TEST (SoakFindings, AnArpeggioEndsItsGlidesAtTheNextStepAfterFluidTransitionsAre
         EXPECT_TRUE (receiver.silent()) << receiver.describe();
     }
 }
+
+// A strummed chord whose first voice sounded before fluid transitions were switched on and
+// whose later voices struck after, as glides. The next key saw the glides and let the chord
+// glide on, but nothing carried the first voice: it sounded on after every key was up.
+TEST (SoakFindings, AStrumHalfStruckBeforeFluidTransitionsEndsWhenTheNextKeyComes)
+{
+    MidiInputRig rig;
+    testsupport::NoteReceiver receiver;
+    auto block = [&] { rig.block(); receiver.receive (rig.output); };
+
+    rig.m.dice.chordMode.set (BWChordMode::timing, BWWriteFlags::notify);
+    // The first voice at once, the others about a fifth of a second later.
+    rig.m.dice.timings.set (BWVoiceInts { 0, 60, 60, 60, 60 }, BWWriteFlags::notify);
+
+    rig.noteOn (60, 100);
+    block();
+    ASSERT_EQ (soundingNotes (receiver), 1) << "only the first voice is struck: " << receiver.describe();
+
+    switchFluidTransitionsFromTheHostsThread (rig.r, true);
+
+    for (int i = 0; i < 40; ++i)
+        block();
+    ASSERT_TRUE (rig.r.playedGroup.hasActiveGlides()) << "the later voices struck as glides";
+
+    rig.noteOn (67, 100);
+    for (int i = 0; i < 40; ++i)
+        block();
+
+    rig.noteOff (60);
+    rig.noteOff (67);
+    block();
+    block();
+    EXPECT_TRUE (receiver.silent()) << receiver.describe();
+}

@@ -99,14 +99,20 @@ soak::Result runInProcess (std::uint64_t seed, int blocks, bool referenceWalk = 
 {
     soak::Result result;
 
+    // The plug-in's own dice follow the seed too, so that two runs can be compared.
+    threadRandom().setSeed ((juce::int64) seed);
+    // Made and destroyed on the message thread, as a host does: the preset library belongs
+    // there. The host's own thread plays the blocks and saves and restores the state.
+    ProcessorTarget target;
+    target.processor.manager.renderer.referenceWalk = referenceWalk;
+
     plugintest::onAudioThread ([&] {
-        // The plug-in's own dice follow the seed too, so that two runs can be compared.
         threadRandom().setSeed ((juce::int64) seed);
-        ProcessorTarget target;
-        target.processor.manager.renderer.referenceWalk = referenceWalk;
         soak::Settings settings;
         settings.blocks = blocks;
         settings.record = record;
+        // Every block's transport and output, for following one seed.
+        settings.trace = std::getenv ("TUNEHIVE_SOAK_TRACE") != nullptr;
         settings.replayCommand = "plugin_tests --gtest_filter='SoakInProcess.*' (seed below)";
         settings.afterBlock = [&target] (const std::vector<soak::Event>&) -> std::string {
             if (target.allocations == 0)

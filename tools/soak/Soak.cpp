@@ -268,6 +268,53 @@ juce::XmlElement* child (juce::XmlElement& parent, const char* name)
     return e != nullptr ? e : parent.createNewChildElement (name);
 }
 
+// Which pad, if any, the plug-in presses or releases for a key or a controller, as a state
+// document's MidiManager element routes them: controllers only on the input channel, keys on
+// every channel. -1: none.
+class PadRouting
+{
+public:
+    PadRouting() { notes.fill (-1); controllers.fill (-1); }
+
+    explicit PadRouting (const juce::XmlElement* midiManager) : PadRouting()
+    {
+        if (midiManager == nullptr)
+            return;
+
+        if (auto* inputs = midiManager->getChildByName ("Inputs"))
+            inputChannel = inputs->getIntAttribute ("channel", 0);
+
+        if (auto* mappings = midiManager->getChildByName ("Mappings"))
+        {
+            for (auto* row : mappings->getChildWithTagNameIterator ("Mapping"))
+            {
+                const int cid = row->getIntAttribute ("cid", -1);
+                const int number = row->getIntAttribute ("trigger", -1);
+
+                if (cid < 0 || cid >= BWMidiManager::numTargets || number < 0 || number > 127 || ! row->getBoolAttribute ("mapped"))
+                    continue;
+
+                const auto code = BWMidiManager::targets[(size_t) cid].code;
+                auto& table = row->getBoolAttribute ("cc", true) ? controllers : notes;
+                // A later row takes the number over, as in the plug-in's reader.
+                table[(size_t) number] = code >= firstPadCode && code < firstPadCode + 16 ? (int) (code - firstPadCode) : -1;
+            }
+        }
+    }
+
+    int ofKey (int note) const { return notes[(size_t) note]; }
+
+    int ofController (int channel, int controller) const
+    {
+        return inputChannel != 0 && channel + 1 != inputChannel ? -1 : controllers[(size_t) controller];
+    }
+
+private:
+    static constexpr std::int64_t firstPadCode = 121;
+    int inputChannel = 0;
+    std::array<int, 128> notes {}, controllers {};
+};
+
 std::string hex (const std::vector<std::uint8_t>& b)
 {
     std::string s;
@@ -373,6 +420,9 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     // The plug-in's learned controllers and input channel as it starts: the musician's pads
     // and preset slots are played on them.
     std::unique_ptr<juce::XmlElement> learned;
+    // Which keys and controllers press pads: as learned, and as an out-of-domain document left
+    // them while it plays.
+    PadRouting learnedPads, scrambledPads;
 
     // One edit of the model through the state chunk, as a host restoring a document or a
     // user changing a setting would make it.
@@ -395,7 +445,10 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         {
             auto* midi = child (*doc, "MidiManager");
             if (learned == nullptr)
+            {
                 learned = std::make_unique<juce::XmlElement> (*midi);
+                learnedPads = PadRouting (learned.get());
+            }
             else
                 doc->replaceChildElement (midi, new juce::XmlElement (*learned));
         }
@@ -551,6 +604,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         // It plays on: the glide check follows the settings the reader kept.
         if (auto kept = documentOf())
         {
+            scrambledPads = PadRouting (kept->getChildByName ("MidiManager"));
+
             if (auto* renderer = kept->getChildByName ("Renderer"))
             {
                 fluid = renderer->getBoolAttribute ("fluidTransitions");
@@ -593,6 +648,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         if (settings.trace)
         {
             std::printf ("block %d n %d play %d ppq %.3f tempo %.1f tv %d pv %d:", block, numSamples, transport.playing, transport.ppq, transport.tempo, transport.tempoValid, transport.positionValid);
+            for (auto& e : input) std::printf (" <%d: %s>", e.offset, hex (e.bytes).c_str());
+            std::printf (" ->");
             for (auto& e : out) std::printf (" [%d: %s]", e.offset, hex (e.bytes).c_str());
             std::printf ("\n");
         }
@@ -620,6 +677,9 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         ++result.blocks;
     };
 
+    // An out-of-domain document is set after block outOfDomainFrom and replaced before block
+    // outOfDomainUntil: the musician's keys and controllers of the blocks between reach it.
+    int outOfDomainFrom = -1;
     int outOfDomainUntil = -1;
 
     for (int block = 0; block < settings.blocks && result.ok; ++block)
@@ -661,6 +721,29 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         // The musician.
         if (numSamples > 0 && r.chance (0.3))
         {
+            // Under an out-of-domain document a key or controller may press or release a pad
+            // that it does not press as learned (a scrambled mapping or input channel). The
+            // plug-in rightly follows the document, but the scenario's bookkeeping of held keys
+            // and pads could not: a pad pressed there would never be released, a key's release
+            // would go to a pad. Such events are left out; all others are played.
+            const bool scrambled = block > outOfDomainFrom && block < outOfDomainUntil;
+            auto leftOut = [&] (const char* what, int channel, int number, int pad)
+            {
+                if (settings.trace)
+                    std::printf ("left out: %s %d on ch %d (pad %d under the out-of-domain document)\n", what, number, channel + 1, pad);
+                return false;
+            };
+            auto samePadForKey = [&] (int channel, int note)
+            {
+                const int pad = scrambledPads.ofKey (note);
+                return ! scrambled || pad == learnedPads.ofKey (note) || leftOut ("key", channel, note, pad);
+            };
+            auto samePadForController = [&] (int channel, int cc)
+            {
+                const int pad = scrambledPads.ofController (channel, cc);
+                return ! scrambled || pad == learnedPads.ofController (channel, cc) || leftOut ("controller", channel, cc, pad);
+            };
+
             const int n = r.in (1, 6);
             // Where this block last pressed or released each key and pad: a later press or
             // release of it may not come earlier in the block, or the plug-in would hear
@@ -685,8 +768,11 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                 {
                     // A key; a held one is struck again (legato, a repeat).
                     const int note = r.in (24, 96);
+                    const int velocity = r.in (1, 127);
+                    if (! samePadForKey (channel, note))
+                        continue;
                     in.push_back ({ notBefore (keyEventAt, std::pair { channel, note }, offset),
-                                    { (std::uint8_t) (0x90 | channel), (std::uint8_t) note, (std::uint8_t) r.in (1, 127) } });
+                                    { (std::uint8_t) (0x90 | channel), (std::uint8_t) note, (std::uint8_t) velocity } });
                     held.insert ({ channel, note });
                 }
                 else if (what <= 4 && ! held.empty())
@@ -694,6 +780,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                     auto it = held.begin();
                     std::advance (it, r.below ((int) held.size()));
                     const bool zeroVelocity = r.chance (0.4);
+                    if (! samePadForKey (it->first, it->second))
+                        continue;
                     in.push_back ({ notBefore (keyEventAt, *it, offset),
                                     { (std::uint8_t) ((zeroVelocity ? 0x90 : 0x80) | it->first), (std::uint8_t) it->second, 0 } });
                     held.erase (it);
@@ -707,8 +795,11 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                     int value = r.below (128);
                     int at = offset;
                     if (cc >= firstPadController)
-                    {
                         value = padsDown.count (cc) != 0 ? 0 : r.in (1, 127);
+                    if (! samePadForController (channel, cc))
+                        continue;
+                    if (cc >= firstPadController)
+                    {
                         if (value > 0)
                             padsDown.insert (cc);
                         else
@@ -723,7 +814,10 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                     int cc = r.below (120);
                     if (cc >= firstLearnedController && cc <= lastLearnedController)
                         cc = 1;
-                    in.push_back ({ offset, { (std::uint8_t) (0xB0 | channel), (std::uint8_t) cc, (std::uint8_t) r.below (128) } });
+                    const int value = r.below (128);
+                    if (! samePadForController (channel, cc))
+                        continue;
+                    in.push_back ({ offset, { (std::uint8_t) (0xB0 | channel), (std::uint8_t) cc, (std::uint8_t) value } });
                 }
                 else if (what == 7)
                 {
@@ -768,11 +862,17 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         }
         else if (block > outOfDomainUntil && r.chance (0.002))
         {
-            outOfDomain (block);
-            outOfDomainUntil = block + r.in (8, 64);
+            outOfDomainFrom = block;
         }
 
         processOne (block, numSamples);
+
+        // After the block, whose keys and controllers were made for the model before it.
+        if (block == outOfDomainFrom && result.ok)
+        {
+            outOfDomain (block);
+            outOfDomainUntil = block + r.in (8, 64);
+        }
     }
 
     if (! result.ok)
@@ -789,9 +889,13 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     target.setOwnTransportPlaying (false);
 
     // The plug-in's own transport runs on when the host stops; back to host sync stops it.
+    // The keys and pads are released as learned, also when the session ends on an
+    // out-of-domain document.
     if (auto doc = documentOf())
     {
         child (*doc, "Renderer")->setAttribute ("syncToHost", 1);
+        if (learned != nullptr)
+            doc->replaceChildElement (child (*doc, "MidiManager"), new juce::XmlElement (*learned));
         target.setChunk (frame (doc->toString (juce::XmlElement::TextFormat().singleLine()).toStdString()));
     }
 
