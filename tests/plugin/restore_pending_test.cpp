@@ -104,27 +104,26 @@ TEST_F (RestorePending, DeliveriesFromBeforeARestoreDoNotOverrideIt)
         SCOPED_TRACE (c.order);
         auto& d = m.dice;
 
+        const auto setDice = [&d] (int scale, int chord, int inversion, int octave, bool infinity)
+        {
+            d.scale.set (scale, BWWriteFlags::notify);
+            d.chord.set (chord, BWWriteFlags::notify);
+            d.chordInversion.set (inversion, BWWriteFlags::notify);
+            BWVoiceInversions inversions;
+            inversions.fill ({ true, octave });
+            d.inversions.set (inversions, BWWriteFlags::notify);
+            d.inversionsInfinity.set (infinity, BWWriteFlags::notify);
+        };
+
         // The state the host saved: dice away from their defaults.
-        d.scale.set (5, BWWriteFlags::notify);
-        d.chord.set (9, BWWriteFlags::notify);
-        d.chordInversion.set (2, BWWriteFlags::notify);
-        BWVoiceInversions raised;
-        raised.fill ({ true, 1 });
-        d.inversions.set (raised, BWWriteFlags::notify);
-        d.inversionsInfinity.set (true, BWWriteFlags::notify);
+        setDice (5, 9, 2, 1, true);
         deliverValues();
         deliverAdapterRequests();
         const auto saved = save();
 
         // Then other settings, a key that triggers a chord from them and learned rolls, whose
         // deliveries are still pending when the host restores.
-        d.scale.set (2, BWWriteFlags::notify);
-        d.chord.set (4, BWWriteFlags::notify);
-        d.chordInversion.set (4, BWWriteFlags::notify);
-        BWVoiceInversions level;
-        level.fill ({ true, 0 });
-        d.inversions.set (level, BWWriteFlags::notify);
-        d.inversionsInfinity.set (false, BWWriteFlags::notify);
+        setDice (2, 4, 4, 0, false);
         juce::MidiBuffer keys;
         keys.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
         keys.addEvent (juce::MidiMessage::controllerEvent (1, ccInversionsDice, 127), 20);

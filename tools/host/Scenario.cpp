@@ -419,20 +419,21 @@ private:
     // sanitizer one idle can take longer than that, and a click would turn into a drag.
     void press (unsigned button)
     {
-        XTestFakeButtonEvent (display, button, True, CurrentTime);
-        XFlush (display);
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        XTestFakeButtonEvent (display, button, False, CurrentTime);
-        XFlush (display);
-        idle (40);
+        downAndUp ([&] (Bool down) { XTestFakeButtonEvent (display, button, down, CurrentTime); });
     }
 
     void stroke (KeyCode code)
     {
-        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        downAndUp ([&] (Bool down) { XTestFakeKeyEvent (display, code, down, CurrentTime); });
+    }
+
+    template <typename Send>
+    void downAndUp (Send&& send)
+    {
+        send (True);
         XFlush (display);
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        send (False);
         XFlush (display);
         idle (40);
     }
