@@ -35,7 +35,8 @@ using BWPresetIdSet = std::set<juce::String, PresetIdLess>;
 //
 // Threads: the library data (the identifier sets, fast slots, current preset, tags and fast
 // slot, category and pack) belongs to the message thread and every operation here asserts
-// that. The audio thread never reads it: a learned "Load Preset" control pushes its slot
+// that, except the two that serve a host saving or restoring the state on its own thread
+// (restoreCurrentPreset, getCurrentPresetIdForState). The audio thread never reads it: a learned "Load Preset" control pushes its slot
 // number into the renderer's fast-slot queue, whose consumer calls loadPreset (id, 0) on the
 // message thread. Pool jobs work on snapshots and hand their results back to the message
 // thread. openPreset only reads files and constant data and may run anywhere.
