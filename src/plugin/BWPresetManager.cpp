@@ -236,10 +236,86 @@ void BWPresetManager::loadPreset (const juce::String& id, int mode)
 
     manager.readState (root.get(), mode, true);
 
-    currentPresetId = id;
+    cancelPendingRestore();
+    setCurrentPresetId (id);
     currentTags = { genreTag (*root, "t0"), genreTag (*root, "t1"), genreTag (*root, "t2") };
     currentFastSlot = getFastSlotIndex (id);
 
+    currentPresetChanged.emit (currentPresetId);
+    currentFastSlotChanged.emit (currentFastSlot);
+}
+
+void BWPresetManager::setCurrentPresetId (const juce::String& id)
+{
+    const juce::SpinLock::ScopedLockType l (currentPresetLock);
+    currentPresetId = id;
+}
+
+void BWPresetManager::cancelPendingRestore()
+{
+    juce::String dropped; // released outside the lock
+    const juce::SpinLock::ScopedLockType l (currentPresetLock);
+    restorePending = false;
+    std::swap (dropped, pendingRestoreId);
+}
+
+juce::String BWPresetManager::getCurrentPresetIdForState() const
+{
+    const juce::SpinLock::ScopedLockType l (currentPresetLock);
+    return restorePending ? pendingRestoreId : currentPresetId;
+}
+
+void BWPresetManager::restoreCurrentPreset (const juce::String& id, Tags tags)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm == nullptr || mm->isThisTheMessageThread())
+    {
+        cancelPendingRestore();
+        applyRestoredPreset (id, tags);
+        return;
+    }
+
+    bool post = false;
+    {
+        const juce::SpinLock::ScopedLockType l (currentPresetLock);
+        post = ! restorePending;
+        restorePending = true;
+        pendingRestoreId = id;
+        pendingRestoreTags = tags;
+    }
+
+    // One delivery serves every restore made before it runs; it applies the latest. The
+    // queue does nothing once the library is gone.
+    if (post)
+        results->post ([] (BWPresetManager& p) { p.applyPendingRestore(); });
+}
+
+void BWPresetManager::applyPendingRestore()
+{
+    assertMessageThread();
+
+    juce::String id;
+    Tags tags {};
+    {
+        const juce::SpinLock::ScopedLockType l (currentPresetLock);
+
+        if (! restorePending)
+            return;
+
+        restorePending = false;
+        std::swap (id, pendingRestoreId);
+        tags = pendingRestoreTags;
+    }
+
+    applyRestoredPreset (id, tags);
+}
+
+void BWPresetManager::applyRestoredPreset (const juce::String& id, Tags tags)
+{
+    setCurrentPresetId (id);
+    currentTags = tags;
+    currentFastSlot = getFastSlotIndex (id);
     currentPresetChanged.emit (currentPresetId);
     currentFastSlotChanged.emit (currentFastSlot);
 }
@@ -278,7 +354,8 @@ bool BWPresetManager::savePreset (const juce::String& id, Tags tags)
     // A preset stored under another spelling of the name keeps that spelling.
     const auto savedId = "U" + target.getFileNameWithoutExtension();
 
-    currentPresetId = savedId;
+    cancelPendingRestore();
+    setCurrentPresetId (savedId);
     currentTags = tags;
     userIds.insert (savedId);
     currentPresetChanged.emit (currentPresetId);

@@ -35,7 +35,8 @@ using BWPresetIdSet = std::set<juce::String, PresetIdLess>;
 //
 // Threads: the library data (the identifier sets, fast slots, current preset, tags and fast
 // slot, category and pack) belongs to the message thread and every operation here asserts
-// that. The audio thread never reads it: a learned "Load Preset" control pushes its slot
+// that, except the two that serve a host saving or restoring the state on its own thread
+// (restoreCurrentPreset, getCurrentPresetIdForState). The audio thread never reads it: a learned "Load Preset" control pushes its slot
 // number into the renderer's fast-slot queue, whose consumer calls loadPreset (id, 0) on the
 // message thread. Pool jobs work on snapshots and hand their results back to the message
 // thread. openPreset only reads files and constant data and may run anywhere.
@@ -73,6 +74,18 @@ public:
     // currentFastSlotChanged. A preset that cannot be read raises the preset-load popup and
     // changes nothing.
     void loadPreset (const juce::String& id, int mode);
+
+    // Makes `id` the current preset again with `tags`, without loading it, for a state the
+    // host restores. On the message thread (or with no message manager) this happens at once
+    // and emits currentPresetChanged and currentFastSlotChanged. Hosts also restore on their
+    // own threads, where the library must not be touched: there `id` waits as the pending
+    // restore (a later one replaces it) and is applied on the message thread. A load or save
+    // made on the message thread in the meantime wins over it.
+    void restoreCurrentPreset (const juce::String& id, Tags tags);
+
+    // The identifier a saved state names as the current preset: a restore still waiting for
+    // the message thread, else currentPresetId. Safe on any thread.
+    juce::String getCurrentPresetIdForState() const;
 
     // The first fast slot holding `id` (empty text: the first empty slot), or -1.
     std::int8_t getFastSlotIndex (const juce::String& id) const;
@@ -170,6 +183,8 @@ public:
 
     juce::File userFolder, imageCacheFolder, libraryFile;
 
+    // Written on the message thread only, always under currentPresetLock, so that a state
+    // written on the host's thread can read it (getCurrentPresetIdForState).
     juce::String currentPresetId { "FINIT" };
     std::int8_t currentFastSlot = -1;
     juce::String openedPresetId;
@@ -213,6 +228,18 @@ private:
     bool forgetPreset (const juce::String& id);
 
     std::vector<Pack*> pendingPacks;
+
+    // Guards currentPresetId's writes and the pending restore below. Held only for copies.
+    mutable juce::SpinLock currentPresetLock;
+    bool restorePending = false;
+    juce::String pendingRestoreId;
+    Tags pendingRestoreTags {};
+
+    void setCurrentPresetId (const juce::String& id);
+    // Drops a restore still waiting: a later change of the current preset wins over it.
+    void cancelPendingRestore();
+    void applyRestoredPreset (const juce::String& id, Tags tags);
+    void applyPendingRestore();
 
     // Raises the preset-load popup for `id`'s name.
     void reportLoadFailure (const juce::String& id);

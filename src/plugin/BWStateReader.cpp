@@ -682,16 +682,15 @@ void BWManager::restoreCurrentPreset (const juce::String& id)
     if (element == nullptr || ! element->getTagName().equalsIgnoreCase (presetTag))
         return;
 
-    presets.currentPresetId = id;
-
     // Genre tags index the tag names: anything else reads as "none".
+    BWPresetManager::Tags tags {};
     for (int i = 0; i < 3; ++i)
     {
         const int tag = readIntAttribute (*element, ("t" + juce::String (i)).toRawUTF8(), 0);
-        presets.currentTags[(std::size_t) i] = (std::uint8_t) (tag >= 0 && tag < presetGenres.size() ? tag : 0);
+        tags[(std::size_t) i] = (std::uint8_t) (tag >= 0 && tag < presetGenres.size() ? tag : 0);
     }
 
-    presets.currentFastSlot = presets.getFastSlotIndex (id);
-    presets.currentPresetChanged.emit (presets.currentPresetId);
-    presets.currentFastSlotChanged.emit (presets.currentFastSlot);
+    // Reading the preset above touches no library data; making it current does, so the
+    // library does that on its own thread.
+    presets.restoreCurrentPreset (id, tags);
 }

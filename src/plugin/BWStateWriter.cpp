@@ -58,7 +58,7 @@ void BWManager::writeState (juce::XmlElement& root, bool presetMode)
     root.setAttribute ("bendSettingsVisible", asInt (bendSettingsVisible.get()));
 
     if (! presetMode)
-        root.setAttribute ("loaded-preset", presetManager.currentPresetId);
+        root.setAttribute ("loaded-preset", presetManager.getCurrentPresetIdForState());
 
     {
         auto* r = root.createNewChildElement ("Renderer");

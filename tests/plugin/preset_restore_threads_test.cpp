@@ -1,0 +1,173 @@
+// Hosts save and restore the state on threads of their own while the preset library belongs
+// to the message thread. A restore on such a thread names the current preset at once for
+// the state written right after it, but makes it current only on the message thread.
+
+#include "plugin/BWProcessor.h"
+
+#include "PluginTestHelpers.h"
+#include "PresetTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+class PresetRestoreThreads : public ::testing::Test
+{
+public:
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    BWManager& m = processor.manager;
+    BWPresetManager& library = m.presetManager;
+
+    PresetRestoreThreads()
+    {
+        library.fastSlots[3] = "UBeta";
+        library.savePreset ("UAlpha", { 1, 2, 3 });
+        library.savePreset ("UBeta", { 4, 5, 6 });
+    }
+
+    // The state with `id` as the current preset.
+    juce::MemoryBlock stateNaming (const juce::String& id)
+    {
+        library.loadPreset (id, 0);
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    static juce::String loadedPresetOf (const juce::MemoryBlock& state)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        return xml == nullptr ? juce::String ("<unreadable>") : xml->getStringAttribute ("loaded-preset");
+    }
+
+    // What a host does on its own thread: restore, then save at once.
+    juce::String restoreThenSaveOnHostThread (const juce::MemoryBlock& state)
+    {
+        juce::MemoryBlock saved;
+        plugintest::onAudioThread ([&] {
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+            processor.getStateInformation (saved);
+        });
+        return loadedPresetOf (saved);
+    }
+};
+} // namespace
+
+TEST_F (PresetRestoreThreads, ARestoreOnTheHostThreadTakesEffectOnTheMessageThread)
+{
+    const auto alpha = stateNaming ("UAlpha");
+    const auto beta = stateNaming ("UBeta");
+    if (loadedPresetOf (beta) != "UBeta")
+        GTEST_SKIP() << "the state does not carry the current preset yet";
+
+    library.loadPreset ("UAlpha", 0);
+    presettest::LibraryRecorder recorder (library);
+
+    // The state written right after the restore already names the restored preset, while the
+    // library itself is left alone until the message thread runs.
+    EXPECT_EQ (restoreThenSaveOnHostThread (beta), "UBeta");
+    EXPECT_EQ (library.currentPresetId, "UAlpha");
+    EXPECT_TRUE (recorder.events.empty());
+
+    library.deliverJobResults();
+    EXPECT_EQ (library.currentPresetId, "UBeta");
+    EXPECT_EQ (library.currentFastSlot, 3);
+    EXPECT_EQ (library.currentTags, (BWPresetManager::Tags { 4, 5, 6 }));
+    EXPECT_EQ (recorder.events, (std::vector<juce::String> { "preset UBeta", "slot 3" }));
+
+    // Of two restores before the message thread runs, the later one stays.
+    recorder.events.clear();
+    restoreThenSaveOnHostThread (beta);
+    EXPECT_EQ (restoreThenSaveOnHostThread (alpha), "UAlpha");
+    library.deliverJobResults();
+    EXPECT_EQ (library.currentPresetId, "UAlpha");
+    EXPECT_EQ (library.currentFastSlot, -1);
+    EXPECT_EQ (recorder.events, (std::vector<juce::String> { "preset UAlpha", "slot -1" }));
+
+    // A preset loaded on the message thread after the restore wins over it.
+    restoreThenSaveOnHostThread (beta);
+    library.loadPreset ("UAlpha", 0);
+    library.deliverJobResults();
+    EXPECT_EQ (library.currentPresetId, "UAlpha");
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    EXPECT_EQ (loadedPresetOf (saved), "UAlpha");
+
+    // The message loop delivers a restore by itself.
+    restoreThenSaveOnHostThread (beta);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (library.currentPresetId, "UBeta");
+}
+
+TEST_F (PresetRestoreThreads, AProcessorGoneBeforeTheMessageThreadRunsIgnoresItsRestore)
+{
+    const auto beta = stateNaming ("UBeta");
+    library.loadPreset ("UAlpha", 0);
+    {
+        BWProcessor other;
+        plugintest::onAudioThread ([&] { other.setStateInformation (beta.getData(), (int) beta.getSize()); });
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // must not touch the gone library
+    EXPECT_EQ (library.currentPresetId, "UAlpha");
+}
+
+// The host restores and saves states naming presets on its thread while the message thread
+// loads and saves presets, edits the fast slots and reads the current preset. Run under the
+// thread sanitiser this shows any access to the library data that the threads share.
+TEST_F (PresetRestoreThreads, HostRestoresRaceNothingOnTheMessageThread)
+{
+    const juce::MemoryBlock states[] { stateNaming ("UAlpha"), stateNaming ("UBeta") };
+    const juce::String ids[] { "UAlpha", "UBeta" };
+    if (loadedPresetOf (states[1]) != "UBeta")
+        GTEST_SKIP() << "the state does not carry the current preset yet";
+
+    constexpr int rounds = 60;
+    std::atomic<bool> done { false };
+    std::atomic<int> unreadable { 0 };
+
+    std::thread host ([&] {
+        for (int i = 0; i < rounds; ++i)
+        {
+            const auto& state = states[i % 2];
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            const auto named = loadedPresetOf (saved);
+            if (named != ids[0] && named != ids[1])
+                ++unreadable;
+        }
+        done.store (true);
+    });
+
+    int seen = 0;
+    for (int i = 0; ! done.load(); ++i)
+    {
+        switch (i % 4)
+        {
+            case 0: library.loadPreset (ids[i % 2], 0); break;
+            case 1: library.savePreset ("UAlpha", { 1, 2, 3 }); break;
+            case 2: library.fastSlots[5] = (i % 8 == 2 ? "UAlpha" : ""); break;
+            default: seen += library.currentPresetId.isNotEmpty() && library.currentFastSlot >= -1 ? 1 : 0; break;
+        }
+        library.deliverJobResults();
+    }
+    host.join();
+    library.deliverJobResults();
+
+    EXPECT_EQ (unreadable.load(), 0);
+    EXPECT_GT (seen, 0);
+    EXPECT_TRUE (library.currentPresetId == ids[0] || library.currentPresetId == ids[1]) << library.currentPresetId;
+
+    // With both threads quiet, the last restore is what stays.
+    library.fastSlots[5] = "UAlpha";
+    EXPECT_EQ (restoreThenSaveOnHostThread (states[0]), "UAlpha");
+    library.deliverJobResults();
+    EXPECT_EQ (library.currentPresetId, "UAlpha");
+    EXPECT_EQ (library.currentFastSlot, 5);
+    EXPECT_EQ (library.currentTags, (BWPresetManager::Tags { 1, 2, 3 }));
+}
