@@ -2,6 +2,8 @@
 #include "framework/BWListener.h"
 #include "model/BWChordTables.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -29,9 +31,8 @@ constexpr double twoPi = 6.283185307179586;
 struct FixtureFolder
 {
     FixtureFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tunehive-recogniser", ""))
+        : folder (testsupport::makeUniqueTempFolder ("tunehive-recogniser"))
     {
-        folder.createDirectory();
     }
 
     ~FixtureFolder() { folder.deleteRecursively(); }

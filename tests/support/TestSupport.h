@@ -27,6 +27,23 @@ void onDeferringThread (F&& f)
     worker.join();
 }
 
+// A new empty folder in the temporary directory, named prefix plus a unique suffix. mkdtemp
+// picks and creates the name in one step: test processes run in parallel, and a name checked
+// first and created later can be taken by another process in between (which then deletes
+// the folder under the first).
+inline juce::File makeUniqueTempFolder (const char* prefix)
+{
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile (juce::String (prefix) + "-XXXXXX").getFullPathName().toStdString();
+    std::vector<char> buffer (pattern.begin(), pattern.end());
+    buffer.push_back (0);
+
+    if (mkdtemp (buffer.data()) == nullptr)
+        throw std::runtime_error ("cannot create a temporary folder");
+
+    return juce::File (juce::String (buffer.data()));
+}
+
 // Points XDG_DATA_HOME at a fresh temporary folder while it lives, so no test reads or
 // writes the real home or another test's files (the model prepares its data folder and
 // reads the rhythmic presets file when it is built).
@@ -34,7 +51,7 @@ class ScopedDataHome
 {
 public:
     ScopedDataHome()
-        : folder (makeUniqueFolder())
+        : folder (makeUniqueTempFolder ("tunehive-test-data"))
     {
         if (const char* old = std::getenv ("XDG_DATA_HOME"))
             previous = std::string (old);
@@ -54,21 +71,6 @@ public:
 
     ScopedDataHome (const ScopedDataHome&) = delete;
     ScopedDataHome& operator= (const ScopedDataHome&) = delete;
-
-    // mkdtemp picks and creates the name in one step: test processes run in parallel, and a
-    // name checked first and created later can be taken by another process in between.
-    static juce::File makeUniqueFolder()
-    {
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("tunehive-test-data-XXXXXX").getFullPathName().toStdString();
-        std::vector<char> buffer (pattern.begin(), pattern.end());
-        buffer.push_back (0);
-
-        if (mkdtemp (buffer.data()) == nullptr)
-            throw std::runtime_error ("cannot create a temporary data folder");
-
-        return juce::File (juce::String (buffer.data()));
-    }
 
     // Where the plug-in keeps its files below this home.
     juce::File appDataFolder() const { return folder.getChildFile ("Brindlewick").getChildFile ("Tunehive"); }

@@ -76,7 +76,7 @@ TEST (UiHarness, OffscreenSnapshotNeedsNoDisplayAndRoundTripsThroughPng)
     EXPECT_FLOAT_EQ (uitest::regionShare (image, { 50, 50, 10, 10 }, juce::Colours::blue, 0), 0.0f);
 
     // Written where TUNEHIVE_SCREENSHOT_DIR says (the build tree's screenshots/ otherwise).
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tunehive-shots", "");
+    const auto folder = testsupport::makeUniqueTempFolder ("tunehive-shots");
     setenv ("TUNEHIVE_SCREENSHOT_DIR", folder.getFullPathName().toRawUTF8(), 1);
     const auto written = uitest::writeScreenshot (image, "halves.png");
     uitest::writeScreenshot (image, "halves.png"); // rewriting replaces, never appends

@@ -1,5 +1,7 @@
 #include "UiHarness.h"
 
+#include "TestSupport.h"
+
 #include "plugin/BWProcessor.h"
 
 #include <algorithm>
@@ -400,9 +402,8 @@ void restoreEnvironment (const char* name, const std::optional<std::string>& val
 } // namespace
 
 ModelFixture::ModelFixture()
-    : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tunehive-ui-model", ""))
+    : root (testsupport::makeUniqueTempFolder ("tunehive-ui-model"))
 {
-    root.createDirectory();
     dataHome().createDirectory();
     tempFolder().createDirectory();
 
