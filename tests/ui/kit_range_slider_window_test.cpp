@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,14 +44,24 @@ bool showsResizeCursor (juce::Component& c)
     return c.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::LeftRightResizeCursor);
 }
 
-TEST (KitRangeSliderWindow, HoverNearAnEndShowsTheResizeCursorAndLeavingRestoresIt)
+struct KitRangeSliderWindow : ::testing::Test
 {
-    UITEST_REQUIRE_DISPLAY();
-    Content content;
-    uitest::HarnessWindow window ("Range slider", content);
-    ASSERT_TRUE (window.waitUntilReady());
-    uitest::PeerInput input (content);
+    void SetUp() override
+    {
+        UITEST_REQUIRE_DISPLAY();
+        window = std::make_unique<uitest::HarnessWindow> ("Range slider", content);
+        ASSERT_TRUE (window->waitUntilReady());
+        peer = std::make_unique<uitest::PeerInput> (content);
+    }
 
+    Content content;
+    std::unique_ptr<uitest::HarnessWindow> window;
+    std::unique_ptr<uitest::PeerInput> peer;
+};
+
+TEST_F (KitRangeSliderWindow, HoverNearAnEndShowsTheResizeCursorAndLeavingRestoresIt)
+{
+    auto& input = *peer;
     // Within 20 px of p(4) × W = 85.3 or p(9) × W = 192, and not beyond.
     const std::pair<float, bool> hovers[] = { { 90.0f, true },  { 66.0f, true },  { 106.0f, false },
                                               { 150.0f, false }, { 211.0f, true }, { 213.0f, false },
@@ -77,14 +88,9 @@ TEST (KitRangeSliderWindow, HoverNearAnEndShowsTheResizeCursorAndLeavingRestores
     EXPECT_TRUE (content.recorder.events.empty());
 }
 
-TEST (KitRangeSliderWindow, ADoubleClickAsksForAResetOnceAndMovesNothing)
+TEST_F (KitRangeSliderWindow, ADoubleClickAsksForAResetOnceAndMovesNothing)
 {
-    UITEST_REQUIRE_DISPLAY();
-    Content content;
-    uitest::HarnessWindow window ("Range slider", content);
-    ASSERT_TRUE (window.waitUntilReady());
-    uitest::PeerInput input (content);
-
+    auto& input = *peer;
     // Inside the range, on an end (where a press alone would have moved it) and outside.
     for (const float x : { 150.0f, 88.0f, 300.0f })
     {
