@@ -224,6 +224,11 @@ BWMainView::BWMainView (BWManager& m)
       defaultLookAndFeel (std::make_unique<BWDefaultLAF>()),
       topMask (palette[0], 0.0f)
 {
+    // The framework copies a scheme into the widgets' colour ids only when it is set, so the
+    // scheme goes in whole, before the colours set on top of it.
+    auto scheme = defaultLookAndFeel->getCurrentColourScheme();
+    scheme.setUIColour (juce::LookAndFeel_V4::ColourScheme::widgetBackground, palette[0]);
+    defaultLookAndFeel->setColourScheme (scheme);
     defaultLookAndFeel->setColour (juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);
     defaultLookAndFeel->setColour (juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
 
@@ -235,8 +240,6 @@ BWMainView::BWMainView (BWManager& m)
     infoPanel->closeButton.addListener (this);
     settingsPanel->closeButton.addListener (this);
 
-    defaultLookAndFeel->getCurrentColourScheme().setUIColour (juce::LookAndFeel_V4::ColourScheme::widgetBackground,
-                                                              palette[0]);
     juce::LookAndFeel::setDefaultLookAndFeel (defaultLookAndFeel.get());
     openMainViews().push_back (this);
 
