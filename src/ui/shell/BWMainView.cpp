@@ -809,6 +809,11 @@ void BWMainView::filesDropped (const juce::StringArray& files, int, int)
 
 void BWMainView::resized()
 {
+    // A slide aims at where its panel goes at the size it started at; after a size change it
+    // would end off the new layout. It ends now, and the layout below puts its panel.
+    if (std::exchange (laidOutArea, getLocalBounds()) != getLocalBounds())
+        finishOwnSlides();
+
     const auto l = computeMainViewLayout (getWidth(), getHeight(), overlayMode, manager.bendSettingsVisible.get());
 
     headerPanel->setBounds (l.header);

@@ -176,6 +176,8 @@ private:
     void openLibrary (bool showSavePanel);
     bool acceptsDrag (const juce::StringArray& files) const;
 
+    // The size the children were last laid out for: running slides aim at places for it.
+    juce::Rectangle<int> laidOutArea;
     bool latchedPopupChecked = false;
     bool dragAccepted = false;
     std::unique_ptr<ShowingWatcher> showingWatcher;
