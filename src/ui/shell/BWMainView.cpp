@@ -684,40 +684,58 @@ void BWMainView::buttonClicked (juce::Button* button)
 
 void BWMainView::sliderDragStarted (juce::Slider* slider)
 {
-    try
-    {
-        auto capture = [] (auto& value)
-        {
-            if (value.undoManager != nullptr)
-                value.undoManager->captureUndoableAction (&value, value.get());
-        };
+    // The drag's one undo step is recorded at its first change, so a press that moves nothing
+    // leaves no step that restores nothing.
+    unrecordedDrag = slider;
+}
 
-        if (slider == &fluidChordEditor->bendRangeSlider)
-            capture (manager.renderer.fluidTransitionBendRange);
-        else if (slider == &fluidChordEditor->durationSlider)
-            capture (manager.renderer.fluidTransitionDuration);
-    }
-    catch (...)
-    {
-        // Without the undo step the drag still edits the value.
-    }
+void BWMainView::sliderDragEnded (juce::Slider*)
+{
+    unrecordedDrag = nullptr;
 }
 
 void BWMainView::sliderValueChanged (juce::Slider* slider)
 {
+    auto recordOnce = [this, slider] (auto& value)
+    {
+        if (unrecordedDrag != slider)
+            return;
+
+        unrecordedDrag = nullptr;
+        if (value.undoManager == nullptr)
+            return;
+
+        try
+        {
+            value.undoManager->captureUndoableAction (&value, value.get());
+        }
+        catch (...)
+        {
+            // Without the undo step the drag still edits the value.
+        }
+    };
+
     try
     {
         if (slider == &fluidChordEditor->bendRangeSlider)
         {
+            auto& value = manager.renderer.fluidTransitionBendRange;
             const int v = (int) slider->getValue();
-            if (v != manager.renderer.fluidTransitionBendRange.get())
-                manager.renderer.fluidTransitionBendRange.set (v, BWWriteFlags::notify);
+            if (v != value.get())
+            {
+                recordOnce (value);
+                value.set (v, BWWriteFlags::notify);
+            }
         }
         else if (slider == &fluidChordEditor->durationSlider)
         {
+            auto& value = manager.renderer.fluidTransitionDuration;
             const float v = (float) slider->getValue();
-            if (std::not_equal_to<float>() (v, manager.renderer.fluidTransitionDuration.get()))
-                manager.renderer.fluidTransitionDuration.set (v, BWWriteFlags::notify);
+            if (std::not_equal_to<float>() (v, value.get()))
+            {
+                recordOnce (value);
+                value.set (v, BWWriteFlags::notify);
+            }
         }
     }
     catch (...)
