@@ -450,10 +450,21 @@ void BWDice::applyNoteProgression()
                                                                 absoluteChordRoot.get());
     auto chords = robot.get();
     auto& random = threadRandom();
+    bool changed = false;
 
     for (std::size_t k = 0; k < chords.size(); ++k)
-        if (chords[k].lock == 0)
-            chords[k].note = lowByte (BWChordListGenerator::chooseNote (choices, (int) k, random));
+    {
+        if (chords[k].lock != 0)
+            continue;
+
+        const auto note = lowByte (BWChordListGenerator::chooseNote (choices, (int) k, random));
+        changed = changed || note != chords[k].note;
+        chords[k].note = note;
+    }
+
+    // The same notes again: no undo step that restores nothing, and no row shown as changed.
+    if (! changed)
+        return;
 
     robot.set (chords, BWWriteFlags::recordAndNotify);
     chordsChanged.emit();

@@ -302,6 +302,10 @@ bool BWDice::rollChord (BWChord& c) const noexcept
 //==============================================================================
 void BWDice::resetInversions()
 {
+    // Already reset: an undo step here would restore nothing.
+    if (adapter.locks.get() == BWVoiceFlags {} && adapter.inversions.get() == defaultInversions())
+        return;
+
     if (rollsReachTheModel())
         adapter.captureUndoState();
 
@@ -315,6 +319,13 @@ void BWDice::resetVoiceMirror (BWValue<BWVoiceInts, DummyUndoManager>& mirror, i
     BWVoiceInts values;
     values.fill (voiceValue);
 
+    // The range belongs to the dice: reset only while the editor shows the dice.
+    const bool resetsRange = adapter.selector.get().kind == 0;
+
+    // Already reset: an undo step here would restore nothing.
+    if (mirror.get() == values && ! (resetsRange && range.get() != defaultRange))
+        return;
+
     // Nothing to record, and no redo to drop, when only the editor's mirror changes.
     if (! rollsReachTheModel())
     {
@@ -326,8 +337,7 @@ void BWDice::resetVoiceMirror (BWValue<BWVoiceInts, DummyUndoManager>& mirror, i
     adapter.captureUndoState();
     mirror.set (values, BWWriteFlags::notify);
 
-    // The range belongs to the dice: reset it only while the editor shows the dice.
-    if (adapter.selector.get().kind == 0)
+    if (resetsRange)
         range.set (defaultRange, BWWriteFlags::recordAndNotify);
 }
 

@@ -18,5 +18,10 @@ check "the settings overlay opens from the header and closes by its mask, its X 
 check "the tempo field's editor keeps typed text on a click elsewhere and drops it on Escape" \
     run_scenario "$scenarios/tempo_field.txt"
 check "the resize corner asks for a 4:3 size and the chunk keeps it" run_scenario "$scenarios/resize_corner.txt"
+edit_chunk "$scratch/collapsed.chunk" "$scratch/collapsed-bend.chunk" bendSettingsVisible 1
+check "a chunk that collapses the editor and shows the fluid editor leaves it on the collapsed layout" \
+    run_scenario "$scenarios/collapse_slide.txt"
+check "a content scale sent after opening paints the whole window, and back at 1" \
+    run_scenario "$scenarios/content_scale.txt"
 
 finish

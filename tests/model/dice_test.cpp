@@ -866,3 +866,70 @@ TEST (DiceRanges, NarrowAndExtremeRangesNeverDrawFromNothing)
         EXPECT_GE (BWDice::rollFromRange ({ std::numeric_limits<int>::min(), top }), std::numeric_limits<int>::min());
     }
 }
+
+// A voice reset whose values already are the defaults changes nothing, whatever the editor
+// shows: it records no step, so it cannot push a real one out of the short history. The first
+// reset, which does change something, is still one step.
+TEST (DiceUndo, ResetsAtTheDefaultsRecordNothingInEveryKind)
+{
+    struct Kind
+    {
+        const char* name;
+        std::function<void (BWManager&)> show;
+    };
+    // Chords whose voice settings all differ from the defaults.
+    const auto editedChord = []
+    {
+        auto c = listChord (4);
+        c.inversions[0].octave = 1;
+        return c;
+    };
+    const Kind kinds[] = {
+        { "dice", [] (BWManager& m) { m.dice.adapter.clearSources(); } },
+        { "robot chord", [] (BWManager& m) { m.dice.adapter.selectRobotChord (1); } },
+        { "triggered chord",
+          [editedChord] (BWManager& m)
+          {
+              m.renderer.triggeredChord.set ({ true, editedChord() }, BWWriteFlags::silent);
+              m.dice.adapter.setSourceActive (BWChordConfigurationAdapter::triggeredSource, true);
+          } },
+    };
+    const std::pair<const char*, std::function<void (BWDice&)>> resets[] = {
+        { "velocities", [] (BWDice& d) { d.resetVelocities(); } },
+        { "timings", [] (BWDice& d) { d.resetTimings(); } },
+        { "sync timings", [] (BWDice& d) { d.resetSyncTimings(); } },
+        { "inversions", [] (BWDice& d) { d.resetInversions(); } },
+    };
+
+    for (const auto& kind : kinds)
+    {
+        for (const auto& [name, reset] : resets)
+        {
+            SCOPED_TRACE (std::string (kind.name) + ", " + name);
+            BWProcessor processor;
+            auto& m = processor.manager;
+            m.sequencer.robotChordsState.set ({ listChord (0), editedChord() }, BWWriteFlags::silent);
+            m.dice.velocityRange.set ({ 2, 9 }, BWWriteFlags::silent);
+            m.dice.timingRange.set ({ 2, 9 }, BWWriteFlags::silent);
+            m.dice.syncTimingRange.set ({ 2, 9 }, BWWriteFlags::silent);
+            m.dice.velocities.set ({ 5, 6, 7, 8, 9 }, BWWriteFlags::silent);
+            m.dice.timings.set ({ 5, 6, 7, 8, 9 }, BWWriteFlags::silent);
+            m.dice.syncTimings.set ({ 5, 6, 7, 8, 9 }, BWWriteFlags::silent);
+            m.dice.locks.set ({ true, false, false, false, false }, BWWriteFlags::silent);
+            m.dice.inversions.set (voices ({ false, true, true, true, true }, { 1, 0, 0, 0, 0 }), BWWriteFlags::silent);
+            kind.show (m);
+
+            const ModelSnapshot before (m);
+            reset (m.dice);
+            ASSERT_EQ (m.undoManager.getNumHistoryEntries(), 1u) << "a real change";
+
+            const ModelSnapshot atDefaults (m);
+            reset (m.dice);
+            EXPECT_EQ (m.undoManager.getNumHistoryEntries(), 1u) << "nothing to restore";
+            EXPECT_TRUE (ModelSnapshot (m) == atDefaults);
+
+            m.undoManager.undo();
+            EXPECT_TRUE (ModelSnapshot (m) == before) << "the one step is the real change";
+        }
+    }
+}

@@ -507,3 +507,44 @@ TEST_F (GenerationTest, TheSelectedPresetComesFromTheStore)
     dice.applyRhythmicPreset (true);
     EXPECT_EQ (layoutOf (robot()), (Layout { { 0, 8 } }));
 }
+
+// The note operation that lands on the notes the chords already have changes nothing: it
+// must leave no undo step that restores nothing, and no row flashing as if it had changed.
+TEST_F (GenerationTest, NoteOperationThatChangesNoNoteRecordsNothing)
+{
+    sequencer.noteProgression.set (progressionOf ({ 0, 5, 7 }, { 0, 5, 7 }), BWWriteFlags::notify);
+
+    struct Case
+    {
+        const char* what;
+        BWChordList list;
+    };
+    const Case cases[] = {
+        { "an empty list", {} },
+        { "every chord locked", { chordAt (0, 2, true), chordAt (2, 2, true) } },
+        { "the notes the progression gives", { chordAt (0, 2), chordAt (2, 2), chordAt (4, 2) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setRobot (c.list);
+        dice.applyNoteProgression(); // the progression's notes, recorded if any changed
+        const auto entries = manager.undoManager.getNumHistoryEntries();
+
+        SignalCounter signals (dice);
+        dice.applyNoteProgression();
+        EXPECT_EQ (manager.undoManager.getNumHistoryEntries(), entries);
+        EXPECT_EQ (signals.chords, 0);
+    }
+
+    // A real change is still one step, and undoes.
+    sequencer.noteProgression.set (progressionOf ({ 0 }, { 0 }), BWWriteFlags::notify);
+    const auto entries = manager.undoManager.getNumHistoryEntries();
+    SignalCounter signals (dice);
+    dice.applyNoteProgression();
+    EXPECT_EQ (manager.undoManager.getNumHistoryEntries(), entries + 1);
+    EXPECT_EQ (signals.chords, 1);
+    manager.undoManager.undo();
+    EXPECT_EQ (robot()[1].note, 65);
+}

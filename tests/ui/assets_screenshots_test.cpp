@@ -3,22 +3,18 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Resources.h"
+#include "UiHarness.h"
 #include "ui/kit/BWAssets.h"
 #include "ui/kit/BWDrawableHelpers.h"
 #include "ui/kit/BWPalette.h"
 
-// Offscreen pictures of the artwork and the faces, written to screenshots/ in the build tree
+// Offscreen pictures of the artwork and the faces, written where every view test's pictures go
 // for people to look at. The checks here only make sure the pictures were written.
 namespace
 {
 bool writePng (const juce::Image& image, const juce::String& name)
 {
-    const juce::File folder (TUNEHIVE_SCREENSHOT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+    return uitest::writeScreenshot (image, name).existsAsFile();
 }
 
 std::unique_ptr<juce::Drawable> drawableOf (int index)

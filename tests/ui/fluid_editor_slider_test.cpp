@@ -177,6 +177,42 @@ TEST_F (FluidEditor, OneDragIsOneUndoStep)
     EXPECT_EQ (slider.getValue(), 48.0);
 }
 
+// A press, or a drag too short to move the value, changes nothing and must record nothing:
+// an empty step would undo nothing and push a real one out of the short history.
+TEST_F (FluidEditor, AGestureThatChangesNothingRecordsNothing)
+{
+    manager.renderer.fluidTransitions.set (true, BWWriteFlags::silent);
+    open();
+    struct Case
+    {
+        const char* what;
+        juce::Slider* slider;
+        float dragBy;
+    };
+    const Case cases[] = {
+        { "bend range, press and release", &fluid().bendRangeSlider, 0.0f },
+        { "bend range, a nudge", &fluid().bendRangeSlider, 0.5f },
+        { "amount, press and release", &fluid().durationSlider, 0.0f },
+        { "amount, a nudge", &fluid().durationSlider, 0.5f },
+    };
+
+    const auto bend = manager.renderer.fluidTransitionBendRange.get();
+    const auto amount = manager.renderer.fluidTransitionDuration.get();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        uitest::DirectMouse mouse (*c.slider);
+        mouse.press ({ 10.0f, 60.0f });
+        if (c.dragBy != 0.0f)
+            mouse.dragTo ({ 10.0f, 60.0f + c.dragBy });
+        mouse.release();
+        uitest::flushMessages();
+        EXPECT_EQ (manager.renderer.fluidTransitionBendRange.get(), bend);
+        EXPECT_EQ (manager.renderer.fluidTransitionDuration.get(), amount);
+        EXPECT_EQ (manager.undoManager.getNumHistoryEntries(), 0u);
+    }
+}
+
 TEST_F (FluidEditor, ModelChangesMoveTheSlidersSilently)
 {
     open();

@@ -77,10 +77,14 @@ TEST (UiHarness, OffscreenSnapshotNeedsNoDisplayAndRoundTripsThroughPng)
 
     // Written where TUNEHIVE_SCREENSHOT_DIR says (the build tree's screenshots/ otherwise).
     const auto folder = testsupport::makeUniqueTempFolder ("tunehive-shots");
-    setenv ("TUNEHIVE_SCREENSHOT_DIR", folder.getFullPathName().toRawUTF8(), 1);
-    const auto written = uitest::writeScreenshot (image, "halves.png");
-    uitest::writeScreenshot (image, "halves.png"); // rewriting replaces, never appends
-    unsetenv ("TUNEHIVE_SCREENSHOT_DIR");
+    const auto runsFolder = uitest::screenshotFolder();
+    juce::File written;
+    {
+        uitest::ScopedEnvironmentVariable variable ("TUNEHIVE_SCREENSHOT_DIR", folder.getFullPathName());
+        written = uitest::writeScreenshot (image, "halves.png");
+        uitest::writeScreenshot (image, "halves.png"); // rewriting replaces, never appends
+    }
+    EXPECT_EQ (uitest::screenshotFolder(), runsFolder) << "the later tests' pictures go where the run said";
 
     EXPECT_EQ (written.getParentDirectory(), folder);
     const auto reloaded = juce::ImageFileFormat::loadFrom (written);

@@ -385,6 +385,34 @@ TEST_F (MainView, SettingsShadowOnlyWhileSettingsAreOpen)
     EXPECT_GT (uitest::regionShare (open, R (0, 200, 300, 100), palette[0], 1), 0.99f) << "nowhere else";
 }
 
+// The standard widgets the panels build without a look of their own take their colours from
+// the editor's scheme, so they must draw in the palette, not in the framework's slate.
+TEST_F (MainView, DefaultLookWidgetsDrawInThePalette)
+{
+    open();
+    auto& v = view();
+    // Over the sequencer, which is not painted in palette 0, so the probe sees the widgets' fill.
+    const R buttonArea (300, 450, 120, 30), editorArea (500, 450, 120, 30);
+    const auto before = picture();
+    ASSERT_LT (uitest::regionShare (before, buttonArea.reduced (20, 8), palette[0], 2), 0.5f);
+    ASSERT_LT (uitest::regionShare (before, editorArea.reduced (20, 8), palette[0], 2), 0.5f);
+
+    juce::TextButton button;
+    juce::TextEditor field;
+    v.addAndMakeVisible (button);
+    v.addAndMakeVisible (field);
+    button.setBounds (buttonArea);
+    field.setBounds (editorArea);
+
+    const auto image = picture();
+    EXPECT_GT (uitest::regionShare (image, buttonArea.reduced (20, 8), palette[0], 2), 0.95f);
+    EXPECT_GT (uitest::regionShare (image, editorArea.reduced (20, 8), palette[0], 2), 0.95f);
+    EXPECT_FALSE (uitest::regionContains (image, buttonArea, juce::Colour (0xff263238u), 2));
+
+    v.removeChildComponent (&button);
+    v.removeChildComponent (&field);
+}
+
 //==============================================================================
 TEST_F (MainView, Screenshots)
 {

@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 // The main view's overlays, driven through the model's values and the buttons, over a real
@@ -451,6 +453,106 @@ TEST_F (ShellOverlays, AClickDuringTheFluidEditorsSlideLeavesItVisibleAtItsTarge
     // The next layout rounds instead of truncating.
     view().resized();
     EXPECT_EQ (fluid.getBounds(), R (16, 436, 33, 167));
+}
+
+//==============================================================================
+// A slide takes its target from the view's size when it starts. When the size changes while
+// it runs (the collapse, the host or the corner resizing, a restored project collapsing the
+// editor), the panel must still end where the layout puts it for the new size. The editor's
+// own resize ends first, as when it is the shorter one or the host's resize comes at once.
+TEST_F (ShellOverlays, SlidesEndOnTheLayoutOfTheNewSize)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (ShellOverlays&)> start, resize;
+        int overlay;
+        bool bendSettings;
+        int w, h;
+    };
+    const auto collapse = [] (ShellOverlays& t)
+    {
+        t.manager.collapsed.set (true, BWWriteFlags::notify);
+        ASSERT_TRUE (animator().isAnimating (t.editor.get()));
+    };
+    const auto sizeTo = [] (int w, int h) { return [w, h] (ShellOverlays& t) { t.editor->setSize (w, h); }; };
+    const auto show = [] (int mode) { return [mode] (ShellOverlays& t) { t.valueOf (mode)->set (true, BWWriteFlags::notify); }; };
+    const auto showBend = [] (ShellOverlays& t) { t.manager.bendSettingsVisible.set (true, BWWriteFlags::notify); };
+    const auto hideSettings = [] (ShellOverlays& t)
+    {
+        t.openOverlay (BWMainView::settings);
+        t.manager.settingsVisible.set (false, BWWriteFlags::notify);
+    };
+    const auto openLibrary = [] (ShellOverlays& t)
+    {
+        t.view().headerPanel->presetBar.presetButton.triggerClick();
+        uitest::flushMessages();
+        ASSERT_TRUE (animator().isAnimating (t.view().libraryPanel.get()));
+    };
+    // A project saved collapsed with the fluid editor shown, restored while the editor is open.
+    const auto restoreCollapsedWithBend = [] (ShellOverlays& t)
+    {
+        t.manager.collapsed.set (true, BWWriteFlags::silent);
+        t.manager.bendSettingsVisible.set (true, BWWriteFlags::silent);
+        juce::MemoryBlock state;
+        t.model.processor().getStateInformation (state);
+        t.manager.collapsed.set (false, BWWriteFlags::silent);
+        t.manager.bendSettingsVisible.set (false, BWWriteFlags::silent);
+
+        t.model.processor().setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_TRUE (uitest::pumpUntil ([&t]
+                                        { return animator().isAnimating (t.editor.get())
+                                                 && animator().isAnimating (t.view().fluidChordEditor.get()); }));
+    };
+    const auto nothing = [] (ShellOverlays&) {};
+
+    const Case cases[] = {
+        { "settings opening, collapsed", show (BWMainView::settings), collapse, BWMainView::settings, false, 820, 615 },
+        { "settings opening, resized", show (BWMainView::settings), sizeTo (900, 675), BWMainView::settings, false, 900, 675 },
+        { "settings closing, grown", hideSettings, sizeTo (1280, 960), BWMainView::none, false, 1280, 960 },
+        { "library opening, grown", openLibrary, sizeTo (1280, 960), BWMainView::library, false, 1280, 960 },
+        { "note presets opening, collapsed", show (BWMainView::notePresets), collapse, BWMainView::notePresets, false, 820, 615 },
+        { "fluid editor showing, collapsed", showBend, collapse, BWMainView::none, true, 820, 615 },
+        { "fluid editor showing, resized", showBend, sizeTo (900, 675), BWMainView::none, true, 900, 675 },
+        { "fluid editor and collapse restored together", nothing, restoreCollapsedWithBend, BWMainView::none, true, 820, 615 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (auto* value : { &manager.collapsed, &manager.bendSettingsVisible, &manager.notePresetsVisible })
+            value->set (false, BWWriteFlags::silent);
+        open();
+        c.start (*this);
+        c.resize (*this);
+
+        animator().cancelAnimation (editor.get(), true);
+        uitest::finishAnimations();
+        ASSERT_EQ (editor->getBounds().getWidth(), c.w);
+        ASSERT_EQ (editor->getBounds().getHeight(), c.h);
+
+        auto& v = view();
+        EXPECT_EQ (v.overlayMode, c.overlay);
+        const auto l = computeMainViewLayout (c.w, c.h, c.overlay, c.bendSettings);
+        const std::tuple<const char*, juce::Component*, R> expected[] = {
+            { "settings", v.settingsPanel.get(), l.settings },
+            { "library", v.libraryPanel.get(), l.library },
+            { "info", v.infoPanel.get(), l.info },
+            { "recogniser", v.recognizerPanel.get(), l.recognizer },
+            { "note presets", v.notePresetsPanel.get(), l.notePresets },
+            { "rhythmic presets", v.rhythmicPresetsPanel.get(), l.rhythmicPresets },
+            { "fluid editor", v.fluidChordEditor.get(), l.fluidEditor },
+        };
+        for (const auto& [name, panel, bounds] : expected)
+        {
+            SCOPED_TRACE (name);
+            EXPECT_EQ (panel->getBounds(), bounds);
+            EXPECT_TRUE (panel->isVisible());
+        }
+
+        editor.reset();
+        uitest::flushMessages();
+    }
 }
 
 //==============================================================================

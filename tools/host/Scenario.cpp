@@ -20,6 +20,7 @@
 //   instance N                later commands act on instance N (1 or 2)
 //   unload                    effClose (with the editor open, if it is) and the library goes
 //   edit-idle | edit-rect | open-without-rect    raw editor calls a careless host makes
+//   content-scale F           the vendor call a host sends when its window's scale becomes F
 //
 // The first failing line ends the run with its line number. Any X error fails the run.
 
@@ -327,6 +328,14 @@ public:
             in.editor->abandon();
             in.editor.reset();
             in.host.reset();
+        }
+        else if (command == "content-scale")
+        {
+            float scale = 0.0f;
+            if (! (args >> scale) || ! (scale > 0.0f))
+                fail ("content-scale needs a positive scale");
+            // 'PreS' and 'AeCs' as the four-character codes hosts pass, most significant first.
+            host().dispatch (effVendorSpecific, 0x50726553, 0x41654373, nullptr, scale);
         }
         else if (command == "edit-idle") host().dispatch (effEditIdle);
         else if (command == "edit-rect")

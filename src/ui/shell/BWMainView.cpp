@@ -224,6 +224,11 @@ BWMainView::BWMainView (BWManager& m)
       defaultLookAndFeel (std::make_unique<BWDefaultLAF>()),
       topMask (palette[0], 0.0f)
 {
+    // The framework copies a scheme into the widgets' colour ids only when it is set, so the
+    // scheme goes in whole, before the colours set on top of it.
+    auto scheme = defaultLookAndFeel->getCurrentColourScheme();
+    scheme.setUIColour (juce::LookAndFeel_V4::ColourScheme::widgetBackground, palette[0]);
+    defaultLookAndFeel->setColourScheme (scheme);
     defaultLookAndFeel->setColour (juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);
     defaultLookAndFeel->setColour (juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
 
@@ -235,8 +240,6 @@ BWMainView::BWMainView (BWManager& m)
     infoPanel->closeButton.addListener (this);
     settingsPanel->closeButton.addListener (this);
 
-    defaultLookAndFeel->getCurrentColourScheme().setUIColour (juce::LookAndFeel_V4::ColourScheme::widgetBackground,
-                                                              palette[0]);
     juce::LookAndFeel::setDefaultLookAndFeel (defaultLookAndFeel.get());
     openMainViews().push_back (this);
 
@@ -681,40 +684,58 @@ void BWMainView::buttonClicked (juce::Button* button)
 
 void BWMainView::sliderDragStarted (juce::Slider* slider)
 {
-    try
-    {
-        auto capture = [] (auto& value)
-        {
-            if (value.undoManager != nullptr)
-                value.undoManager->captureUndoableAction (&value, value.get());
-        };
+    // The drag's one undo step is recorded at its first change, so a press that moves nothing
+    // leaves no step that restores nothing.
+    unrecordedDrag = slider;
+}
 
-        if (slider == &fluidChordEditor->bendRangeSlider)
-            capture (manager.renderer.fluidTransitionBendRange);
-        else if (slider == &fluidChordEditor->durationSlider)
-            capture (manager.renderer.fluidTransitionDuration);
-    }
-    catch (...)
-    {
-        // Without the undo step the drag still edits the value.
-    }
+void BWMainView::sliderDragEnded (juce::Slider*)
+{
+    unrecordedDrag = nullptr;
 }
 
 void BWMainView::sliderValueChanged (juce::Slider* slider)
 {
+    auto recordOnce = [this, slider] (auto& value)
+    {
+        if (unrecordedDrag != slider)
+            return;
+
+        unrecordedDrag = nullptr;
+        if (value.undoManager == nullptr)
+            return;
+
+        try
+        {
+            value.undoManager->captureUndoableAction (&value, value.get());
+        }
+        catch (...)
+        {
+            // Without the undo step the drag still edits the value.
+        }
+    };
+
     try
     {
         if (slider == &fluidChordEditor->bendRangeSlider)
         {
+            auto& value = manager.renderer.fluidTransitionBendRange;
             const int v = (int) slider->getValue();
-            if (v != manager.renderer.fluidTransitionBendRange.get())
-                manager.renderer.fluidTransitionBendRange.set (v, BWWriteFlags::notify);
+            if (v != value.get())
+            {
+                recordOnce (value);
+                value.set (v, BWWriteFlags::notify);
+            }
         }
         else if (slider == &fluidChordEditor->durationSlider)
         {
+            auto& value = manager.renderer.fluidTransitionDuration;
             const float v = (float) slider->getValue();
-            if (std::not_equal_to<float>() (v, manager.renderer.fluidTransitionDuration.get()))
-                manager.renderer.fluidTransitionDuration.set (v, BWWriteFlags::notify);
+            if (std::not_equal_to<float>() (v, value.get()))
+            {
+                recordOnce (value);
+                value.set (v, BWWriteFlags::notify);
+            }
         }
     }
     catch (...)
@@ -806,6 +827,11 @@ void BWMainView::filesDropped (const juce::StringArray& files, int, int)
 
 void BWMainView::resized()
 {
+    // A slide aims at where its panel goes at the size it started at; after a size change it
+    // would end off the new layout. It ends now, and the layout below puts its panel.
+    if (std::exchange (laidOutArea, getLocalBounds()) != getLocalBounds())
+        finishOwnSlides();
+
     const auto l = computeMainViewLayout (getWidth(), getHeight(), overlayMode, manager.bendSettingsVisible.get());
 
     headerPanel->setBounds (l.header);

@@ -111,6 +111,7 @@ public:
 
     void buttonClicked (juce::Button* button) override;
     void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
     void sliderValueChanged (juce::Slider* slider) override;
 
     // One audio or MIDI file dragged from the desktop opens the recogniser and, dropped,
@@ -176,6 +177,10 @@ private:
     void openLibrary (bool showSavePanel);
     bool acceptsDrag (const juce::StringArray& files) const;
 
+    // The size the children were last laid out for: running slides aim at places for it.
+    juce::Rectangle<int> laidOutArea;
+    // The fluid editor's slider being dragged, until the drag's first change records its step.
+    juce::Slider* unrecordedDrag = nullptr;
     bool latchedPopupChecked = false;
     bool dragAccepted = false;
     std::unique_ptr<ShowingWatcher> showingWatcher;

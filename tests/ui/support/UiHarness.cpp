@@ -401,6 +401,17 @@ void restoreEnvironment (const char* name, const std::optional<std::string>& val
 }
 } // namespace
 
+ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* variableName, const juce::String& value)
+    : name (variableName), previous (readEnvironment (variableName))
+{
+    setenv (variableName, value.toRawUTF8(), 1);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    restoreEnvironment (name.c_str(), previous);
+}
+
 ModelFixture::ModelFixture()
     : root (testsupport::makeUniqueTempFolder ("tunehive-ui-model"))
 {

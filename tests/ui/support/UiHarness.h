@@ -178,6 +178,22 @@ private:
 };
 
 //==============================================================================
+// Sets an environment variable while it lives and gives it back its earlier value (or unsets
+// it) afterwards, so a test that changes one leaves it as the run had it.
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable (const char* name, const juce::String& value);
+    ~ScopedEnvironmentVariable();
+
+private:
+    std::string name;
+    std::optional<std::string> previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedEnvironmentVariable)
+};
+
+//==============================================================================
 // The model fixture: a real processor with its central model, living on fresh temporary
 // folders set as XDG_DATA_HOME and TMPDIR while it exists; the folders are removed and the
 // environment restored afterwards.
