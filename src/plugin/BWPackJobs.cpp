@@ -78,8 +78,9 @@ std::unique_ptr<juce::XmlElement> readEntryDocument (juce::ZipFile& zip, const j
     if (index < 0 || ! readEntryCapped (zip, index, BWPackFiles::maxEntryBytes, data))
         return nullptr;
 
-    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-    return BWSafeFiles::parseXmlSafely (withoutNulReferences (text), BWPackFiles::maxEntryBytes);
+    bool valid = false;
+    const auto text = BWSafeFiles::decodeText (data.getData(), data.getSize(), valid);
+    return valid ? BWSafeFiles::parseXmlSafely (withoutNulReferences (text), BWPackFiles::maxEntryBytes) : nullptr;
 }
 
 const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name)
@@ -501,13 +502,7 @@ bool ExportPackJob::buildAndWrite()
         if ((juce::int64) data.getSize() > BWPackFiles::maxEntryBytes)
             continue;
 
-        const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-
-        if (BWSafeFiles::hasDocumentType (text))
-            continue;
-
-        juce::XmlDocument parser (text);
-        const auto outer = parser.getDocumentElement (true);
+        const auto outer = BWSafeFiles::parseOuterElementSafely (data.getData(), data.getSize(), BWPackFiles::maxEntryBytes);
 
         if (outer == nullptr || ! outer->getTagName().equalsIgnoreCase (presetTag))
             continue;
