@@ -239,7 +239,8 @@ inline void randomiseModel (BWManager& m, juce::Random& r)
         const bool enabled = coin (r);
         if (enabled && number != 255 && ! taken[kind].insert (number).second)
             number = 255;
-        mm.setMapping (row, { (std::uint8_t) (enabled ? 1 : 0), kind, (std::uint8_t) number });
+        // A learned row always has a number.
+        mm.setMapping (row, { (std::uint8_t) (enabled && number != 255 ? 1 : 0), kind, (std::uint8_t) number });
     }
     for (int v = 0; v < BWMidiManager::numVoices; ++v)
         mm.setVoiceChannel (v, pick (r, 1, 16));
@@ -363,7 +364,7 @@ inline std::string domainViolations (BWManager& m)
     for (int row = 0; row < BWMidiManager::numTargets; ++row)
     {
         const auto map = mm.getMapping (row);
-        need (map.kind <= 1 && (map.number <= 127 || map.number == 255), "mapping row");
+        need (map.kind <= 1 && (map.number <= 127 || (map.number == 255 && map.enabled == 0)), "mapping row");
         if (map.enabled == 1 && map.number <= 127)
         {
             const auto target = map.kind == BWMidiManager::kindController ? mm.getControllerTarget (map.number)
