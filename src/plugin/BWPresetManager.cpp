@@ -616,14 +616,18 @@ void BWPresetManager::finishImport (Pack pack, const juce::StringArray& replaced
         fastSlotsChanged.emit (juce::String(), 0);
     }
 
+    // The presets are in the user folder whether or not the pack can be added.
+    scanUserPresets();
+    const auto name = pack.name;
+
+    // The name was free when the job began; another pack may have taken it since.
     if (! addPack (std::make_unique<Pack> (std::move (pack))))
     {
         onImportFinished();
-        manager.popupSignal.emit (BWPopupType::packImportFailed, {}, {});
+        manager.popupSignal.emit (BWPopupType::packExists, name, {});
         return;
     }
 
-    scanUserPresets();
     category = 5;
     packAdded.emit();
     onImportFinished();

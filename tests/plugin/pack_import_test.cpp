@@ -123,6 +123,34 @@ TEST (PackImport, TakenNameRaisesPopupFourAndWritesNothing)
     EXPECT_EQ (recorder.added, 0);
 }
 
+TEST (PackImport, NameTakenWhileImportingRaisesPopupFourAndListsTheWrittenPresets)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    ImportRecorder recorder (library);
+    presettest::PopupRecorder popups (m);
+
+    const auto archive = writeZip (home.folder.getChildFile ("in.thpack"),
+                                   { textEntry ("_presets/p0.bwp", presetWithTag (1)),
+                                     textEntry ("pack.bwx", packDocument ("Shared", { "First" })) });
+    library.importPack (juce::URL (archive));
+
+    // The job has written the presets; its result is not applied yet when the name goes.
+    while (library.pool.getNumJobs() > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    library.packs.push_back (makePack ("Shared"));
+    settle (m);
+
+    ASSERT_EQ (popups.popups.size(), 1u);
+    EXPECT_EQ (popups.popups[0], std::make_pair (BWPopupType::packExists, juce::String ("Shared")));
+    EXPECT_EQ (library.packs.size(), 1u);
+    EXPECT_EQ (library.userIds.count ("UFirst"), 1u) << "listed without another rescan";
+    EXPECT_EQ (recorder.finished.load(), 1);
+    EXPECT_EQ (recorder.added, 0);
+}
+
 TEST (PackImport, SameNamedPresetIsReplacedOnlyByAValidEntry)
 {
     for (const bool damaged : { false, true })
