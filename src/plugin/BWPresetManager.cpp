@@ -111,6 +111,10 @@ BWPresetManager::BWPresetManager (BWManager& owner)
     }
     factoryIds.insert (initId);
 
+    // Saves a crash cut short leave their temporary files behind.
+    for (const auto& folder : { userFolder, imageCacheFolder, libraryFile.getParentDirectory(), getApplicationDataFolder() })
+        BWSafeFiles::removeLeftoverTemporaryFiles (folder);
+
     migrateLegacyPresets();
     loadLibrary();
 }

@@ -568,6 +568,36 @@ std::unique_ptr<juce::XmlElement> parseOuterElementSafely (const void* data, siz
     return document.getDocumentElement (true);
 }
 
+namespace
+{
+// Temporary files are hidden and carry an extension no scan lists, so a save in progress, or
+// one a crash cut short, never shows up as a preset, a pack or an image.
+const juce::String temporaryPrefix { ".tunehive-" };
+const juce::String temporaryExtension { ".tmp" };
+
+// Removes the file when it was not moved into place.
+struct TemporarySibling
+{
+    explicit TemporarySibling (const juce::File& target)
+    {
+        auto& random = juce::Random::getSystemRandom();
+
+        do
+            file = target.getSiblingFile (temporaryPrefix + juce::String::toHexString (random.nextInt64()) + temporaryExtension);
+        while (file.exists());
+    }
+
+    ~TemporarySibling()
+    {
+        if (! moved)
+            file.deleteFile();
+    }
+
+    juce::File file;
+    bool moved = false;
+};
+} // namespace
+
 bool writeFileAtomically (const juce::File& target, const Writer& write)
 {
     if (target == juce::File() || target.isDirectory() || ! write)
@@ -576,11 +606,10 @@ bool writeFileAtomically (const juce::File& target, const Writer& write)
     if (target.getParentDirectory().createDirectory().failed())
         return false;
 
-    // The temporary file is removed by its destructor when it was not moved into place.
-    juce::TemporaryFile temporary (target);
+    TemporarySibling temporary (target);
 
     {
-        juce::FileOutputStream out (temporary.getFile());
+        juce::FileOutputStream out (temporary.file);
 
         if (out.failedToOpen())
             return false;
@@ -598,8 +627,21 @@ bool writeFileAtomically (const juce::File& target, const Writer& write)
         return false;
 
     // rename(2) replaces a link at the target itself, not the file it points to.
-    return std::rename (temporary.getFile().getFullPathName().toRawUTF8(),
-                        target.getFullPathName().toRawUTF8()) == 0;
+    temporary.moved = std::rename (temporary.file.getFullPathName().toRawUTF8(),
+                                   target.getFullPathName().toRawUTF8()) == 0;
+    return temporary.moved;
+}
+
+void removeLeftoverTemporaryFiles (const juce::File& folder)
+{
+    // Another instance of the plug-in may be writing into the same folder right now: only
+    // files it cannot still be busy with go.
+    const auto cutoff = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1);
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, temporaryPrefix + "*" + temporaryExtension,
+                                                   juce::File::FollowSymlinks::no))
+        if (file.getLastModificationTime() < cutoff)
+            file.deleteFile();
 }
 
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,

@@ -49,12 +49,16 @@ std::unique_ptr<juce::XmlElement> parseOuterElementSafely (const void* data, siz
 
 using Writer = std::function<bool (juce::OutputStream&)>;
 
-// Writes through `write` into a temporary file beside target, then renames it over target
-// in one step. A missing parent folder is created. On any failure (target is a folder, the
-// stream fails, the writer returns false, the rename fails) it returns false, leaves target
-// byte for byte as it was and removes the temporary file. A symbolic link standing at target
-// is replaced, never followed.
+// Writes through `write` into a temporary file beside target (hidden, ending in ".tmp"), then
+// renames it over target in one step. A missing parent folder is created. On any failure
+// (target is a folder, the stream fails, the writer returns false, the rename fails) it
+// returns false, leaves target byte for byte as it was and removes the temporary file. A
+// symbolic link standing at target is replaced, never followed.
 bool writeFileAtomically (const juce::File& target, const Writer& write);
+
+// Removes temporary files a write cut short (by a crash) left in folder, but none that a
+// write running now in another instance may still use.
+void removeLeftoverTemporaryFiles (const juce::File& folder);
 
 // The same for a whole XML document in the given text format.
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,
