@@ -419,7 +419,14 @@ void BWPresetManager::loadLibrary()
                                                    BWPresetLibraryFile::maxFileSize);
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetLibraryTag))
+    {
+        // The user's fast slots, favourites and packs may still be in there: the next write
+        // keeps the file aside instead of replacing it. An empty file holds nothing to keep.
+        if (libraryFile.existsAsFile() && libraryFile.getSize() > 0)
+            libraryWriter->keepTargetAside();
+
         return;
+    }
 
     for (int i = 0; i < numFastSlots; ++i)
         fastSlots[(size_t) i] = root->getStringAttribute ("fp-" + juce::String (i));
@@ -491,6 +498,12 @@ void BWPresetManager::loadLibrary()
 void BWPresetManager::saveContent()
 {
     assertMessageThread();
+
+    // An edit is when the user is there to be told that the library file they had could not
+    // be read and is kept beside the new one.
+    if (libraryWriter->takeNewsOfKeepingAside())
+        manager.popupSignal.emit (BWPopupType::packImportFailed, {}, {});
+
     libraryWriter->submit (BWPresetLibraryFile::takeSnapshot (*this));
 }
 

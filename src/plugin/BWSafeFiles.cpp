@@ -1,12 +1,16 @@
 #include "plugin/BWSafeFiles.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace BWSafeFiles
 {
@@ -642,6 +646,50 @@ void removeLeftoverTemporaryFiles (const juce::File& folder)
                                                    juce::File::FollowSymlinks::no))
         if (file.getLastModificationTime() < cutoff)
             file.deleteFile();
+}
+
+namespace
+{
+// Renames `from` to `to` unless something already stands at `to`, in one step.
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    const auto source = from.getFullPathName().toRawUTF8();
+    const auto target = to.getFullPathName().toRawUTF8();
+
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+        return true;
+
+    // Only a file system without the flag falls through to the link below.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+
+    // A hard link is refused when the name is taken; the old name goes only once the new
+    // one holds the file.
+    if (::link (source, target) != 0)
+        return false;
+
+    return ::unlink (source) == 0 || ! from.exists();
+}
+} // namespace
+
+bool moveAside (const juce::File& file)
+{
+    constexpr int maxAttempts = 1000;
+
+    for (int i = 0; i < maxAttempts; ++i)
+    {
+        const auto name = file.getFileName() + ".unreadable" + (i == 0 ? juce::String() : "." + juce::String (i));
+
+        if (renameWithoutReplacing (file, file.getSiblingFile (name)))
+            return true;
+
+        if (errno != EEXIST)
+            return false;
+    }
+
+    return false;
 }
 
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,

@@ -60,6 +60,12 @@ bool writeFileAtomically (const juce::File& target, const Writer& write);
 // write running now in another instance may still use.
 void removeLeftoverTemporaryFiles (const juce::File& folder);
 
+// Moves a file that could not be read out of the way, in one step and without replacing
+// anything, to the first free name of "<name>.unreadable", "<name>.unreadable.1", ... beside
+// it, so that the next write cannot destroy what the user may still recover. False when it
+// could not be moved.
+bool moveAside (const juce::File& file);
+
 // The same for a whole XML document in the given text format.
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,
                          const juce::XmlElement::TextFormat& format = {});
