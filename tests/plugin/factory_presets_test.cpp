@@ -152,9 +152,6 @@ TEST (FactoryPresets, EveryPresetHasTheShippedForm)
 
 TEST (FactoryPresets, EveryPresetCarriesTheKeyOfItsNameAndTheFactorySettings)
 {
-    if (parseFactory (0)->getChildByName ("Sequencer") == nullptr)
-        GTEST_SKIP() << "the committed presets predate the full state writer";
-
     // The irregular spellings, then every preset.
     const std::pair<const char*, int> irregular[] = {
         { "Basic Progression 01 - A", 9 },  { "Basic Progression 30 - G sharp", 8 }, { "LoFi Hip Hop 01 -C", 0 },
@@ -217,10 +214,6 @@ TEST (FactoryPresets, LoadedInModeZeroTheyGiveTheirKeyAndTheFactoryMidiSettings)
     plugintest::ScopedDataHome home;
     BWProcessor processor;
     auto& m = processor.manager;
-
-    if (! stateDocumentIsComplete (m))
-        GTEST_SKIP() << "needs the state reader";
-
     PopupRecorder popups (m);
 
     for (const char* name : { "Basic Progression 30 - G sharp", "Cinematic 09 - A ", "Fluid ARP 01 - C", "Plucked Sequence 05- D" })

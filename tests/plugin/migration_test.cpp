@@ -137,13 +137,6 @@ TEST (LegacyMigration, SequencerAndPadPresetsStartFromInit)
 
 TEST (LegacyMigration, ConvertedSequencerPresetLoadsAsInitExceptItsSequencer)
 {
-    plugintest::ScopedDataHome home;
-    {
-        BWProcessor probe;
-        if (! presettest::stateDocumentIsComplete (probe.manager))
-            GTEST_SKIP() << "the state document writer does not write the model's elements yet";
-    }
-
     plugintest::ScopedDataHome fresh;
     writeOldFile (fresh, "<SequencerPresets><Preset name=\"S\"><SequencerPreset stepLength=\"3\"/></Preset></SequencerPresets>");
     BWProcessor processor;

@@ -308,9 +308,6 @@ TEST_F (PresetFiles, InitPresetIsTheModelAsBuilt)
 
 TEST_F (PresetFiles, InitInModeZeroRestoresWhatAPresetCovers)
 {
-    if (! stateDocumentIsComplete (m))
-        GTEST_SKIP() << "needs the state reader";
-
     m.dice.root.set (7, BWWriteFlags::notify);
     m.dice.scale.set (11, BWWriteFlags::notify);
     m.sequencer.steps.set (16, BWWriteFlags::notify);
