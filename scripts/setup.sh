@@ -10,7 +10,7 @@ packages=(
     libxinerama-dev libxcursor-dev libxtst-dev libpng-dev libjpeg-dev zlib1g-dev
     libboost-dev
     libfftw3-dev libflac-dev libvorbis-dev libogg-dev
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev
     xvfb xauth fonts-dejavu-core
     fonts-inter fonts-league-spartan
     python3 python3-mido

@@ -69,7 +69,9 @@ XDG_DATA_HOME="$fuzz_work" "$out/build/tools/host/tunehive-soak" --seeds 16 --bl
     "$out/build/Tunehive_artefacts/RelWithDebInfo/VST/Tunehive.so" >/dev/null 2>&1 || true
 # A crashing input is written to build-fuzz/crash-*; keep it under tests/plugin/fixtures/fuzz.
 status=0
-ASAN_OPTIONS=detect_leaks=0 "$out/build-fuzz/tests/fuzz/state_chunk_fuzzer" -max_total_time=60 \
+# An input that takes more than a few seconds is a hang, and fails like a crash.
+ASAN_OPTIONS=detect_leaks=0 "$out/build-fuzz/tests/fuzz/state_chunk_fuzzer" -max_total_time=60 -timeout=5 \
+    -dict="$root/tests/fuzz/state_chunk.dict" \
     -artifact_prefix="$out/build-fuzz/" "$fuzz_work/corpus" "$fuzz_work/seeds" >"$fuzz_work/log" 2>&1 || status=$?
 grep -v -e "JUCE Assertion" -e "^ALSA" "$fuzz_work/log" | tail -n 40 || true
 rm -rf "$fuzz_work"

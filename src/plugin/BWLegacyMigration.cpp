@@ -37,6 +37,19 @@ juce::String fileNameFor (juce::String name)
     return cleaned;
 }
 
+// base + suffix as a file name with its extension, base shortened by whole characters where
+// the whole would be longer than a file name may be.
+juce::String fittedFileName (juce::String base, const juce::String& suffix)
+{
+    const auto bytesOf = [&suffix] (const juce::String& b)
+    { return (int) (b + suffix + ".bwp").getNumBytesAsUTF8(); };
+
+    while (base.isNotEmpty() && bytesOf (base) > BWPresetNames::maxFileNameBytes)
+        base = base.dropLastCharacters (1);
+
+    return base + suffix;
+}
+
 std::unique_ptr<juce::XmlElement> parseInit (const BWPresetManager& library)
 {
     auto in = library.openPreset ("FINIT");
@@ -94,15 +107,55 @@ void BWPresetManager::migrateLegacyPresets()
     if (sessions == nullptr && sequencers == nullptr && pads == nullptr)
         return;
 
-    // Never over an existing preset, also one whose name differs only in case.
-    const auto writeConverted = [this] (const juce::String& prefix, const juce::String& name, const juce::XmlElement& document)
+    // Every old preset arrives under a name of its own: one taken in this conversion (also in
+    // other letter case) or by another file gets " 2", " 3"... A file that already holds
+    // exactly this preset was written by an earlier start that could not finish, and is
+    // kept as the conversion. Nothing is ever written over.
+    bool failed = false;
+    BWPresetIdSet namesUsed;
+
+    const auto writeConverted = [this, &failed, &namesUsed] (const juce::String& prefix, const juce::String& name,
+                                                            const juce::XmlElement& document)
     {
-        const auto target = getUserPresetFile ("U" + prefix + fileNameFor (name));
+        juce::MemoryBlock text;
+        {
+            juce::MemoryOutputStream out (text, false);
+            document.writeTo (out);
+        }
 
-        if (target == juce::File() || target.exists())
+        const auto base = prefix + fileNameFor (name);
+        constexpr int maxCandidates = 10000;
+
+        for (int n = 1; n <= maxCandidates; ++n)
+        {
+            const auto fileName = fittedFileName (base, n == 1 ? juce::String() : " " + juce::String (n));
+
+            if (namesUsed.count (fileName) != 0)
+                continue;
+
+            const auto target = getUserPresetFile ("U" + fileName);
+
+            if (target == juce::File())
+                break;
+
+            if (target.exists())
+            {
+                juce::MemoryBlock existing;
+
+                if (! target.existsAsFile() || ! target.loadFileAsData (existing) || existing != text)
+                    continue;
+            }
+            else if (! BWSafeFiles::writeFileAtomically (target, [&text] (juce::OutputStream& out)
+                                                         { return out.write (text.getData(), text.getSize()); }))
+            {
+                break;
+            }
+
+            namesUsed.insert (fileName);
             return;
+        }
 
-        BWSafeFiles::writeXmlAtomically (target, document);
+        failed = true;
     };
 
     if (sessions != nullptr)
@@ -128,10 +181,16 @@ void BWPresetManager::migrateLegacyPresets()
         for (const auto* preset : sequencers->getChildIterator())
         {
             const auto* old = firstChild (*preset, "SequencerPreset");
-            auto document = old != nullptr ? parseInit (*this) : nullptr;
+            if (old == nullptr)
+                continue;
+
+            auto document = parseInit (*this);
 
             if (document == nullptr)
+            {
+                failed = true;
                 continue;
+            }
 
             auto& sequencer = sequencerOf (*document);
 
@@ -155,16 +214,27 @@ void BWPresetManager::migrateLegacyPresets()
         for (const auto* preset : pads->getChildIterator())
         {
             const auto* old = firstChild (*preset, "PadPreset");
-            auto document = old != nullptr ? parseInit (*this) : nullptr;
+            if (old == nullptr)
+                continue;
+
+            auto document = parseInit (*this);
 
             if (document == nullptr)
+            {
+                failed = true;
                 continue;
+            }
 
             document->setAttribute ("padsVisible", "1");
             replaceList (sequencerOf (*document), firstChild (*old, "PadsState"), "PadsState");
             writeConverted ("PADS - ", preset->getStringAttribute ("name"), *document);
         }
     }
+
+    // A preset that could not be converted is still only in the old file: it stays where the
+    // next start looks for it, and that start converts what is missing.
+    if (failed)
+        return;
 
     const auto oldCopy = oldFile.getSiblingFile ("presets_old.xml");
 

@@ -18,6 +18,68 @@ juce::String presetEntryName (int index)
 
 int bigEndian16 (const juce::uint8* p) { return (p[0] << 8) | p[1]; }
 
+// The decoder allocates a frame's own size, not the logical screen's, so a GIF passes only
+// when every frame lies within its screen (the size the caller checks) and its blocks can
+// be walked to the end.
+bool gifFramesFitTheScreen (const juce::uint8* p, size_t size)
+{
+    const int screenWidth = p[6] | (p[7] << 8);
+    const int screenHeight = p[8] | (p[9] << 8);
+    size_t pos = 13;
+
+    const auto skipColourTable = [&] (juce::uint8 flags)
+    {
+        if ((flags & 0x80) != 0)
+            pos += 3u * (2u << (flags & 7));
+    };
+
+    const auto skipSubBlocks = [&]
+    {
+        while (pos < size && p[pos] != 0)
+            pos += 1u + p[pos];
+
+        return pos++ < size;
+    };
+
+    skipColourTable (p[10]);
+    int frames = 0;
+
+    while (pos < size)
+    {
+        const auto block = p[pos++];
+
+        if (block == 0x3b) // trailer
+            break;
+
+        if (block == 0x21) // extension: its label, then sub-blocks
+        {
+            if (pos++ >= size || ! skipSubBlocks())
+                return false;
+
+            continue;
+        }
+
+        if (block != 0x2c || pos + 9 > size)
+            return false;
+
+        const int frameWidth = p[pos + 4] | (p[pos + 5] << 8);
+        const int frameHeight = p[pos + 6] | (p[pos + 7] << 8);
+
+        if (frameWidth > screenWidth || frameHeight > screenHeight)
+            return false;
+
+        skipColourTable (p[pos + 8]);
+        pos += 9;
+        ++frames;
+
+        // The minimum code size, then the image data's sub-blocks.
+        if (pos++ >= size || ! skipSubBlocks())
+            return false;
+    }
+
+    return frames > 0;
+}
+
 // An archive entry's bytes, refused when its header or its real data exceed the cap.
 bool readEntryCapped (juce::ZipFile& zip, int index, juce::int64 cap, juce::MemoryBlock& data)
 {
@@ -78,8 +140,9 @@ std::unique_ptr<juce::XmlElement> readEntryDocument (juce::ZipFile& zip, const j
     if (index < 0 || ! readEntryCapped (zip, index, BWPackFiles::maxEntryBytes, data))
         return nullptr;
 
-    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-    return BWSafeFiles::parseXmlSafely (withoutNulReferences (text), BWPackFiles::maxEntryBytes);
+    bool valid = false;
+    const auto text = BWSafeFiles::decodeText (data.getData(), data.getSize(), valid);
+    return valid ? BWSafeFiles::parseXmlSafely (withoutNulReferences (text), BWPackFiles::maxEntryBytes) : nullptr;
 }
 
 const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name)
@@ -117,8 +180,11 @@ bool readImageSize (const void* data, size_t size, int& width, int& height)
         return true;
     }
 
-    if (size >= 10 && (std::memcmp (p, "GIF87a", 6) == 0 || std::memcmp (p, "GIF89a", 6) == 0))
+    if (size >= 13 && (std::memcmp (p, "GIF87a", 6) == 0 || std::memcmp (p, "GIF89a", 6) == 0))
     {
+        if (! gifFramesFitTheScreen (p, size))
+            return false;
+
         width = p[6] | (p[7] << 8);
         height = p[8] | (p[9] << 8);
         return true;
@@ -385,8 +451,12 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
                 if (output.exists())
                     output = output.getNonexistentSibling (false);
 
+                // The cache holds what was decoded and checked, as PNG, never the archive's
+                // own bytes: whatever else they hold is read again at every start.
+                juce::PNGImageFormat png;
+
                 if (BWSafeFiles::writeFileAtomically (output, [&] (juce::OutputStream& out)
-                                                      { return out.write (data.getData(), data.getSize()); }))
+                                                      { return png.writeImageToStream (decoded, out); }))
                 {
                     pack->imageName = output.getFileNameWithoutExtension();
                     pack->image = decoded;
@@ -501,13 +571,7 @@ bool ExportPackJob::buildAndWrite()
         if ((juce::int64) data.getSize() > BWPackFiles::maxEntryBytes)
             continue;
 
-        const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-
-        if (BWSafeFiles::hasDocumentType (text))
-            continue;
-
-        juce::XmlDocument parser (text);
-        const auto outer = parser.getDocumentElement (true);
+        const auto outer = BWSafeFiles::parseOuterElementSafely (data.getData(), data.getSize(), BWPackFiles::maxEntryBytes);
 
         if (outer == nullptr || ! outer->getTagName().equalsIgnoreCase (presetTag))
             continue;

@@ -5,6 +5,8 @@
 
 #include "framework/BWValue.h"
 
+#include <utility>
+
 namespace BWPresetLibraryFile
 {
 namespace
@@ -152,7 +154,27 @@ void BWLibraryWriter::writeOne (const BWPresetLibraryFile::Snapshot& snapshot)
 {
     // A failed write is skipped silently; the old file stays whole.
     const std::lock_guard<std::mutex> l (writeLock);
+
+    if (targetUnreadable.load())
+    {
+        if (target.exists() && ! BWSafeFiles::moveAside (target))
+            return;
+
+        targetUnreadable = false;
+    }
+
     BWPresetLibraryFile::write (target, snapshot);
+}
+
+void BWLibraryWriter::keepTargetAside()
+{
+    if (! targetUnreadable.exchange (true))
+        untold = true;
+}
+
+bool BWLibraryWriter::takeNewsOfKeepingAside()
+{
+    return std::exchange (untold, false);
 }
 
 void BWLibraryWriter::flush()

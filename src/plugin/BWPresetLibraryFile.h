@@ -55,6 +55,14 @@ public:
     // Writes a snapshot still waiting, on the calling thread; used once the pool is stopped.
     void flush();
 
+    // The file at the target could not be read: before the next write replaces it, it is
+    // moved aside (BWSafeFiles::moveAside), and while that fails nothing is written.
+    void keepTargetAside();
+
+    // Message thread: true once after keepTargetAside found the file newly unreadable, so
+    // the user is told once, at the edit that moves it.
+    bool takeNewsOfKeepingAside();
+
 private:
     void runQueued();
     void writeOne (const BWPresetLibraryFile::Snapshot& snapshot);
@@ -65,4 +73,6 @@ private:
     std::optional<BWPresetLibraryFile::Snapshot> waiting;
     bool jobQueued = false;
     std::mutex writeLock;
+    std::atomic<bool> targetUnreadable { false };
+    bool untold = false;
 };

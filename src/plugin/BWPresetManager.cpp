@@ -111,6 +111,10 @@ BWPresetManager::BWPresetManager (BWManager& owner)
     }
     factoryIds.insert (initId);
 
+    // Saves a crash cut short leave their temporary files behind.
+    for (const auto& folder : { userFolder, imageCacheFolder, libraryFile.getParentDirectory(), getApplicationDataFolder() })
+        BWSafeFiles::removeLeftoverTemporaryFiles (folder);
+
     migrateLegacyPresets();
     loadLibrary();
 }
@@ -415,7 +419,14 @@ void BWPresetManager::loadLibrary()
                                                    BWPresetLibraryFile::maxFileSize);
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetLibraryTag))
+    {
+        // The user's fast slots, favourites and packs may still be in there: the next write
+        // keeps the file aside instead of replacing it. An empty file holds nothing to keep.
+        if (libraryFile.existsAsFile() && libraryFile.getSize() > 0)
+            libraryWriter->keepTargetAside();
+
         return;
+    }
 
     for (int i = 0; i < numFastSlots; ++i)
         fastSlots[(size_t) i] = root->getStringAttribute ("fp-" + juce::String (i));
@@ -487,6 +498,12 @@ void BWPresetManager::loadLibrary()
 void BWPresetManager::saveContent()
 {
     assertMessageThread();
+
+    // An edit is when the user is there to be told that the library file they had could not
+    // be read and is kept beside the new one.
+    if (libraryWriter->takeNewsOfKeepingAside())
+        manager.popupSignal.emit (BWPopupType::packImportFailed, {}, {});
+
     libraryWriter->submit (BWPresetLibraryFile::takeSnapshot (*this));
 }
 
@@ -616,14 +633,18 @@ void BWPresetManager::finishImport (Pack pack, const juce::StringArray& replaced
         fastSlotsChanged.emit (juce::String(), 0);
     }
 
+    // The presets are in the user folder whether or not the pack can be added.
+    scanUserPresets();
+    const auto name = pack.name;
+
+    // The name was free when the job began; another pack may have taken it since.
     if (! addPack (std::make_unique<Pack> (std::move (pack))))
     {
         onImportFinished();
-        manager.popupSignal.emit (BWPopupType::packImportFailed, {}, {});
+        manager.popupSignal.emit (BWPopupType::packExists, name, {});
         return;
     }
 
-    scanUserPresets();
     category = 5;
     packAdded.emit();
     onImportFinished();

@@ -4,10 +4,6 @@
 #include "plugin/BWSafeFiles.h"
 #include "plugin/BWTextLists.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -28,49 +24,6 @@ bool writeWithDefaultFormat (const juce::XmlElement& document, juce::OutputStrea
 {
     document.writeTo (out, juce::XmlElement::TextFormat());
     return true;
-}
-
-// Renames `from` to `to` unless something already stands at `to`, in one step.
-bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
-{
-    const auto source = from.getFullPathName().toRawUTF8();
-    const auto target = to.getFullPathName().toRawUTF8();
-
-#if defined(__linux__) && defined(RENAME_NOREPLACE)
-    if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
-        return true;
-
-    // Only a file system without the flag falls through to the link below.
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-#endif
-
-    // A hard link is refused when the name is taken; the old name goes only once the new
-    // one holds the file.
-    if (::link (source, target) != 0)
-        return false;
-
-    return ::unlink (source) == 0 || ! from.exists();
-}
-
-// Moves an unreadable presets file to the first free name of "<name>.unreadable",
-// "<name>.unreadable.1", "<name>.unreadable.2", ... beside it.
-bool moveAside (const juce::File& file)
-{
-    constexpr int maxAttempts = 1000;
-
-    for (int i = 0; i < maxAttempts; ++i)
-    {
-        const auto name = file.getFileName() + ".unreadable" + (i == 0 ? juce::String() : "." + juce::String (i));
-
-        if (renameWithoutReplacing (file, file.getSiblingFile (name)))
-            return true;
-
-        if (errno != EEXIST)
-            return false;
-    }
-
-    return false;
 }
 
 BWRhythmicPreset readPreset (const juce::XmlElement& element)
@@ -266,7 +219,7 @@ void BWPresetsManager::save()
     // moved aside, nothing is written.
     if (keepUnreadableFile)
     {
-        if (presetsFile.exists() && ! moveAside (presetsFile))
+        if (presetsFile.exists() && ! BWSafeFiles::moveAside (presetsFile))
             return;
 
         keepUnreadableFile = false;

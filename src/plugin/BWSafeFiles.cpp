@@ -1,8 +1,16 @@
 #include "plugin/BWSafeFiles.h"
 
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace BWSafeFiles
 {
@@ -58,57 +66,485 @@ juce::String readTextCapped (const juce::File& file, juce::int64 maxBytes, bool*
         return {};
     }
 
-    return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    bool valid = false;
+    return decodeText (data.getData(), data.getSize(), valid);
 }
 
-bool hasDocumentType (juce::StringRef text)
+namespace
 {
-    // "<!" followed by "doctype" in any letter case. Scanned as bytes (documents run to a
-    // megabyte): in UTF-8 no byte of a longer character equals an ASCII one.
-    static constexpr char keyword[] = "DOCTYPE";
-    const char* p = text.text.getAddress();
+// Decodes one UTF-8 character at p (before end) into c and returns its length, or 0 when the
+// bytes there are not a valid, shortest-form encoding of a character XML allows.
+int readXmlCharacter (const unsigned char* p, const unsigned char* end, juce::uint32& c)
+{
+    const auto b0 = p[0];
+    int length = 1;
+    juce::uint32 minimum = 0;
 
-    while ((p = std::strchr (p, '<')) != nullptr)
+    if (b0 < 0x80)        { c = b0; }
+    else if (b0 < 0xc2)   { return 0; }
+    else if (b0 < 0xe0)   { c = b0 & 0x1fu; length = 2; minimum = 0x80; }
+    else if (b0 < 0xf0)   { c = b0 & 0x0fu; length = 3; minimum = 0x800; }
+    else if (b0 < 0xf5)   { c = b0 & 0x07u; length = 4; minimum = 0x10000; }
+    else                  { return 0; }
+
+    if (end - p < length)
+        return 0;
+
+    for (int k = 1; k < length; ++k)
+    {
+        if ((p[k] & 0xc0) != 0x80)
+            return 0;
+
+        c = (c << 6) | (p[k] & 0x3fu);
+    }
+
+    if (c < minimum)
+        return 0;
+
+    const bool allowed = c == 0x09 || c == 0x0a || c == 0x0d || (c >= 0x20 && c <= 0xd7ff)
+                         || (c >= 0xe000 && c <= 0xfffd) || (c >= 0x10000 && c <= 0x10ffff);
+    return allowed ? length : 0;
+}
+
+// A strict, iterative check of the XML this program reads: valid UTF-8 of allowed
+// characters, an optional declaration at the very start, no processing instruction or
+// document type anywhere, one root element with matching end tags, quoted attributes
+// without repeats, only the predefined and numeric references, and at most maxDepth
+// elements open at once. JUCE's parser accepts much that is damaged (it stops reading an
+// element's attributes at the damage and keeps what came before), loops on a processing
+// instruction inside an element and recurses once per level, so text from outside passes
+// here before it sees it.
+class WellFormedScan
+{
+public:
+    WellFormedScan (const char* text, size_t size)
+        : p (reinterpret_cast<const unsigned char*> (text)), end (p + size)
+    {
+    }
+
+    bool run()
+    {
+        for (auto* q = p; q < end;)
+        {
+            juce::uint32 c = 0;
+            const int n = readXmlCharacter (q, end, c);
+
+            if (n == 0)
+                return false;
+
+            q += n;
+        }
+
+        if (end - p >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf)
+            p += 3;
+
+        if (startsWith ("<?xml") && p + 5 < end && isSpace (p[5]) && ! declaration())
+            return false;
+
+        if (! misc())
+            return false;
+
+        if (! (p < end && *p == '<' && element()))
+            return false;
+
+        return misc() && p == end;
+    }
+
+private:
+    static bool isSpace (unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    static bool isNameStart (unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+    static bool isNameChar (unsigned char c) { return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+    bool startsWith (const char* s) const
+    {
+        const auto n = std::strlen (s);
+        return (size_t) (end - p) >= n && std::memcmp (p, s, n) == 0;
+    }
+
+    bool skipSpace()
+    {
+        const auto* start = p;
+        while (p < end && isSpace (*p))
+            ++p;
+        return p != start;
+    }
+
+    bool name (const unsigned char*& start, size_t& length)
+    {
+        if (p >= end || ! isNameStart (*p))
+            return false;
+
+        start = p;
+        while (p < end && isNameChar (*p))
+            ++p;
+        length = (size_t) (p - start);
+        return true;
+    }
+
+    // `quote` value `quote` of the declaration, one of the given words when any are given.
+    bool declarationValue (std::initializer_list<const char*> words, bool versionNumber)
+    {
+        skipSpace();
+        if (p >= end || *p != '=')
+            return false;
+        ++p;
+        skipSpace();
+
+        if (p >= end || (*p != '"' && *p != '\''))
+            return false;
+
+        const auto quote = *p++;
+        const auto* start = p;
+        while (p < end && *p != quote)
+            ++p;
+
+        if (p >= end)
+            return false;
+
+        const juce::String value (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (start)),
+                                  juce::CharPointer_UTF8 (reinterpret_cast<const char*> (p)));
+        ++p;
+
+        if (versionNumber)
+            return value.startsWith ("1.") && value.length() > 2 && value.substring (2).containsOnly ("0123456789");
+
+        for (auto* word : words)
+            if (value.equalsIgnoreCase (word))
+                return true;
+
+        return false;
+    }
+
+    // <?xml version="1.n" encoding="..." standalone="..."?>, in that order, the last two
+    // optional.
+    bool declaration()
+    {
+        p += 5;
+        int next = 0;
+        const char* names[] = { "version", "encoding", "standalone" };
+
+        for (;;)
+        {
+            const bool spaced = skipSpace();
+
+            if (startsWith ("?>"))
+            {
+                p += 2;
+                return next > 0;
+            }
+
+            if (! spaced)
+                return false;
+
+            int found = -1;
+            for (int k = next; k < 3 && found < 0; ++k)
+                if (startsWith (names[k]) && (next > 0 || k == 0))
+                    found = k;
+
+            if (found < 0)
+                return false;
+
+            p += std::strlen (names[found]);
+            const bool ok = found == 0 ? declarationValue ({}, true)
+                          : found == 1 ? declarationValue ({ "UTF-8", "UTF-16" }, false)
+                                       : declarationValue ({ "yes", "no" }, false);
+
+            if (! ok)
+                return false;
+
+            next = found + 1;
+        }
+    }
+
+    bool comment()
+    {
+        p += 4;
+
+        for (; p + 1 < end; ++p)
+        {
+            if (p[0] == '-' && p[1] == '-')
+                return p + 2 < end && p[2] == '>' && (p += 3, true);
+        }
+
+        return false;
+    }
+
+    // Space and comments before and after the root element.
+    bool misc()
+    {
+        for (;;)
+        {
+            skipSpace();
+
+            if (! startsWith ("<!--"))
+                return true;
+
+            if (! comment())
+                return false;
+        }
+    }
+
+    bool reference()
     {
         ++p;
 
-        if (*p != '!')
-            continue;
+        if (p < end && *p == '#')
+        {
+            ++p;
+            const bool hex = p < end && *p == 'x';
+            if (hex)
+                ++p;
 
-        bool matches = true;
+            juce::uint32 value = 0;
+            int digits = 0;
 
-        for (int k = 0; k < 7 && matches; ++k)
-            matches = p[1 + k] != 0 && (p[1 + k] & ~0x20) == keyword[k];
+            for (; p < end && *p != ';'; ++p, ++digits)
+            {
+                const int d = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) *p)
+                                  : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
 
-        if (matches)
-            return true;
+                if (d < 0)
+                    return false;
+
+                value = value * (hex ? 16u : 10u) + (juce::uint32) d;
+
+                if (value > 0x10ffff)
+                    return false;
+            }
+
+            if (p >= end || digits == 0)
+                return false;
+
+            ++p;
+            // Control characters are written as references by the writer, so every
+            // character but NUL, surrogates and the two non-characters reads back.
+            return value != 0 && ! (value >= 0xd800 && value <= 0xdfff) && value != 0xfffe && value != 0xffff;
+        }
+
+        for (auto* entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+            if (startsWith (entity))
+                return (p += std::strlen (entity), true);
+
+        return false;
     }
 
-    return false;
+    bool attributeValue()
+    {
+        if (p >= end || (*p != '"' && *p != '\''))
+            return false;
+
+        const auto quote = *p++;
+
+        while (p < end && *p != quote)
+        {
+            if (*p == '<')
+                return false;
+
+            if (*p == '&')
+            {
+                if (! reference())
+                    return false;
+            }
+            else
+            {
+                ++p;
+            }
+        }
+
+        if (p >= end)
+            return false;
+
+        ++p;
+        return true;
+    }
+
+    // The start tag at p; true with `empty` set for <name .../>.
+    bool startTag (bool& empty)
+    {
+        ++p;
+        const unsigned char* tag = nullptr;
+        size_t tagLength = 0;
+
+        if (! name (tag, tagLength))
+            return false;
+
+        if (depth == maxNestingDepth)
+            return false;
+
+        open[depth++] = { tag, tagLength };
+        attributes.clear();
+
+        for (;;)
+        {
+            const bool spaced = skipSpace();
+
+            if (startsWith ("/>"))
+            {
+                p += 2;
+                --depth;
+                empty = true;
+                return true;
+            }
+
+            if (p < end && *p == '>')
+            {
+                ++p;
+                empty = false;
+                return true;
+            }
+
+            const unsigned char* attribute = nullptr;
+            size_t length = 0;
+
+            if (! spaced || ! name (attribute, length))
+                return false;
+
+            for (const auto& [other, otherLength] : attributes)
+                if (otherLength == length && std::memcmp (other, attribute, length) == 0)
+                    return false;
+
+            attributes.push_back ({ attribute, length });
+            skipSpace();
+
+            if (p >= end || *p != '=')
+                return false;
+
+            ++p;
+            skipSpace();
+
+            if (! attributeValue())
+                return false;
+        }
+    }
+
+    bool endTag()
+    {
+        p += 2;
+        const unsigned char* tag = nullptr;
+        size_t length = 0;
+
+        if (depth == 0 || ! name (tag, length))
+            return false;
+
+        const auto& [openTag, openLength] = open[depth - 1];
+
+        if (openLength != length || std::memcmp (openTag, tag, length) != 0)
+            return false;
+
+        skipSpace();
+
+        if (p >= end || *p != '>')
+            return false;
+
+        ++p;
+        --depth;
+        return true;
+    }
+
+    // The element at p with everything inside it, without recursion.
+    bool element()
+    {
+        bool empty = false;
+
+        if (! startTag (empty))
+            return false;
+
+        while (depth > 0)
+        {
+            if (p >= end)
+                return false;
+
+            if (*p == '&')
+            {
+                if (! reference())
+                    return false;
+            }
+            else if (*p != '<')
+            {
+                if (startsWith ("]]>"))
+                    return false;
+                ++p;
+            }
+            else if (startsWith ("</"))
+            {
+                if (! endTag())
+                    return false;
+            }
+            else if (startsWith ("<!--"))
+            {
+                if (! comment())
+                    return false;
+            }
+            else if (startsWith ("<![CDATA["))
+            {
+                p += 9;
+                while (p < end && ! startsWith ("]]>"))
+                    ++p;
+                if (p >= end)
+                    return false;
+                p += 3;
+            }
+            else if (! startTag (empty))
+            {
+                return false;
+            }
+        }
+
+        return true;
+    }
+
+    const unsigned char* p;
+    const unsigned char* const end;
+    int depth = 0;
+    std::array<std::pair<const unsigned char*, size_t>, maxNestingDepth> open {};
+    std::vector<std::pair<const unsigned char*, size_t>> attributes;
+};
+} // namespace
+
+bool isWellFormed (const char* utf8, size_t size)
+{
+    return utf8 != nullptr && WellFormedScan (utf8, size).run();
+}
+
+juce::String decodeText (const void* data, size_t size, bool& valid)
+{
+    valid = false;
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    if (bytes == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max())
+        return {};
+
+    // UTF-16 with a byte-order mark is converted; anything else must be valid UTF-8, never
+    // guessed at as another encoding.
+    if (size >= 2 && ((bytes[0] == 0xfe && bytes[1] == 0xff) || (bytes[0] == 0xff && bytes[1] == 0xfe)))
+    {
+        valid = true;
+        return juce::String::createStringFromData (data, (int) size);
+    }
+
+    const auto* text = static_cast<const char*> (data);
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+    {
+        text += 3;
+        size -= 3;
+    }
+
+    if (std::memchr (text, 0, size) != nullptr || ! juce::CharPointer_UTF8::isValidString (text, (int) size))
+        return {};
+
+    valid = true;
+    return juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + size));
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::int64 maxBytes)
 {
-    if ((juce::int64) text.getNumBytesAsUTF8() > maxBytes)
+    const auto bytes = text.getNumBytesAsUTF8();
+
+    if ((juce::int64) bytes > maxBytes || ! isWellFormed (text.toRawUTF8(), bytes))
         return nullptr;
 
-    if (hasDocumentType (text))
-        return nullptr;
-
-    auto xml = juce::parseXML (text);
-
-    // The parser takes a text that ends inside the root's opening tag as a whole document
-    // (the attributes so far, no children): a file or chunk cut short there would be half
-    // applied.
-    if (xml != nullptr)
-    {
-        const auto end = text.trimEnd();
-
-        if (! end.endsWith ("/>") && ! end.endsWithIgnoreCase ("</" + xml->getTagName() + ">"))
-            return nullptr;
-    }
-
-    return xml;
+    return juce::parseXML (text);
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t size, juce::int64 maxBytes)
@@ -116,7 +552,9 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t size,
     if (data == nullptr || size == 0 || (juce::int64) size > maxBytes)
         return nullptr;
 
-    return parseXmlSafely (juce::String::createStringFromData (data, (int) size), maxBytes);
+    bool valid = false;
+    const auto text = decodeText (data, size, valid);
+    return valid ? parseXmlSafely (text, maxBytes) : nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> parseOuterElementSafely (const void* data, size_t size, juce::int64 maxBytes)
@@ -124,14 +562,45 @@ std::unique_ptr<juce::XmlElement> parseOuterElementSafely (const void* data, siz
     if (data == nullptr || size == 0 || (juce::int64) size > maxBytes)
         return nullptr;
 
-    const auto text = juce::String::createStringFromData (data, (int) size);
+    bool valid = false;
+    const auto text = decodeText (data, size, valid);
 
-    if (hasDocumentType (text))
+    if (! valid || ! isWellFormed (text.toRawUTF8(), text.getNumBytesAsUTF8()))
         return nullptr;
 
     juce::XmlDocument document (text);
     return document.getDocumentElement (true);
 }
+
+namespace
+{
+// Temporary files are hidden and carry an extension no scan lists, so a save in progress, or
+// one a crash cut short, never shows up as a preset, a pack or an image.
+const juce::String temporaryPrefix { ".tunehive-" };
+const juce::String temporaryExtension { ".tmp" };
+
+// Removes the file when it was not moved into place.
+struct TemporarySibling
+{
+    explicit TemporarySibling (const juce::File& target)
+    {
+        auto& random = juce::Random::getSystemRandom();
+
+        do
+            file = target.getSiblingFile (temporaryPrefix + juce::String::toHexString (random.nextInt64()) + temporaryExtension);
+        while (file.exists());
+    }
+
+    ~TemporarySibling()
+    {
+        if (! moved)
+            file.deleteFile();
+    }
+
+    juce::File file;
+    bool moved = false;
+};
+} // namespace
 
 bool writeFileAtomically (const juce::File& target, const Writer& write)
 {
@@ -141,11 +610,10 @@ bool writeFileAtomically (const juce::File& target, const Writer& write)
     if (target.getParentDirectory().createDirectory().failed())
         return false;
 
-    // The temporary file is removed by its destructor when it was not moved into place.
-    juce::TemporaryFile temporary (target);
+    TemporarySibling temporary (target);
 
     {
-        juce::FileOutputStream out (temporary.getFile());
+        juce::FileOutputStream out (temporary.file);
 
         if (out.failedToOpen())
             return false;
@@ -163,8 +631,65 @@ bool writeFileAtomically (const juce::File& target, const Writer& write)
         return false;
 
     // rename(2) replaces a link at the target itself, not the file it points to.
-    return std::rename (temporary.getFile().getFullPathName().toRawUTF8(),
-                        target.getFullPathName().toRawUTF8()) == 0;
+    temporary.moved = std::rename (temporary.file.getFullPathName().toRawUTF8(),
+                                   target.getFullPathName().toRawUTF8()) == 0;
+    return temporary.moved;
+}
+
+void removeLeftoverTemporaryFiles (const juce::File& folder)
+{
+    // Another instance of the plug-in may be writing into the same folder right now: only
+    // files it cannot still be busy with go.
+    const auto cutoff = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1);
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, temporaryPrefix + "*" + temporaryExtension,
+                                                   juce::File::FollowSymlinks::no))
+        if (file.getLastModificationTime() < cutoff)
+            file.deleteFile();
+}
+
+namespace
+{
+// Renames `from` to `to` unless something already stands at `to`, in one step.
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    const auto source = from.getFullPathName().toRawUTF8();
+    const auto target = to.getFullPathName().toRawUTF8();
+
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+        return true;
+
+    // Only a file system without the flag falls through to the link below.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+
+    // A hard link is refused when the name is taken; the old name goes only once the new
+    // one holds the file.
+    if (::link (source, target) != 0)
+        return false;
+
+    return ::unlink (source) == 0 || ! from.exists();
+}
+} // namespace
+
+bool moveAside (const juce::File& file)
+{
+    constexpr int maxAttempts = 1000;
+
+    for (int i = 0; i < maxAttempts; ++i)
+    {
+        const auto name = file.getFileName() + ".unreadable" + (i == 0 ? juce::String() : "." + juce::String (i));
+
+        if (renameWithoutReplacing (file, file.getSiblingFile (name)))
+            return true;
+
+        if (errno != EEXIST)
+            return false;
+    }
+
+    return false;
 }
 
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,

@@ -7,8 +7,8 @@
 #include <memory>
 
 // Reading and writing the plug-in's own files (state documents, presets, library, packs,
-// exports) with the same defences everywhere: text from outside is size-capped and parsed
-// from memory with document type declarations refused, and every persistent write goes to a
+// exports) with the same defences everywhere: text from outside is size-capped, checked to
+// be well-formed and only then parsed from memory, and every persistent write goes to a
 // temporary sibling that replaces the target only once it is complete.
 
 namespace BWSafeFiles
@@ -17,20 +17,30 @@ namespace BWSafeFiles
 // about 150 KB.
 constexpr juce::int64 maxStateDocumentSize = 1024 * 1024;
 
+// Most elements open at once in any document read here. Every format nests at most four
+// deep; the bound keeps damaged or hostile text from exhausting a thread's stack.
+constexpr int maxNestingDepth = 16;
+
 // The file's text (UTF-8, or UTF-16 with a byte-order mark), or nothing when it is missing,
-// a folder, unreadable or larger than maxBytes. tooLarge, when given, tells the last case.
+// a folder, unreadable, larger than maxBytes or not valid text in those encodings. tooLarge,
+// when given, tells the oversized case.
 juce::String readTextCapped (const juce::File& file, juce::int64 maxBytes, bool* tooLarge = nullptr);
 
-// Whether the text declares a document type (internal or external entities can only come
-// in through one).
-bool hasDocumentType (juce::StringRef text);
+// Bytes as text: UTF-16 with a byte-order mark, else UTF-8 (a byte-order mark is dropped).
+// valid is false, and the text empty, for anything else, a zero byte included.
+juce::String decodeText (const void* data, size_t size, bool& valid);
 
-// Parses untrusted XML text. Refuses (null) text longer than maxBytes in UTF-8, any document
-// with a document type declaration, anything that does not parse, and text that ends before
-// its root element closes (cut short inside the root's opening tag).
+// Whether UTF-8 text is a well-formed document of the plain kind every file here is: valid
+// characters, at most a declaration at the start, no processing instruction or document type,
+// one root element, every tag closed, attributes quoted and not repeated, only predefined and
+// numeric references, at most maxNestingDepth elements deep.
+bool isWellFormed (const char* utf8, size_t size);
+
+// Parses untrusted XML text. Refuses (null) text longer than maxBytes in UTF-8 and any
+// document that is not well-formed (above), so a damaged document is never half read.
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::int64 maxBytes);
 
-// The same for raw bytes as they come from a chunk or an archive entry.
+// The same for raw bytes as they come from a chunk or an archive entry (decodeText).
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t size, juce::int64 maxBytes);
 
 // Only the outer element (tag and attributes, no children) of untrusted bytes, with the
@@ -39,12 +49,22 @@ std::unique_ptr<juce::XmlElement> parseOuterElementSafely (const void* data, siz
 
 using Writer = std::function<bool (juce::OutputStream&)>;
 
-// Writes through `write` into a temporary file beside target, then renames it over target
-// in one step. A missing parent folder is created. On any failure (target is a folder, the
-// stream fails, the writer returns false, the rename fails) it returns false, leaves target
-// byte for byte as it was and removes the temporary file. A symbolic link standing at target
-// is replaced, never followed.
+// Writes through `write` into a temporary file beside target (hidden, ending in ".tmp"), then
+// renames it over target in one step. A missing parent folder is created. On any failure
+// (target is a folder, the stream fails, the writer returns false, the rename fails) it
+// returns false, leaves target byte for byte as it was and removes the temporary file. A
+// symbolic link standing at target is replaced, never followed.
 bool writeFileAtomically (const juce::File& target, const Writer& write);
+
+// Removes temporary files a write cut short (by a crash) left in folder, but none that a
+// write running now in another instance may still use.
+void removeLeftoverTemporaryFiles (const juce::File& folder);
+
+// Moves a file that could not be read out of the way, in one step and without replacing
+// anything, to the first free name of "<name>.unreadable", "<name>.unreadable.1", ... beside
+// it, so that the next write cannot destroy what the user may still recover. False when it
+// could not be moved.
+bool moveAside (const juce::File& file);
 
 // The same for a whole XML document in the given text format.
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,

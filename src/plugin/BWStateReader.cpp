@@ -548,9 +548,13 @@ void BWManager::readMidiManager (const juce::XmlElement& e)
 
             const auto kind = cc ? BWMidiManager::kindController : BWMidiManager::kindNote;
 
+            // A row is learned only with a number to listen to; one without reads as not
+            // mapped, as the settings list shows it.
+            const bool learned = mapped && trigger <= 127;
+
             // One controller or note drives one target: the later row takes it and the earlier
             // row that held it is disabled, so rows and reverse tables agree.
-            if (mapped && trigger <= 127)
+            if (learned)
             {
                 const auto holder = cc ? m.getControllerTarget (trigger) : m.getNoteTarget (trigger);
 
@@ -562,7 +566,7 @@ void BWManager::readMidiManager (const juce::XmlElement& e)
                 }
             }
 
-            m.setMapping (cid, { std::uint8_t (mapped ? 1 : 0), kind, std::uint8_t (trigger) });
+            m.setMapping (cid, { std::uint8_t (learned ? 1 : 0), kind, std::uint8_t (trigger) });
         }
 
         m.notifyListeners (&BWMidiManager::Listener::mappingsChanged);

@@ -1,6 +1,7 @@
 // libFuzzer entry over the host state chunk: each input is restored into a fresh model with
 // the same checks as the seeded mutation loop of the plug-in tests (refused and unchanged, or
-// every value in its domain, a save/restore/save fixpoint and an allocation-free block).
+// well-formed with every value in its domain, a save/restore/save fixpoint and an
+// allocation-free block). Run with a per-input -timeout and tests/fuzz/state_chunk.dict.
 // Inputs that do not start with the chunk's magic are taken as the document text and framed,
 // so the goldens seed it directly. A crashing input belongs in tests/plugin/fixtures/fuzz.
 

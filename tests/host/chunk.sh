@@ -30,9 +30,19 @@ printf 'VC2!\x00\x00\x00\x00' > "$scratch/eight-bytes"
 { printf 'VC3!'; tail -c +5 "$chunk"; } > "$scratch/wrong-magic"
 { printf 'VC2!\x00\x00\x00\x00'; tail -c +9 "$chunk"; } > "$scratch/length-0"
 
-for bad in other-tag eight-bytes wrong-magic length-0; do
-    run_host --blocks 0 --save-chunk-before "$scratch/before" --load-chunk "$scratch/$bad" \
-        --save-chunk "$scratch/after" >/dev/null
+# Hostile ones: a processing instruction followed by text inside the root (a parser that
+# loops on it would never return), and about 200 KB of nesting (one that recurses per level
+# would overflow the stack). Each is refused at once and whole.
+frame() { printf 'VC2!'; printf "%08x" "$(printf '%s' "$1" | wc -c)" | sed 's/\(..\)\(..\)\(..\)\(..\)/\\x\4\\x\3\\x\2\\x\1/' \
+    | xargs -0 printf; printf '%s\0' "$1"; }
+frame '<BrindlewickChords_state padsVisible="1"><?a?>x</BrindlewickChords_state>' > "$scratch/instruction"
+deep="$(printf '<a>%.0s' $(seq 28000))$(printf '</a>%.0s' $(seq 28000))"
+frame "<BrindlewickChords_state padsVisible=\"1\">$deep</BrindlewickChords_state>" > "$scratch/nested"
+
+for bad in other-tag eight-bytes wrong-magic length-0 instruction nested; do
+    timeout 60 "$host" --blocks 0 --save-chunk-before "$scratch/before" --load-chunk "$scratch/$bad" \
+        --save-chunk "$scratch/after" "$plugin" >/dev/null 2>&1
+    check "a chunk with $bad returns" test $? -eq 0
     check "a chunk with $bad changes nothing" cmp -s "$scratch/before" "$scratch/after"
 done
 

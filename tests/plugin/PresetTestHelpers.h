@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared by the preset library tests: recorders for popups and library signals, the key a
-// factory preset's name ends in, and whether the model's state document is complete yet.
+// factory preset's name ends in, and the factory presets' texts and names.
 
 #include "plugin/BWProcessor.h"
 
@@ -58,15 +58,6 @@ inline int keyOfName (juce::String name)
                                                             { 'G', 7 }, { 'A', 9 }, { 'B', 11 } };
     const auto found = letters.find (name.getLastCharacter());
     return found == letters.end() ? -1 : (found->second + sharp) % 12;
-}
-
-// Whether the state writer already writes the model's elements (and its reader reads them:
-// both come together). Checks that need a written or applied document skip until then.
-inline bool stateDocumentIsComplete (BWManager& m)
-{
-    juce::XmlElement root ("probe");
-    m.writeState (root, true);
-    return root.getChildByName ("Sequencer") != nullptr;
 }
 
 inline juce::String factoryText (int index)

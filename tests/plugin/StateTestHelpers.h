@@ -2,8 +2,8 @@
 
 // Shared by the state-document tests and the chunk fuzzer: a stand-in MIDI system for a whole
 // model, a generator of random models within every value's domain, a check that a model
-// holds only values inside their domains, a field-by-field comparison of two models, and the
-// chunk entry the fuzzers drive.
+// holds only values inside their domains, a field-by-field comparison of two models, an
+// independent well-formedness check, and the chunk entry the fuzzers drive.
 
 #include "engine/BWMidiDevices.h"
 #include "plugin/BWProcessor.h"
@@ -13,7 +13,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <expat.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -235,7 +239,8 @@ inline void randomiseModel (BWManager& m, juce::Random& r)
         const bool enabled = coin (r);
         if (enabled && number != 255 && ! taken[kind].insert (number).second)
             number = 255;
-        mm.setMapping (row, { (std::uint8_t) (enabled ? 1 : 0), kind, (std::uint8_t) number });
+        // A learned row always has a number.
+        mm.setMapping (row, { (std::uint8_t) (enabled && number != 255 ? 1 : 0), kind, (std::uint8_t) number });
     }
     for (int v = 0; v < BWMidiManager::numVoices; ++v)
         mm.setVoiceChannel (v, pick (r, 1, 16));
@@ -359,7 +364,7 @@ inline std::string domainViolations (BWManager& m)
     for (int row = 0; row < BWMidiManager::numTargets; ++row)
     {
         const auto map = mm.getMapping (row);
-        need (map.kind <= 1 && (map.number <= 127 || map.number == 255), "mapping row");
+        need (map.kind <= 1 && (map.number <= 127 || (map.number == 255 && map.enabled == 0)), "mapping row");
         if (map.enabled == 1 && map.number <= 127)
         {
             const auto target = map.kind == BWMidiManager::kindController ? mm.getControllerTarget (map.number)
@@ -622,6 +627,51 @@ inline std::vector<juce::uint8> saveChunk (BWProcessor& processor)
     return { p, p + block.getSize() };
 }
 
+// The document a chunk frame holds, as the plug-in reads it: the text after the magic and
+// the length field, as long as the field says or as far as the data goes, up to a zero byte.
+// Empty for a frame the plug-in refuses before reading any text.
+inline std::string chunkDocument (const juce::uint8* data, size_t size)
+{
+    if (data == nullptr || size <= 8 || std::memcmp (data, "VC2!", 4) != 0)
+        return {};
+
+    const auto declared = (size_t) juce::ByteOrder::littleEndianInt (data + 4);
+    const auto* text = reinterpret_cast<const char*> (data + 8);
+    const auto length = std::min (declared, size - 8);
+    return { text, std::find (text, text + length, 0) };
+}
+
+// Whether an independent parser finds the text well-formed XML 1.0. The state writer keeps
+// control characters as numeric references, which XML 1.0 does not allow but the plug-in
+// reads back; only those are let through, as references to a space.
+inline bool isWellFormedXml (std::string text)
+{
+    for (size_t at = text.find ("&#"); at != std::string::npos; at = text.find ("&#", at + 2))
+    {
+        const bool hex = at + 2 < text.size() && text[at + 2] == 'x';
+        const auto digits = at + (hex ? 3 : 2);
+        const auto end = text.find (';', digits);
+
+        if (end == std::string::npos || end == digits || end - digits > 8)
+            continue;
+
+        const auto number = text.substr (digits, end - digits);
+
+        if (number.find_first_not_of (hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+            continue;
+
+        const auto value = std::stoul (number, nullptr, hex ? 16 : 10);
+
+        if (value >= 1 && value < 0x20 && value != 0x09 && value != 0x0a && value != 0x0d)
+            text.replace (at, end + 1 - at, "&#32;");
+    }
+
+    const auto parser = XML_ParserCreate (nullptr);
+    const bool ok = XML_Parse (parser, text.data(), (int) text.size(), 1) == XML_STATUS_OK;
+    XML_ParserFree (parser);
+    return ok;
+}
+
 // The fuzzing entry: restores `data` as a chunk into a fresh model and checks that the chunk
 // was either refused (the model saves as before) or left every value in its domain, that
 // save, restore into another fresh model and save again is a fixpoint, and that one block
@@ -637,6 +687,9 @@ inline std::string checkChunk (const juce::uint8* data, size_t size)
 
     if (refused)
         return after == before ? std::string() : std::string ("a refused chunk changed the model");
+
+    if (! isWellFormedXml (chunkDocument (data, size)))
+        return "a chunk that is not well-formed was read";
 
     auto violations = domainViolations (processor.manager);
 

@@ -1,11 +1,17 @@
+#include "model/BWChordTables.h"
 #include "plugin/BWSafeFiles.h"
+
+#include "FactoryPresetNames.h"
+#include "FactoryPresetPlan.h"
 
 #include "PluginTestHelpers.h"
 #include "PresetTestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <string>
 
 using namespace presettest;
 
@@ -146,9 +152,6 @@ TEST (FactoryPresets, EveryPresetHasTheShippedForm)
 
 TEST (FactoryPresets, EveryPresetCarriesTheKeyOfItsNameAndTheFactorySettings)
 {
-    if (parseFactory (0)->getChildByName ("Sequencer") == nullptr)
-        GTEST_SKIP() << "the committed presets predate the full state writer";
-
     // The irregular spellings, then every preset.
     const std::pair<const char*, int> irregular[] = {
         { "Basic Progression 01 - A", 9 },  { "Basic Progression 30 - G sharp", 8 }, { "LoFi Hip Hop 01 -C", 0 },
@@ -211,10 +214,6 @@ TEST (FactoryPresets, LoadedInModeZeroTheyGiveTheirKeyAndTheFactoryMidiSettings)
     plugintest::ScopedDataHome home;
     BWProcessor processor;
     auto& m = processor.manager;
-
-    if (! stateDocumentIsComplete (m))
-        GTEST_SKIP() << "needs the state reader";
-
     PopupRecorder popups (m);
 
     for (const char* name : { "Basic Progression 30 - G sharp", "Cinematic 09 - A ", "Fluid ARP 01 - C", "Plucked Sequence 05- D" })
@@ -245,4 +244,52 @@ TEST (FactoryPresets, LoadedInModeZeroTheyGiveTheirKeyAndTheFactoryMidiSettings)
     }
 
     EXPECT_TRUE (popups.popups.empty());
+}
+
+// Every chord sounds as its generator planned it: the root and every note of the planned
+// chord type, none snapped onto another degree by the chord's scale. And no two presets
+// sound alike: each differs from every other in its chords, its rhythm or its grid.
+TEST (FactoryPresets, EveryPresetPlaysThePlannedChordsAndNoTwoAreAlike)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    FactoryPresetPlanner planner;
+    std::map<std::string, juce::String> sounds;
+
+    for (const auto* rawName : factoryPresetNames)
+    {
+        const auto name = juce::String (juce::CharPointer_UTF8 (rawName));
+        SCOPED_TRACE (name.toStdString());
+        const auto plan = planner.plan (name);
+
+        m.presetManager.loadPreset ("F" + name, 0);
+        ASSERT_EQ (m.presetManager.currentPresetId, "F" + name);
+        const auto chords = m.sequencer.robotChordsState.get();
+        ASSERT_EQ (chords.size(), plan.chords.size());
+
+        std::string sound = std::to_string ((int) m.sequencer.noteLength.get());
+
+        for (size_t i = 0; i < chords.size(); ++i)
+        {
+            const auto& type = ChordTypeTable[(size_t) plan.chords[i].type];
+            const auto played = BWChord::getPitchClasses (chords[i]);
+            const auto root = (plan.key + plan.chords[i].tone) % 12;
+
+            std::vector<int> planned, heard;
+            for (int k = 0; k < type.noteCount; ++k)
+                planned.push_back ((root + type.intervals[(size_t) k]) % 12);
+            for (int k = 0; k < played.count; ++k)
+                heard.push_back ((played.bass + played.relative[(size_t) k]) % 12);
+
+            EXPECT_EQ (heard, planned) << "chord " << i << ": " << NoteNames[(size_t) root] << " " << type.name;
+            sound += " " + std::to_string (played.bass) + ":" + std::to_string (chords[i].chord) + "/"
+                     + std::to_string (chords[i].firstStep) + "+" + std::to_string (chords[i].steps);
+        }
+
+        const auto [other, added] = sounds.emplace (sound, name);
+        EXPECT_TRUE (added) << "sounds like \"" << other->second << "\"";
+    }
+
+    EXPECT_EQ (sounds.size(), factoryPresetNames.size());
 }

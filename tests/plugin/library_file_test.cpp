@@ -1,3 +1,4 @@
+#include "plugin/BWDataFolder.h"
 #include "plugin/BWPresetLibraryFile.h"
 #include "plugin/BWSafeFiles.h"
 
@@ -207,6 +208,38 @@ TEST (LibraryFile, FailedWriteLeavesTheOldFile)
     EXPECT_EQ (bytesOf (library.libraryFile), before);
     EXPECT_EQ (library.libraryFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0)
         << "no temporary left behind";
+}
+
+TEST (LibraryFile, DamagedFileIsKeptAsideAtTheFirstEditAndTheUserIsToldOnce)
+{
+    plugintest::ScopedDataHome home;
+    const auto file = getApplicationDataFolder().getChildFile ("Presets").getChildFile ("library.bwx");
+    const juce::String damaged = "<?xml version=\"1.0\"?>\n<" + presetLibraryTag + " fp-0=\"UKeys\"><Favorite><F>UKe";
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (file.replaceWithText (damaged, false, false, "\n"));
+    ASSERT_TRUE (file.getSiblingFile ("library.bwx.unreadable").replaceWithText ("an older one"));
+
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    presettest::PopupRecorder popups (m);
+    m.popupSignal.timerCallback();
+    EXPECT_EQ (file.loadFileAsString(), damaged) << "reading alone changes nothing";
+
+    library.loadLibrary();
+    library.favouriteIds = { "UNew" };
+    library.saveContent();
+    settle (m);
+    library.favouriteIds = { "UNewer" };
+    library.saveContent();
+    settle (m);
+
+    EXPECT_EQ (file.getSiblingFile ("library.bwx.unreadable").loadFileAsString(), "an older one");
+    EXPECT_EQ (file.getSiblingFile ("library.bwx.unreadable.1").loadFileAsString(), damaged);
+    EXPECT_FALSE (file.getSiblingFile ("library.bwx.unreadable.2").exists()) << "only the damaged file goes aside";
+    EXPECT_TRUE (file.loadFileAsString().contains ("UNewer"));
+    ASSERT_EQ (popups.popups.size(), 1u);
+    EXPECT_EQ (popups.popups[0].first, BWPopupType::packImportFailed);
 }
 
 TEST (LibraryFile, SnapshotStillWaitingAtDestructionIsWritten)

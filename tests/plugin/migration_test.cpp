@@ -1,6 +1,11 @@
+#include "plugin/BWSafeFiles.h"
+
 #include "pack_zip_helpers.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 namespace
 {
@@ -132,13 +137,6 @@ TEST (LegacyMigration, SequencerAndPadPresetsStartFromInit)
 
 TEST (LegacyMigration, ConvertedSequencerPresetLoadsAsInitExceptItsSequencer)
 {
-    plugintest::ScopedDataHome home;
-    {
-        BWProcessor probe;
-        if (! presettest::stateDocumentIsComplete (probe.manager))
-            GTEST_SKIP() << "the state document writer does not write the model's elements yet";
-    }
-
     plugintest::ScopedDataHome fresh;
     writeOldFile (fresh, "<SequencerPresets><Preset name=\"S\"><SequencerPreset stepLength=\"3\"/></Preset></SequencerPresets>");
     BWProcessor processor;
@@ -215,4 +213,57 @@ TEST (LegacyMigration, UnreadableOldFilesAreLeftInPlace)
         EXPECT_FALSE (oldFileIn (home).getSiblingFile ("presets_old.xml").exists());
         EXPECT_TRUE (processor.manager.presetManager.userIds.empty());
     }
+}
+
+TEST (LegacyMigration, EveryOldPresetArrivesUnderANameOfItsOwnAndAFailureKeepsTheOldFileForTheNextStart)
+{
+    plugintest::ScopedDataHome home;
+
+    // Names that collide once converted (in letter case, or once "/" becomes "_"), and one
+    // too long for a file name: its "é"s take two bytes each, so a cut must keep them whole.
+    const auto longName = juce::String::repeatedString ("x", 5) + juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 245);
+    const juce::StringArray names { "A", "a", "x/y", "x_y", longName };
+    juce::String old = "<SessionPresets>";
+    for (int i = 0; i < names.size(); ++i)
+        old << "<Preset name=\"" << names[i] << "\"><SessionPreset bpm=\"" << (100 + i) << "\"/></Preset>";
+    writeOldFile (home, old + "</SessionPresets>");
+    const auto oldText = oldFileIn (home).loadFileAsString();
+
+    const auto userFiles = [&home]
+    {
+        std::map<juce::String, juce::String> files;
+        for (const auto& f : home.appDataFolder().getChildFile ("Presets/User").findChildFiles (juce::File::findFiles, false, "*"))
+            files[f.getFileName()] = juce::parseXML (f)->getStringAttribute ("bpm");
+        return files;
+    };
+
+    // The first start cannot write "SESSION - x_y", so neither "x/y" nor "x_y" arrives then.
+    BWSafeFiles::setWriteFailureForTests ([] (const juce::File& f) { return f.getFileName() == "SESSION - x_y.bwp"; });
+    {
+        BWProcessor processor;
+    }
+    BWSafeFiles::setWriteFailureForTests (nullptr);
+    EXPECT_EQ (oldFileIn (home).loadFileAsString(), oldText) << "the old file stays while a preset is missing";
+    EXPECT_EQ (userFiles().size(), 3u);
+
+    // The next start converts what is missing, and nothing twice.
+    {
+        BWProcessor processor;
+    }
+
+    const auto files = userFiles();
+    ASSERT_EQ (files.size(), 5u);
+    EXPECT_EQ (files.at ("SESSION - A.bwp"), "100");
+    EXPECT_EQ (files.at ("SESSION - a 2.bwp"), "101");
+    EXPECT_EQ (files.at ("SESSION - x_y.bwp"), "102");
+    EXPECT_EQ (files.at ("SESSION - x_y 2.bwp"), "103");
+
+    const auto longFile = std::find_if (files.begin(), files.end(), [] (const auto& f) { return f.second == "104"; });
+    ASSERT_NE (longFile, files.end());
+    EXPECT_LE (longFile->first.getNumBytesAsUTF8(), 255u);
+    EXPECT_TRUE (longFile->first.startsWith ("SESSION - xxxxx" + juce::String::fromUTF8 ("\xc3\xa9")));
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (longFile->first.toRawUTF8(), (int) longFile->first.getNumBytesAsUTF8()));
+
+    EXPECT_FALSE (oldFileIn (home).exists());
+    EXPECT_EQ (oldFileIn (home).getSiblingFile ("presets_old.xml").loadFileAsString(), oldText);
 }

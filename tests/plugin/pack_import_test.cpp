@@ -51,6 +51,23 @@ juce::MemoryBlock pngHeaderOnly (std::uint32_t width, std::uint32_t height)
     return out.getMemoryBlock();
 }
 
+// A two-colour GIF of one frame; 35 bytes. Its image data decodes to one pixel.
+juce::MemoryBlock gif (int screenWidth, int screenHeight, int frameWidth, int frameHeight)
+{
+    juce::MemoryOutputStream out;
+    out.write ("GIF89a", 6);
+    out.writeShort ((short) screenWidth);
+    out.writeShort ((short) screenHeight);
+    const unsigned char table[] = { 0x80, 0, 0, 0, 0, 0, 255, 255, 255 };
+    out.write (table, sizeof (table));
+    out.writeByte ((char) 0x2c);
+    for (const int v : { 0, 0, frameWidth, frameHeight })
+        out.writeShort ((short) v);
+    const unsigned char rest[] = { 0, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b };
+    out.write (rest, sizeof (rest));
+    return out.getMemoryBlock();
+}
+
 juce::MemoryBlock smallPng (int width, int height)
 {
     juce::Image image (juce::Image::ARGB, width, height, true);
@@ -119,6 +136,34 @@ TEST (PackImport, TakenNameRaisesPopupFourAndWritesNothing)
     EXPECT_EQ (popups.popups[0], std::make_pair (BWPopupType::packExists, juce::String ("Shared")));
     EXPECT_FALSE (library.userFolder.getChildFile ("First.bwp").exists());
     EXPECT_EQ (library.packs.size(), 1u);
+    EXPECT_EQ (recorder.finished.load(), 1);
+    EXPECT_EQ (recorder.added, 0);
+}
+
+TEST (PackImport, NameTakenWhileImportingRaisesPopupFourAndListsTheWrittenPresets)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    ImportRecorder recorder (library);
+    presettest::PopupRecorder popups (m);
+
+    const auto archive = writeZip (home.folder.getChildFile ("in.thpack"),
+                                   { textEntry ("_presets/p0.bwp", presetWithTag (1)),
+                                     textEntry ("pack.bwx", packDocument ("Shared", { "First" })) });
+    library.importPack (juce::URL (archive));
+
+    // The job has written the presets; its result is not applied yet when the name goes.
+    while (library.pool.getNumJobs() > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    library.packs.push_back (makePack ("Shared"));
+    settle (m);
+
+    ASSERT_EQ (popups.popups.size(), 1u);
+    EXPECT_EQ (popups.popups[0], std::make_pair (BWPopupType::packExists, juce::String ("Shared")));
+    EXPECT_EQ (library.packs.size(), 1u);
+    EXPECT_EQ (library.userIds.count ("UFirst"), 1u) << "listed without another rescan";
     EXPECT_EQ (recorder.finished.load(), 1);
     EXPECT_EQ (recorder.added, 0);
 }
@@ -254,6 +299,14 @@ TEST (PackImportSecurity, HostileArchivesHaveDefinedOutcomes)
           -1, true, {}, false },
         { "a usable image", { imageEntry ("img.png", smallPng (8, 8)), textEntry ("pack.bwx", packDocument ("A", {}, {}, "img")) },
           -1, true, {}, true },
+        { "a usable GIF", { imageEntry ("img.png", gif (1, 1, 1, 1)), textEntry ("pack.bwx", packDocument ("A", {}, {}, "img")) },
+          -1, true, {}, true },
+        { "a GIF frame larger than its screen",
+          { imageEntry ("img.png", gif (10, 10, 5000, 5000)), textEntry ("pack.bwx", packDocument ("A", {}, {}, "img")) },
+          -1, true, {}, false },
+        { "a GIF frame of 40000 x 40000",
+          { imageEntry ("img.png", gif (10, 10, 40000, 40000)), textEntry ("pack.bwx", packDocument ("A", {}, {}, "img")) },
+          -1, true, {}, false },
         { "5000 presets", { textEntry ("_presets/p0.bwp", valid), textEntry ("pack.bwx", packDocument ("A", manyNames)) }, 2, false, {}, false },
         { "no Presets child",
           { textEntry ("pack.bwx", "<" + packTag + " name=\"A\" author=\"Ann\" description=\"D\"/>") }, -1, true, {}, false },
@@ -289,6 +342,17 @@ TEST (PackImportSecurity, HostileArchivesHaveDefinedOutcomes)
         auto written = filesBelow (library.userFolder);
         EXPECT_EQ (written.joinIntoString (","), row.presetFiles.joinIntoString (","));
         EXPECT_EQ (filesBelow (library.imageCacheFolder).size(), row.image ? 1 : 0);
+
+        // What the cache holds is a PNG within the limits, whatever the archive held.
+        for (const auto& cached : library.imageCacheFolder.findChildFiles (juce::File::findFiles, false))
+        {
+            juce::MemoryBlock data;
+            cached.loadFileAsData (data);
+            int width = 0, height = 0;
+            EXPECT_TRUE (data.getSize() > 8 && std::memcmp (data.getData(), "\x89PNG", 4) == 0) << cached.getFileName();
+            EXPECT_TRUE (BWPackFiles::readImageSize (data.getData(), data.getSize(), width, height));
+            EXPECT_TRUE (width <= BWPackFiles::maxImageSide && height <= BWPackFiles::maxImageSide);
+        }
 
         if (row.packAdded)
         {

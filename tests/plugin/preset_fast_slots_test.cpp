@@ -28,7 +28,6 @@ TEST (PresetFastSlots, LearnedLoadsAreAppliedOnTheMessageThreadInOrder)
     BWProcessor processor;
     auto& m = processor.manager;
     auto& library = m.presetManager;
-    const bool stateApplied = stateDocumentIsComplete (m);
 
     constexpr int blockSize = 256;
     processor.prepareToPlay (48000.0, blockSize);
@@ -91,13 +90,11 @@ TEST (PresetFastSlots, LearnedLoadsAreAppliedOnTheMessageThreadInOrder)
                                             "preset FBasic Progression 30 - G sharp", "slot 2" }));
     EXPECT_EQ (library.currentFastSlot, 2);
 
-    if (stateApplied)
-    {
-        // The state is in place before the preset is announced.
-        EXPECT_EQ (seen[0].second, 8);
-        EXPECT_EQ (seen[1].second, 2);
-        EXPECT_EQ (seen[2].second, 8);
-    }
+    // The state is in place before the preset is announced.
+    ASSERT_EQ (seen.size(), 3u);
+    EXPECT_EQ (seen[0].second, 8);
+    EXPECT_EQ (seen[1].second, 2);
+    EXPECT_EQ (seen[2].second, 8);
 }
 
 TEST (PresetFastSlots, SlotIsReadWhenTheQueueDrains)

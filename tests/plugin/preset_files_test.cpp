@@ -199,6 +199,38 @@ TEST_F (PresetFiles, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_TRUE (library.userFolder.getChildFile ("Folder.bwp").isDirectory());
 }
 
+TEST_F (PresetFiles, ScansNeverListTemporaryFilesAndOldLeftoversGoAtTheNextStart)
+{
+    // A rescan while the save's temporary file is complete but not yet in place.
+    BWPresetIdSet duringSave;
+    BWSafeFiles::setWriteFailureForTests ([&] (const juce::File&)
+    {
+        library.scanUserPresets();
+        duringSave = library.userIds;
+        return false;
+    });
+    ASSERT_TRUE (library.savePreset ("UBass", {}));
+    BWSafeFiles::setWriteFailureForTests (nullptr);
+    EXPECT_TRUE (duringSave.empty());
+    EXPECT_EQ (userFileNames(), juce::StringArray ("Bass.bwp"));
+
+    // What a crash in the middle of two saves leaves: one long ago, one just now (another
+    // instance may still be writing it).
+    const auto crashed = writeUserFile (library, ".tunehive-00000000000000aa.tmp", minimalPreset());
+    const auto recent = writeUserFile (library, ".tunehive-00000000000000bb.tmp", minimalPreset());
+    crashed.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
+    library.scanUserPresets();
+    EXPECT_EQ (library.userIds, (BWPresetIdSet { "UBass" }));
+
+    {
+        BWProcessor next;
+        EXPECT_EQ (next.manager.presetManager.userIds, (BWPresetIdSet { "UBass" }));
+    }
+
+    EXPECT_FALSE (crashed.exists());
+    EXPECT_TRUE (recent.exists());
+}
+
 TEST_F (PresetFiles, UnreadablePresetsRaiseTheLoadPopupAndChangeNothing)
 {
     writeUserFile (library, "Wrong Root.bwp", "<?xml version=\"1.0\"?>\n<SomethingElse t0=\"5\"/>");
@@ -276,9 +308,6 @@ TEST_F (PresetFiles, InitPresetIsTheModelAsBuilt)
 
 TEST_F (PresetFiles, InitInModeZeroRestoresWhatAPresetCovers)
 {
-    if (! stateDocumentIsComplete (m))
-        GTEST_SKIP() << "needs the state reader";
-
     m.dice.root.set (7, BWWriteFlags::notify);
     m.dice.scale.set (11, BWWriteFlags::notify);
     m.sequencer.steps.set (16, BWWriteFlags::notify);

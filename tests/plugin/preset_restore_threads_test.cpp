@@ -62,8 +62,7 @@ TEST_F (PresetRestoreThreads, ARestoreOnTheHostThreadTakesEffectOnTheMessageThre
 {
     const auto alpha = stateNaming ("UAlpha");
     const auto beta = stateNaming ("UBeta");
-    if (loadedPresetOf (beta) != "UBeta")
-        GTEST_SKIP() << "the state does not carry the current preset yet";
+    ASSERT_EQ (loadedPresetOf (beta), "UBeta") << "the state carries the current preset";
 
     library.loadPreset ("UAlpha", 0);
     presettest::LibraryRecorder recorder (library);
@@ -123,8 +122,7 @@ TEST_F (PresetRestoreThreads, HostRestoresRaceNothingOnTheMessageThread)
 {
     const juce::MemoryBlock states[] { stateNaming ("UAlpha"), stateNaming ("UBeta") };
     const juce::String ids[] { "UAlpha", "UBeta" };
-    if (loadedPresetOf (states[1]) != "UBeta")
-        GTEST_SKIP() << "the state does not carry the current preset yet";
+    ASSERT_EQ (loadedPresetOf (states[1]), "UBeta") << "the state carries the current preset";
 
     constexpr int rounds = 60;
     std::atomic<bool> done { false };

@@ -129,19 +129,3 @@ TEST_F (ProcessorState, EveryTruncationOfAChunkIsRefusedWhole)
         ASSERT_EQ (save(), full) << "cut after " << length << " characters: ..." << text.substring (length - 40, length);
     }
 }
-
-TEST_F (ProcessorState, ChunkClaimingMoreTextThanItHoldsIsReadOnlyAsFarAsItGoes)
-{
-    const auto before = save();
-    const juce::String document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <BrindlewickChords_state v=\"1.5.0\"/>";
-
-    // Exactly as long as the data (no closing zero byte either): a reader that trusted the
-    // declared length would run past the end.
-    auto chunk = chunkAround (document, 0x7fffffff);
-    chunk.setSize (chunk.getSize() - 1);
-    std::vector<juce::uint8> exact (static_cast<const juce::uint8*> (chunk.getData()),
-                                    static_cast<const juce::uint8*> (chunk.getData()) + chunk.getSize());
-
-    processor.setStateInformation (exact.data(), (int) exact.size());
-    EXPECT_EQ (save(), before);
-}

@@ -408,7 +408,7 @@ TEST_F (StateDocument, MappingsKeepOneTargetPerControllerOrNote)
 
     EXPECT_EQ (mm.getNoteTarget (60), 3);
     EXPECT_EQ (mm.getMapping (4).number, 255);
-    EXPECT_EQ (mm.getMapping (4).enabled, 1);
+    EXPECT_EQ (mm.getMapping (4).enabled, 0) << "a row with no number is not learned";
     EXPECT_EQ (mm.getControllerTarget (70), BWMidiManager::noTarget) << "target 42 does not exist";
     EXPECT_EQ (mm.getControllerTarget (20), 6) << "the later row wins";
     EXPECT_EQ (mm.getMapping (5).enabled, 0) << "the earlier row is disabled";

@@ -47,7 +47,8 @@ std::vector<std::vector<juce::uint8>> seedChunks()
 std::vector<juce::uint8> mutate (std::vector<juce::uint8> data, const std::vector<std::vector<juce::uint8>>& seeds,
                                  juce::Random& r)
 {
-    static const char* tokens[] = { "-", "9", "0", "255", "1000", "-5", "nan", "1e309", "\"", "<", "/>", ";", "10x1", "&amp;", "\xff" };
+    static const char* tokens[] = { "-", "9", "0", "255", "1000", "-5", "nan", "1e309", "\"", "<", "/>", ";", "10x1", "&amp;", "\xff",
+                                    "<?a?>", "=", "&#x;", "<a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a>" };
     const int edits = 1 + r.nextInt (4);
 
     for (int e = 0; e < edits && data.size() > 9; ++e)
@@ -129,4 +130,32 @@ TEST (StateFuzz, SeededMutationsOfValidChunks)
         ASSERT_EQ (failure, "") << "round " << i << ": "
                                 << juce::String::fromUTF8 ((const char*) input.data() + 8, (int) input.size() - 8).substring (0, 400);
     }
+}
+
+// A chunk that is not well-formed is refused whole: however it is damaged, the state stays
+// exactly as it was. (Well-formed mutations are the loop above's business.)
+TEST (StateFuzz, ChunksThatAreNotWellFormedNeverChangeTheState)
+{
+    plugintest::ScopedDataHome home;
+    statetest::ScopedFakeMidi midi;
+    const auto seeds = seedChunks();
+    BWProcessor processor;
+    const auto before = statetest::saveChunk (processor);
+    juce::Random random (20261213);
+    int damaged = 0;
+
+    for (int i = 0; i < TUNEHIVE_FUZZ_CHUNKS; ++i)
+    {
+        const auto input = mutate (seeds[(size_t) (i % (int) seeds.size())], seeds, random);
+
+        if (statetest::isWellFormedXml (statetest::chunkDocument (input.data(), input.size())))
+            continue;
+
+        ++damaged;
+        processor.setStateInformation (input.data(), (int) input.size());
+        ASSERT_EQ (statetest::saveChunk (processor), before)
+            << "input " << i << ": " << juce::String::fromUTF8 ((const char*) input.data() + 8, (int) input.size() - 8).substring (0, 400);
+    }
+
+    EXPECT_GT (damaged, TUNEHIVE_FUZZ_CHUNKS / 2);
 }
