@@ -17,6 +17,8 @@ check "the settings overlay opens from the header and closes by its mask, its X 
     run_scenario "$scenarios/settings.txt"
 check "the tempo field's editor keeps typed text on a click elsewhere and drops it on Escape" \
     run_scenario "$scenarios/tempo_field.txt"
+check "the chord editor's pills, and its scale menu opening inside the view" \
+    run_scenario "$scenarios/chord_editor.txt"
 check "the resize corner asks for a 4:3 size and the chunk keeps it" run_scenario "$scenarios/resize_corner.txt"
 edit_chunk "$scratch/collapsed.chunk" "$scratch/collapsed-bend.chunk" bendSettingsVisible 1
 check "a chunk that collapses the editor and shows the fluid editor leaves it on the collapsed layout" \

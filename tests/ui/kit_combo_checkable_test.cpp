@@ -53,17 +53,7 @@ struct Recorder : BWCheckableComboBox::Listener
     std::function<void()> onCall;
 };
 
-// A release (clicks 1) or a double click (clicks 2) on `on`, delivered to `to` as a mouse
-// listener of `on` receives it.
-juce::MouseEvent eventOn (juce::Component& on, int clicks)
-{
-    using Source = juce::MouseInputSource;
-    const auto centre = on.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, juce::ModifierKeys(),
-                             Source::defaultPressure, Source::defaultOrientation, Source::defaultRotation,
-                             Source::defaultTiltX, Source::defaultTiltY, &on, &on, now, centre, now, clicks, false);
-}
+using comboprobe::eventOn;
 
 void clickTrigger (Row& row)
 {

@@ -40,6 +40,18 @@ inline bool differ (const juce::Image& a, const juce::Image& b, juce::Rectangle<
     return false;
 }
 
+// A release (clicks 1) or a double click (clicks 2) on `on`, delivered to `to` as a mouse
+// listener of `on` receives it (how a menu row hears its trigger).
+inline juce::MouseEvent eventOn (juce::Component& on, int clicks)
+{
+    using Source = juce::MouseInputSource;
+    const auto centre = on.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, juce::ModifierKeys(),
+                             Source::defaultPressure, Source::defaultOrientation, Source::defaultRotation,
+                             Source::defaultTiltX, Source::defaultTiltY, &on, &on, now, centre, now, clicks, false);
+}
+
 // A parent filled in one colour, so what a widget leaves unpainted shows it.
 struct Backdrop : juce::Component
 {

@@ -184,20 +184,6 @@ TEST (MainViewBackdrop, TabBackgroundGrowsOnThreeSides)
     }
 }
 
-TEST (ChordEditorStandIn, TabAreasScaleWithThePanel)
-{
-    uitest::ModelFixture model;
-    BWChordEditorPanel panel (model.manager());
-    panel.setSize (1000, 400);
-    const auto areas = panel.getTabAreas();
-    EXPECT_EQ (areas[0], (juce::Rectangle<float> (13, 130, 322, 252)));
-    EXPECT_EQ (areas[1], (juce::Rectangle<float> (336, 130, 322, 252)));
-    EXPECT_EQ (areas[2], (juce::Rectangle<float> (660, 130, 340, 252)));
-
-    panel.setSize (500, 100);
-    EXPECT_EQ (panel.getTabAreas()[2], (juce::Rectangle<float> (330, 32.5f, 170, 63)));
-}
-
 //==============================================================================
 TEST_F (MainView, LiveChildrenFollowTheLayoutAtEverySize)
 {
@@ -234,8 +220,7 @@ TEST_F (MainView, LiveChildrenFollowTheLayoutAtEverySize)
     // The corners the tab background is painted between, read from the live children.
     auto& v = view();
     const auto p = v.chordEditorPanel->getTabAreas()[0].getTopLeft() + v.chordEditorPanel->getPosition().toFloat();
-    EXPECT_NEAR (p.x, 13.312f, 1.0e-3f);
-    EXPECT_NEAR (p.y, 170.125f, 1.0e-3f);
+    EXPECT_EQ (p, (juce::Point<float> (13.0f, 170.0f)));
     EXPECT_EQ (v.sequencerPanel->getBounds().getBottomRight(), juce::Point<int> (1024, 624));
 }
 

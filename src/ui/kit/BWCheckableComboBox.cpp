@@ -4,6 +4,7 @@
 #include "ui/kit/BWAssets.h"
 #include "ui/kit/BWDrawableHelpers.h"
 #include "ui/kit/BWLayoutRounding.h"
+#include "ui/kit/BWListenerWalk.h"
 #include "ui/kit/BWMenuHost.h"
 
 namespace
@@ -132,20 +133,7 @@ void BWCheckableComboBox::refreshRows()
 template <typename Callback>
 void BWCheckableComboBox::callListeners (Callback&& callback)
 {
-    // From the last added to the first, over the list as it was when the walk began: a
-    // listener removed on the way is skipped (never called twice, as walking a shifting list
-    // by index would), and the walk ends when a listener deleted the box.
-    juce::Component::SafePointer<BWCheckableComboBox> self (this);
-    const auto snapshot = listeners;
-
-    for (int i = snapshot.size(); --i >= 0;)
-    {
-        if (self == nullptr)
-            return;
-
-        if (auto* listener = snapshot.getUnchecked (i); listeners.contains (listener))
-            callback (*listener);
-    }
+    callListenersLastToFirst (*this, listeners, std::forward<Callback> (callback));
 }
 
 void BWCheckableComboBox::notifyItemChanged (int index)

@@ -9,11 +9,6 @@ namespace
 {
 constexpr int undoAndNotify = BWWriteFlags::recordAndNotify;
 
-juce::Rectangle<int> relative (float x, float y, float w, float h, int W, int H)
-{
-    return roundedRect (x * (float) W, y * (float) H, w * (float) W, h * (float) H);
-}
-
 void setUpIconToggle (BWDrawableButton& button, const juce::Drawable* normal, const juce::Drawable* on)
 {
     button.setClickingTogglesState (true);
@@ -34,15 +29,15 @@ void setUpUndoIcon (juce::DrawableButton& button)
 BWHeaderLayout computeHeaderLayout (int W, int H)
 {
     BWHeaderLayout l;
-    l.logo = relative (0.024f, 0.0f, 0.1572f, 1.0f, W, H);
-    l.transport = relative (0.26f, 0.2f, 0.12f, 0.53f, W, H);
-    l.presetBar = relative (0.41f, 0.2f, 0.26f, 0.53f, W, H);
-    l.undo = relative (0.69f, 0.22f, 0.04f, 0.49f, W, H);
-    l.redo = relative (0.725f, 0.22f, 0.04f, 0.49f, W, H);
-    l.reset = relative (0.775f, 0.08f, 0.05f, 0.8f, W, H);
-    l.panic = relative (0.825f, 0.08f, 0.05f, 0.8f, W, H);
-    l.settings = relative (0.9f, 0.08f, 0.03f, 0.8f, W, H);
-    l.collapse = relative (0.94f, 0.08f, 0.03f, 0.8f, W, H);
+    l.logo = relativeRect (0.024f, 0.0f, 0.1572f, 1.0f, W, H);
+    l.transport = relativeRect (0.26f, 0.2f, 0.12f, 0.53f, W, H);
+    l.presetBar = relativeRect (0.41f, 0.2f, 0.26f, 0.53f, W, H);
+    l.undo = relativeRect (0.69f, 0.22f, 0.04f, 0.49f, W, H);
+    l.redo = relativeRect (0.725f, 0.22f, 0.04f, 0.49f, W, H);
+    l.reset = relativeRect (0.775f, 0.08f, 0.05f, 0.8f, W, H);
+    l.panic = relativeRect (0.825f, 0.08f, 0.05f, 0.8f, W, H);
+    l.settings = relativeRect (0.9f, 0.08f, 0.03f, 0.8f, W, H);
+    l.collapse = relativeRect (0.94f, 0.08f, 0.03f, 0.8f, W, H);
     l.undoEdgeIndent = (int) ((float) H * 0.2f);
     return l;
 }

@@ -1,0 +1,97 @@
+#include "UiHarness.h"
+
+#include "plugin/BWManager.h"
+#include "plugin/BWProcessor.h"
+#include "ui/chord_editor/BWChordEditorPanel.h"
+#include "ui/shell/BWEditor.h"
+#include "ui/shell/BWMainView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The chord editor in the real editor window: its menus open inside the main view and take
+// real clicks.
+
+namespace
+{
+struct ChordEditorWindow : ::testing::Test
+{
+    uitest::ModelFixture model;
+    BWManager& manager = model.manager();
+    std::unique_ptr<BWEditor> editor;
+    std::unique_ptr<uitest::HarnessWindow> window;
+    std::unique_ptr<uitest::PeerInput> input;
+
+    BWChordEditorPanel& panel() { return *editor->mainView->chordEditorPanel; }
+
+    void SetUp() override
+    {
+        UITEST_REQUIRE_DISPLAY();
+        manager.editorBounds.set ({ 0, 0, 1024, 768 }, BWWriteFlags::silent);
+        editor = std::make_unique<BWEditor> (model.processor());
+        window = std::make_unique<uitest::HarnessWindow> ("Chord editor", *editor);
+        ASSERT_TRUE (window->waitUntilReady());
+        input = std::make_unique<uitest::PeerInput> (*window);
+        uitest::finishAnimations();
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        uitest::flushMessages();
+        input.reset();
+        window.reset();
+        editor.reset();
+        uitest::flushMessages();
+    }
+
+    // Opens a box's menu by a click on its middle and lets the quarter second in which the
+    // menu ignores releases pass.
+    void open (BWCheckableComboBox& box)
+    {
+        input->advanceClock (1000);
+        input->click (box, box.getLocalBounds().getCentre().toFloat());
+        const auto openedAt = juce::Time::getMillisecondCounter();
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return box.isMenuShowing() && box.getRow (0) != nullptr && box.getRow (0)->isShowing(); }));
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > openedAt + 300; }));
+    }
+};
+} // namespace
+
+TEST_F (ChordEditorWindow, TheScaleMenuOpensInsideTheViewTicksRowsAndPicksAScale)
+{
+    auto scales = manager.dice.scalesTriggered.get();
+    for (int i : { 1, 4, 13, 22, 30 })
+        scales.reset ((std::size_t) i);
+    manager.dice.scalesTriggered.set (scales, BWWriteFlags::notify);
+
+    auto& box = panel().scaleComboBox;
+    open (box);
+
+    // 42 rows in two columns, inside the main view.
+    auto* row0 = box.getRow (0);
+    auto* row41 = box.getRow (41);
+    ASSERT_NE (row41, nullptr);
+    EXPECT_TRUE (editor->mainView->isParentOf (row0));
+    EXPECT_GT (row41->getScreenX(), row0->getScreenX());
+
+    uitest::writeScreenshot (uitest::snapshot (*window), "chord_editor_scale_menu.png");
+
+    // A row's toggle ticks without closing the menu: one undo step.
+    const auto before = manager.undoManager.getNumHistoryEntries();
+    input->advanceClock (1000);
+    auto& toggle = box.getRow (4)->getTriggerButton();
+    input->click (toggle, toggle.getLocalBounds().getCentre().toFloat());
+    ASSERT_TRUE (uitest::flushMessages());
+    EXPECT_TRUE (manager.dice.scalesTriggered.get()[4]);
+    EXPECT_TRUE (box.isMenuShowing());
+    EXPECT_EQ (manager.undoManager.getNumHistoryEntries(), before + 1);
+
+    // A click on a row's name picks it.
+    input->advanceClock (1000);
+    input->click (*box.getRow (7), { 10.0f, 8.0f });
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! box.isMenuShowing(); }));
+    EXPECT_EQ (manager.dice.scale.get(), 7);
+    EXPECT_EQ (manager.dice.adapter.scale.get(), 7);
+}
