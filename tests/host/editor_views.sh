@@ -26,4 +26,18 @@ check "a chunk that collapses the editor and shows the fluid editor leaves it on
 check "a content scale sent after opening paints the whole window, and back at 1" \
     run_scenario "$scenarios/content_scale.txt"
 
+# The sequencer on and playing on its own transport, its range one step wide.
+edit_chunk "$scratch/fresh.chunk" "$scratch/seq_on.chunk" enabled 1
+edit_chunk "$scratch/seq_on.chunk" "$scratch/seq_on.chunk" syncToHost 0
+set_chords "$scratch/seq_on.chunk" "$scratch/seq_on.chunk" RobotChordsState 0:4:60:1 12:4 16:4 24:8
+set_chords "$scratch/seq_on.chunk" "$scratch/seq_on.chunk" HumanChordsState 12:8 20:4
+edit_chunk "$scratch/seq_on.chunk" "$scratch/seq_grid_a.chunk" activeRangeMin 5
+edit_chunk "$scratch/seq_grid_a.chunk" "$scratch/seq_grid_a.chunk" activeRangeMax 5
+edit_chunk "$scratch/seq_on.chunk" "$scratch/seq_grid_b.chunk" activeRangeMin 9
+edit_chunk "$scratch/seq_grid_b.chunk" "$scratch/seq_grid_b.chunk" activeRangeMax 9
+check "the step grid's marker follows the playing step and leaves no trail" \
+    run_scenario "$scenarios/seq_grid.txt" --block-thread
+check "with the sequencer off the mask names the chord being played" \
+    run_scenario "$scenarios/seq_mask.txt" --block-thread
+
 finish
