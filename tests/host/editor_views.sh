@@ -18,5 +18,7 @@ check "the settings overlay opens from the header and closes by its mask, its X 
 check "the tempo field's editor keeps typed text on a click elsewhere and drops it on Escape" \
     run_scenario "$scenarios/tempo_field.txt"
 check "the resize corner asks for a 4:3 size and the chunk keeps it" run_scenario "$scenarios/resize_corner.txt"
+check "the keyboard strip: preset slots slide in, a held key lights and ends, also when the editor closes" \
+    run_scenario "$scenarios/keyboard.txt" --block-thread quiet
 
 finish
