@@ -39,5 +39,7 @@ check "the step grid's marker follows the playing step and leaves no trail" \
     run_scenario "$scenarios/seq_grid.txt" --block-thread
 check "with the sequencer off the mask names the chord being played" \
     run_scenario "$scenarios/seq_mask.txt" --block-thread
+check "the keyboard strip: preset slots slide in, a held key lights and ends, also when the editor closes" \
+    run_scenario "$scenarios/keyboard.txt" --block-thread quiet
 
 finish

@@ -84,6 +84,7 @@ const std::vector<PairGetter>& pairGetters()
         { "DropDownUpArrow", getDropDownUpArrowIcon, bright, muted },
         { "LockDark", getLockDarkIcon, accent, dim },
         { "SmartPreset", getSmartPresetIcon, bright, muted },
+        { "Bend", getBendIcon, bright, muted },
     };
     return table;
 }
@@ -112,6 +113,7 @@ const std::vector<SingleGetter>& singleGetters()
         { "PresetArrowUp", getPresetArrowUpIcon, muted },
         { "ComboButton", getComboButtonIcon, muted },
         { "Pack", getPackIcon, muted },
+        { "FluidSettings", getFluidSettingsIcon, muted },
     };
     return table;
 }

@@ -7,6 +7,8 @@
 //   idle MS                   effEditIdle about every 33 ms for MS milliseconds
 //   click X Y [right]         pointer to (X, Y), then a left (or right) click, through XTest
 //   drag X1 Y1 X2 Y2          press at the first point, move in steps, release at the second
+//   press X Y                 pointer to (X, Y), then the left button down and held (XTest)
+//   release                   the left button up where the pointer is
 //   key NAME                  press and release an X key symbol (Return, Escape, a, ...)
 //   capture NAME              the host window as a PNG in the screenshot folder
 //   probe X Y RRGGBB TOL      the window's pixel differs by at most TOL in every channel
@@ -57,7 +59,9 @@ struct Failure
 class BlockThread
 {
 public:
-    explicit BlockThread (VstHost& h) : host (h) { worker = std::thread ([this] { run(); }); }
+    // quiet: no incoming notes of its own, so a held on-screen key is not ended by the
+    // thread's next chord.
+    BlockThread (VstHost& h, bool quietBlocks) : host (h), quiet (quietBlocks) { worker = std::thread ([this] { run(); }); }
     ~BlockThread() { stop(); }
 
     // Ends the input's notes, lets the plug-in finish, and reports whether every note-on it
@@ -95,7 +99,7 @@ private:
                 events.push_back ({ b, 0, { 0x80, static_cast<std::uint8_t> (playing), 0 } });
                 playing = -1;
             }
-            if (! stopping && b % 8 == 0)
+            if (! stopping && ! quiet && b % 8 == 0)
             {
                 playing = notes[(b / 8) % 4];
                 events.push_back ({ b, 0, { 0x90, static_cast<std::uint8_t> (playing), 100 } });
@@ -122,6 +126,7 @@ private:
     }
 
     VstHost& host;
+    const bool quiet;
     std::thread worker;
     std::atomic<bool> stopping { false };
     std::map<int, int> sounding;
@@ -162,7 +167,7 @@ public:
         current = instances.size() - 1;
     }
 
-    void startBlockThread() { instances.front().blocks = std::make_unique<BlockThread> (*instances.front().host); }
+    void startBlockThread() { instances.front().blocks = std::make_unique<BlockThread> (*instances.front().host, options.quietBlocks); }
 
     void run (const std::string& command, std::istringstream& args)
     {
@@ -189,18 +194,18 @@ public:
         else if (command == "drag")
         {
             const int x1 = integer (args), y1 = integer (args), x2 = integer (args), y2 = integer (args);
-            inside (x1, y1);
             inside (x2, y2);
-            move (x1, y1);
-            XTestFakeButtonEvent (display, 1, True, CurrentTime);
-            XFlush (display);
-            idle (40);
+            pressAt (x1, y1);
             for (int step = 1; step <= 10; ++step)
                 move (x1 + (x2 - x1) * step / 10, y1 + (y2 - y1) * step / 10);
-            XTestFakeButtonEvent (display, 1, False, CurrentTime);
-            XFlush (display);
-            idle (40);
+            releaseHeld();
         }
+        else if (command == "press")
+        {
+            const int x = integer (args), y = integer (args);
+            pressAt (x, y);
+        }
+        else if (command == "release") releaseHeld();
         else if (command == "key")
         {
             const auto name = word (args);
@@ -443,6 +448,24 @@ private:
         XFlush (display);
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
         send (False);
+        XFlush (display);
+        idle (40);
+    }
+
+    // A held button: the press and the release are separate lines, with anything (idles,
+    // probes, captures, closing the editor) in between.
+    void pressAt (int x, int y)
+    {
+        inside (x, y);
+        move (x, y);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XFlush (display);
+        idle (40);
+    }
+
+    void releaseHeld()
+    {
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
         XFlush (display);
         idle (40);
     }

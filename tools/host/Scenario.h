@@ -9,6 +9,7 @@ struct ScenarioOptions
     std::string plugin;
     std::string file;
     bool blockThread = false; // play notes through processReplacing on a second thread meanwhile
+    bool quietBlocks = false; // the block thread sends no notes of its own
     bool keepLoaded = false;  // leave the library mapped at exit, so leak stacks stay readable
 };
 

@@ -20,8 +20,9 @@
 //                           FILE as a standard MIDI file and print each chord's start and name
 //     --scenario FILE       open the editor in an X window and run the scenario file's lines
 //                           (see Scenario.cpp); exit status 1 on the first failing line
-//     --block-thread        with --scenario: play notes through processReplacing on a second
-//                           thread while the scenario runs
+//     --block-thread [quiet] with --scenario: play notes through processReplacing on a second
+//                           thread while the scenario runs (quiet: blocks with no incoming
+//                           notes, so only what the editor plays sounds; the same end check)
 //     --keep-loaded         with --scenario: leave the library loaded at exit
 
 #include "MainJob.h"
@@ -69,7 +70,7 @@ struct Options
                           "[--tempo BPM] [--play] [--no-transport] [--notes 60,64,67] [--velocity V] [--channel C] "
                           "[--blocks N] [--save-chunk FILE] [--load-chunk FILE] [--save-chunk-before FILE] "
                           "[--save-program-chunk FILE] [--speakers mono|stereo|5.1] [--suspend-at N] [--main-job FILE.mid] "
-                          "[--scenario FILE [--block-thread] [--keep-loaded]] PLUGIN\n", message);
+                          "[--scenario FILE [--block-thread [quiet]] [--keep-loaded]] PLUGIN\n", message);
     std::exit (2);
 }
 
@@ -109,7 +110,15 @@ Options parse (int argc, char** argv)
         else if (a == "--save-program-chunk") o.saveProgramChunk = next ("--save-program-chunk needs a file");
         else if (a == "--speakers") o.speakers = next ("--speakers needs mono, stereo or 5.1");
         else if (a == "--scenario") o.scenario.file = next ("--scenario needs a file");
-        else if (a == "--block-thread") o.scenario.blockThread = true;
+        else if (a == "--block-thread")
+        {
+            o.scenario.blockThread = true;
+            if (i + 1 < argc && std::strcmp (argv[i + 1], "quiet") == 0)
+            {
+                o.scenario.quietBlocks = true;
+                ++i;
+            }
+        }
         else if (a == "--keep-loaded") o.scenario.keepLoaded = true;
         else if (a == "--main-job") o.mainJob = next ("--main-job needs a MIDI file");
         else if (a == "--suspend-at") o.suspendAt = static_cast<int> (number (next ("--suspend-at needs a block"), "bad block"));

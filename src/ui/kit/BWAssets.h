@@ -68,6 +68,7 @@ const juce::Drawable* getPlusIcon (bool pressed);
 const juce::Drawable* getDropDownUpArrowIcon (bool pressed); // combo-box look
 const juce::Drawable* getLockDarkIcon (bool pressed);        // lock button of the inversions tab
 const juce::Drawable* getSmartPresetIcon (bool pressed);     // library panel
+const juce::Drawable* getBendIcon (bool pressed);            // keyboard panel's glide switch
 
 const juce::Drawable* getPlayIcon();                                 // header panel
 const juce::Drawable* getStopIcon();                                 // header panel
@@ -89,4 +90,5 @@ const juce::Drawable* getPresetArrowDownIcon();                      // preset l
 const juce::Drawable* getPresetArrowUpIcon();                        // preset list
 const juce::Drawable* getComboButtonIcon();                          // library panel
 const juce::Drawable* getPackIcon();                                 // library panel
+const juce::Drawable* getFluidSettingsIcon();                        // keyboard panel's glide settings
 } // namespace BWAssets
