@@ -17,6 +17,7 @@ check "the settings overlay opens from the header and closes by its mask, its X 
     run_scenario "$scenarios/settings.txt"
 check "the tempo field's editor keeps typed text on a click elsewhere and drops it on Escape" \
     run_scenario "$scenarios/tempo_field.txt"
+check "the preset bar's name opens the library with its preset list" run_scenario "$scenarios/library_list.txt"
 check "the resize corner asks for a 4:3 size and the chunk keeps it" run_scenario "$scenarios/resize_corner.txt"
 
 finish
