@@ -3,6 +3,7 @@
 #include "BenchSupport.h"
 #include "model/BWConstants.h"
 #include "plugin/BWProcessor.h"
+#include "ui/library/BWPresetList.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -130,3 +131,27 @@ static void BM_LoadLibraryWith2000PresetsIn50Packs (benchmark::State& state)
         state.SkipWithError ("library not read back");
 }
 BENCHMARK (BM_LoadLibraryWith2000PresetsIn50Packs)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// The preset list filtered by a genre opens and parses every candidate on the message thread
+// at each refresh: the 151 factory presets from memory and 500 user presets from disk.
+static void BM_PresetListGenreRefreshOver651Presets (benchmark::State& state)
+{
+    LibraryBench bench;
+    auto& library = bench.library();
+    writeUserPresets (library, 500, presetText());
+    library.category = 0;
+
+    BWPresetList list (bench.processor->manager);
+    list.rowUnit = 628;
+    list.setSize (636, 628);
+    list.genreFilter = 1;
+
+    for (auto _ : state)
+    {
+        list.refresh (false);
+        benchmark::DoNotOptimize (list.getRows().size());
+    }
+
+    state.counters["rows"] = (double) list.getRows().size();
+}
+BENCHMARK (BM_PresetListGenreRefreshOver651Presets)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -366,6 +366,128 @@ bool BWPresetManager::savePreset (const juce::String& id, Tags tags)
     return true;
 }
 
+namespace
+{
+// The preset's document, or null when it cannot be read or is not a preset. With
+// outerOnly, only the root element and its attributes are parsed.
+std::unique_ptr<juce::XmlElement> readPresetDocument (const BWPresetManager& library, const juce::String& id, bool outerOnly)
+{
+    std::unique_ptr<juce::XmlElement> root;
+
+    if (auto in = library.openPreset (id))
+    {
+        juce::MemoryBlock data;
+
+        if (readCapped (*in, data, BWSafeFiles::maxStateDocumentSize))
+            root = outerOnly ? BWSafeFiles::parseOuterElementSafely (data.getData(), data.getSize(),
+                                                                         BWSafeFiles::maxStateDocumentSize)
+                             : BWSafeFiles::parseXmlSafely (data.getData(), data.getSize(), BWSafeFiles::maxStateDocumentSize);
+    }
+
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetTag))
+        return nullptr;
+
+    return root;
+}
+
+BWPresetManager::Tags tagsOf (const juce::XmlElement& root)
+{
+    return { genreTag (root, "t0"), genreTag (root, "t1"), genreTag (root, "t2") };
+}
+
+bool sameId (const juce::String& a, const juce::String& b)
+{
+    return ! PresetIdLess() (a, b) && ! PresetIdLess() (b, a);
+}
+} // namespace
+
+std::optional<BWPresetManager::Tags> BWPresetManager::readPresetTags (const juce::String& id) const
+{
+    if (const auto root = readPresetDocument (*this, id, true))
+        return tagsOf (*root);
+
+    return std::nullopt;
+}
+
+bool BWPresetManager::writePresetTags (const juce::String& id, Tags tags)
+{
+    assertMessageThread();
+
+    if (! id.startsWith ("U"))
+        return false;
+
+    const auto root = readPresetDocument (*this, id, false);
+    const auto file = getUserPresetFile (id);
+
+    if (root == nullptr || file == juce::File())
+        return false;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const int tag = tags[(size_t) i] < numGenres ? tags[(size_t) i] : 0;
+        root->setAttribute ("t" + juce::String (i), tag);
+    }
+
+    // Replaced in one step: a failed write leaves the old file whole.
+    return BWSafeFiles::writeXmlAtomically (file, *root);
+}
+
+void BWPresetManager::renamePresetIds (const juce::String& oldId, const juce::String& newId)
+{
+    assertMessageThread();
+
+    userIds.erase (oldId);
+    userIds.insert (newId);
+
+    const bool wasCurrent = currentPresetId == oldId;
+
+    if (wasCurrent)
+    {
+        cancelPendingRestore();
+        setCurrentPresetId (newId);
+    }
+
+    if (openedPresetId == oldId)
+        openedPresetId = newId;
+
+    bool changed = false;
+
+    for (auto* ids : { &favouriteIds, &smartIds })
+    {
+        if (ids->erase (oldId) != 0)
+        {
+            ids->insert (newId);
+            changed = true;
+        }
+    }
+
+    for (auto& slot : fastSlots)
+    {
+        if (slot == oldId)
+        {
+            slot = newId;
+            changed = true;
+            break;
+        }
+    }
+
+    for (auto& pack : packs)
+    {
+        if (pack->presetIds.erase (oldId) != 0)
+        {
+            pack->presetIds.insert (newId);
+            changed = true;
+            break;
+        }
+    }
+
+    if (changed)
+        saveContent();
+
+    if (wasCurrent)
+        currentPresetChanged.emit (currentPresetId);
+}
+
 void BWPresetManager::deletePreset (const juce::String& id, bool packsHandledByCaller)
 {
     assertMessageThread();

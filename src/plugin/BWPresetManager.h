@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -96,6 +97,21 @@ public:
     // was).
     bool savePreset (const juce::String& id, Tags tags);
 
+    // The genre tags of preset `id` (the root element's "t0".."t2"; a tag outside the genres
+    // reads as none), or nothing when it is missing, too large, unsafe or not a preset.
+    std::optional<Tags> readPresetTags (const juce::String& id) const;
+
+    // Rewrites the tags of user preset `id` in its file, the rest of the document as it was.
+    // A tag outside the genres is written as none. False, with the file untouched, when the
+    // preset cannot be read as a preset or the file cannot be replaced.
+    bool writePresetTags (const juce::String& id, Tags tags);
+
+    // After user preset `oldId`'s file became `newId`'s: moves the identifier in the user set,
+    // the current and opened preset, favourites, smart list, first fast slot and first pack.
+    // Saves the library file when a slot, list or pack changed, and emits currentPresetChanged
+    // when the renamed preset is the current one.
+    void renamePresetIds (const juce::String& oldId, const juce::String& newId);
+
     // Deletes user preset `id` and takes it out of the sets and fast slots; the current
     // preset is left alone. With packsHandledByCaller the caller updates its pack and writes
     // the library file itself.
@@ -168,6 +184,8 @@ public:
     BWGenericSignal<std::int8_t> currentFastSlotChanged;
     BWGenericSignal<> selectionChanged;
     BWGenericSignal<> favouritesChanged;
+    // For views of the smart list; nothing in the library emits it.
+    BWGenericSignal<> smartListChanged;
     BWGenericSignal<juce::String, int> fastSlotsChanged;
     BWGenericSignal<std::int16_t> packImageChanged;
     BWGenericSignal<> packAdded;

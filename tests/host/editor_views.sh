@@ -19,6 +19,7 @@ check "the tempo field's editor keeps typed text on a click elsewhere and drops 
     run_scenario "$scenarios/tempo_field.txt"
 check "the chord editor's pills, and its scale menu opening inside the view" \
     run_scenario "$scenarios/chord_editor.txt"
+check "the preset bar's name opens the library with its preset list" run_scenario "$scenarios/library_list.txt"
 check "the resize corner asks for a 4:3 size and the chunk keeps it" run_scenario "$scenarios/resize_corner.txt"
 edit_chunk "$scratch/collapsed.chunk" "$scratch/collapsed-bend.chunk" bendSettingsVisible 1
 check "a chunk that collapses the editor and shows the fluid editor leaves it on the collapsed layout" \

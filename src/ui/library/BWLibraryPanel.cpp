@@ -20,19 +20,25 @@ void BWLibraryPanel::paint (juce::Graphics& g)
 
 void BWLibraryPanel::resized()
 {
-    auto area = getLocalBounds();
     const int side = juce::jmax (0, juce::jmin (getWidth(), getHeight()) / 14);
     closeButton.setBounds (getWidth() - side - 4, 4, side, side);
 
-    auto right = area.removeFromRight (area.getWidth() * 2 / 3).reduced (8);
+    // The list sits where the finished panel will put it: right of the categories, below
+    // the search bar.
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float T = 0.10f * H, C = 0.37f * W, d = 0.0015f * W;
+    presetList.rowUnit = (int) (H - T);
+    presetList.setBounds (juce::roundToInt (C + 2.0f * d), juce::roundToInt (T), juce::roundToInt (W - C - 2.0f * d),
+                          juce::roundToInt (H - T));
+
     if (savePresetPanel.isVisible())
-        savePresetPanel.setBounds (right.removeFromTop (right.getHeight() / 5));
-    presetList.setBounds (right.withTrimmedTop (side + 8));
+        savePresetPanel.setBounds (presetList.getBounds().withHeight (presetList.getHeight() / 5));
 }
 
 void BWLibraryPanel::refresh (bool keepSelection)
 {
     refreshCalls.push_back (keepSelection);
+    presetList.refresh (keepSelection);
 }
 
 void BWLibraryPanel::showSavePresetPanel (bool show)

@@ -1,0 +1,54 @@
+#include "ui/library/BWFileNameFilter.h"
+
+namespace
+{
+// Code points from U+00C0 up in the Unicode classes of spaces (Zs, Zl, Zp) and format
+// characters (Cf): they draw nothing or reorder the text around them. Listed here so that the
+// result never depends on the locale; controls all lie below U+00C0.
+bool isSpaceOrFormat (juce::juce_wchar c)
+{
+    return c == 0x00ad || (c >= 0x0600 && c <= 0x0605) || c == 0x061c || c == 0x06dd || c == 0x070f
+        || c == 0x0890 || c == 0x0891 || c == 0x08e2 || c == 0x1680 || c == 0x180e
+        || (c >= 0x2000 && c <= 0x200f) || (c >= 0x2028 && c <= 0x202f) || (c >= 0x205f && c <= 0x2064)
+        || (c >= 0x2066 && c <= 0x206f) || c == 0x3000 || c == 0xfeff || (c >= 0xfff9 && c <= 0xfffb)
+        || c == 0x110bd || c == 0x110cd || (c >= 0x13430 && c <= 0x1343f) || (c >= 0x1bca0 && c <= 0x1bca3)
+        || (c >= 0x1d173 && c <= 0x1d17a) || c == 0xe0001 || (c >= 0xe0020 && c <= 0xe007f);
+}
+} // namespace
+
+BWFileNameFilter::BWFileNameFilter (juce::String extra)
+    : extraCharacters (std::move (extra))
+{
+}
+
+bool BWFileNameFilter::isAllowed (juce::juce_wchar c) const
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+
+    if (extraCharacters.containsChar (c))
+        return true;
+
+    return c >= 0xc0 && ! isSpaceOrFormat (c);
+}
+
+juce::String BWFileNameFilter::filter (const juce::String& text) const
+{
+    juce::String result;
+    result.preallocateBytes (text.getNumBytesAsUTF8());
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (isAllowed (c))
+            result += juce::String::charToString (c);
+    }
+
+    return result;
+}
+
+juce::String BWFileNameFilter::filterNewText (juce::TextEditor&, const juce::String& newInput)
+{
+    return filter (newInput);
+}

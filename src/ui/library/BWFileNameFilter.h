@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Input filter of fields that type a file name (a preset's): keeps ASCII letters and digits,
+// the owner's extra characters, and every code point from U+00C0 up that is not a space, a
+// control or a format character, so accented and non-Latin names stay while separators, dots
+// and invisible direction marks go. It does not depend on the C locale. No length limit: the
+// library refuses a name too long for a file.
+class BWFileNameFilter : public juce::TextEditor::InputFilter
+{
+public:
+    explicit BWFileNameFilter (juce::String extraAllowedCharacters);
+
+    juce::String filterNewText (juce::TextEditor&, const juce::String& newInput) override;
+
+    // The same filtering without an editor.
+    juce::String filter (const juce::String& text) const;
+    bool isAllowed (juce::juce_wchar c) const;
+
+    const juce::String extraCharacters;
+};
