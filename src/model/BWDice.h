@@ -66,6 +66,11 @@ public:
     void resetTimings();
     void resetSyncTimings();
 
+    // False while the editor shows the playing chord: then an edit of the value mirrors (the
+    // voice rolls and resets, the editor's own value edits) changes only the mirrors, and
+    // nothing is to be recorded.
+    bool rollsReachTheModel() const;
+
     // Copies the dice's voice settings into every unlocked robot chord (no undo record).
     void applyVoiceSettingsToRobotChords();
 
@@ -128,9 +133,6 @@ public:
 
 private:
     static BWVoiceInversions defaultInversions() noexcept;
-    // False while the editor shows the playing chord: then the voice rolls and resets change
-    // only the editor's mirrors and record nothing.
-    bool rollsReachTheModel() const;
     static int pickEnabledBits (std::uint64_t bits, int width) noexcept;
 
     // Body of the four per-voice rolls: snapshot, copy the mirror, roll the voices the editor

@@ -540,7 +540,9 @@ TEST_F (ChordEditorPanelTest, TheSmallDiceDrawOverEveryEntryAndReachWhatTheKindS
             for (const auto& chord : robots())
                 EXPECT_EQ (byte (chord), expected);
             if (c.kind == 3)
+            {
                 EXPECT_EQ (byte (m.renderer.triggeredChord.get().second), expected);
+            }
         }
         m.undoManager.undo();
         EXPECT_EQ (robots()[2].scale, robotsBefore[2].scale);

@@ -5,18 +5,17 @@
 #include "plugin/BWManager.h"
 #include "plugin/BWProcessor.h"
 #include "ui/chord_editor/BWChordEditorPanel.h"
+#include "ui/chord_editor/BWVoiceValueTabs.h"
 
 #include <gtest/gtest.h>
 
-// Scale picks, small dice, undo and redo rewrite the robot list on the message thread while
-// the audio thread plays it: the blocks never allocate and no note is left sounding.
+// Edits of the chord editor rewrite the chord lists on the message thread while the audio
+// thread plays them: the blocks never allocate and no note is left sounding.
 
-TEST (ChordEditorRealtime, PicksDiceUndoAndRedoWhilePlayingDoNotAllocateOrHangNotes)
+namespace
 {
-    uitest::ModelFixture model;
-    auto& m = model.manager();
-    uitest::RealtimePlayer player (model.processor());
-
+BWChordList playableList()
+{
     BWChordList list;
     for (int i = 0; i < 8; ++i)
     {
@@ -29,7 +28,17 @@ TEST (ChordEditorRealtime, PicksDiceUndoAndRedoWhilePlayingDoNotAllocateOrHangNo
             voice.enabled = 1;
         list.push_back (chord);
     }
-    m.sequencer.robotChordsState.set (list, BWWriteFlags::notify);
+    return list;
+}
+} // namespace
+
+TEST (ChordEditorRealtime, PicksDiceUndoAndRedoWhilePlayingDoNotAllocateOrHangNotes)
+{
+    uitest::ModelFixture model;
+    auto& m = model.manager();
+    uitest::RealtimePlayer player (model.processor());
+
+    m.sequencer.robotChordsState.set (playableList(), BWWriteFlags::notify);
     m.sequencer.enabled.set (true, BWWriteFlags::notify);
 
     BWChordEditorPanel panel (m);
@@ -56,5 +65,41 @@ TEST (ChordEditorRealtime, PicksDiceUndoAndRedoWhilePlayingDoNotAllocateOrHangNo
     player.stopAndDrain();
 
     EXPECT_GT (player.receiver.noteOns, 0) << "the robot list played";
+    EXPECT_TRUE (player.receiver.silent()) << player.receiver.describe() << " still sounds";
+}
+
+TEST (ChordEditorRealtime, VoiceSliderDragsOfASelectedRobotChordAndUndoDoNotAllocateOrHangNotes)
+{
+    uitest::ModelFixture model;
+    auto& m = model.manager();
+    uitest::RealtimePlayer player (model.processor());
+    m.sequencer.robotChordsState.set (playableList(), BWWriteFlags::notify);
+    m.sequencer.humanChordsState.set (playableList(), BWWriteFlags::notify);
+    m.sequencer.enabled.set (true, BWWriteFlags::notify);
+    m.dice.adapter.selectRobotChord (2);
+
+    BWVelocityEditor tab (m.dice);
+    tab.setSize (329, 192);
+    auto& slider = *tab.voiceSliders[4];
+
+    const auto allocations = player.playWhile ([&]
+    {
+        for (int round = 0; round < 30; ++round)
+        {
+            uitest::DirectMouse mouse (slider);
+            mouse.press ({ 10.0f, 5.0f });
+            for (int x = 20; x < slider.getWidth(); x += 40)
+                mouse.dragTo ({ (float) x, 5.0f });
+            mouse.release();
+            uitest::flushMessages();
+            m.undoManager.undo();
+            uitest::flushMessages();
+        }
+    });
+    EXPECT_EQ (allocations, 0u);
+
+    player.stopAndDrain();
+
+    EXPECT_GT (player.receiver.noteOns, 0) << "the lists played";
     EXPECT_TRUE (player.receiver.silent()) << player.receiver.describe() << " still sounds";
 }

@@ -4,7 +4,7 @@
 #include "ui/chord_editor/BWArpTimeEditor.h"
 #include "ui/chord_editor/BWCheckableComboBoxWithArrows.h"
 #include "ui/chord_editor/BWInversionsEditor.h"
-#include "ui/chord_editor/BWVelocityEditor.h"
+#include "ui/chord_editor/BWVoiceValueTabs.h"
 #include "ui/kit/BWCheckableComboBox.h"
 #include "ui/kit/BWDiceButtonLAF.h"
 #include "ui/kit/BWRoundedDrawableButton.h"
