@@ -17,6 +17,8 @@ check "the settings overlay opens from the header and closes by its mask, its X 
     run_scenario "$scenarios/settings.txt"
 check "the settings overlay's MIDI lists: Clear, Reset and a number chosen from a row's menu" \
     run_scenario "$scenarios/settings_lists.txt"
+check "the settings overlay's voice selector drag and keyboard mode reach the chunk" \
+    run_scenario "$scenarios/settings_panel.txt"
 check "the tempo field's editor keeps typed text on a click elsewhere and drops it on Escape" \
     run_scenario "$scenarios/tempo_field.txt"
 check "the resize corner asks for a 4:3 size and the chunk keeps it" run_scenario "$scenarios/resize_corner.txt"

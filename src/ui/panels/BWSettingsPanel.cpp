@@ -4,6 +4,7 @@
 #include "plugin/BWManager.h"
 #include "ui/kit/BWAssets.h"
 #include "ui/kit/BWDrawableHelpers.h"
+#include "ui/kit/BWLayoutRounding.h"
 #include "ui/kit/BWPalette.h"
 
 #include <array>
@@ -353,16 +354,45 @@ juce::Component* BWSettingsPanel::MidiMappingsListModel::refreshComponentForRow 
 //==============================================================================
 BWSettingsPanel::BWSettingsPanel (BWManager& m)
     : manager (m),
-      midiManager (m.midiManager)
+      midiManager (m.midiManager),
+      closeButton (BWAssets::getCloseIcon (true), BWAssets::getCloseIcon (false), false)
 {
+    comboLAF.setColour (juce::PopupMenu::backgroundColourId, juce::Colours::transparentBlack);
+    comboLAF.setFlat (true);
     buttonLAF.textHeight42 = true;
+
+    const auto makeLabel = [this] (const juce::String& text, juce::Colour colour, juce::Justification justification)
+    {
+        auto label = std::make_unique<juce::Label> (juce::String(), text);
+        label->setColour (juce::Label::textColourId, colour);
+        label->setJustificationType (justification);
+        label->setBorderSize ({});
+        addAndMakeVisible (*label);
+        return label;
+    };
+
+    titleLabel = makeLabel ("SETTINGS", palette[32], juce::Justification::centred);
+    channelLabel = makeLabel ("MIDI CC Channel", palette[33], juce::Justification::centred);
+
+    channelCombo = std::make_unique<juce::ComboBox>();
+    channelCombo->setLookAndFeel (&comboLAF);
+    channelCombo->addListener (this);
+    channelCombo->addItem ("OMNI", 1);
+    for (int channel = 1; channel <= 16; ++channel)
+        channelCombo->addItem (juce::String (channel), channel + 1);
+    selectInputChannel (juce::dontSendNotification);
+    addAndMakeVisible (*channelCombo);
 
     outputsModel = std::make_unique<MidiOutputsListModel> (*this, midiManager);
 
     outputsList = std::make_unique<juce::ListBox> ("midiOutputs", outputsModel.get());
     outputsList->setColour (juce::ListBox::backgroundColourId, palette[42]);
     outputsList->getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, palette[25]);
+
+    outputsLabel = makeLabel ("External MIDI Outputs", palette[33], juce::Justification::centredLeft);
     addAndMakeVisible (*outputsList);
+
+    mappingsLabel = makeLabel ("MIDI Mappings", palette[33], juce::Justification::centredLeft);
 
     resetButton = std::make_unique<juce::TextButton> ("Reset");
     resetButton->setLookAndFeel (&buttonLAF);
@@ -376,11 +406,46 @@ BWSettingsPanel::BWSettingsPanel (BWManager& m)
     mappingsList->getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, palette[2].brighter (0.05f));
     addAndMakeVisible (*mappingsList);
 
+    voicingDistribution = std::make_unique<VoicingDistributionComponent>();
+    voicingDistribution->onVoiceChannelChange = [this] (int voice, int channel)
+    {
+        midiManager.setVoiceChannel (voice, channel);
+    };
+    for (auto& selector : voicingDistribution->selectors)
+        selector.channel = selector.dragChannel = midiManager.getVoiceChannel (selector.voice);
+    addAndMakeVisible (*voicingDistribution);
+
     clearButton = std::make_unique<juce::TextButton> ("Clear");
     clearButton->setLookAndFeel (&buttonLAF);
     clearButton->onClick = [this] { clearMappings(); };
     addAndMakeVisible (*clearButton);
 
+    // The switches show "not absolute" as on; a click writes the model, which tells the others.
+    auto& dice = manager.dice;
+    keyboardModeToggle = std::make_unique<ToggleComponent> ("Keyboard Mode", "Absolute", "Relative");
+    keyboardModeToggle->onClick = [this, &dice]
+    {
+        dice.absoluteChordRoot.set (! keyboardModeToggle->getToggleState(), BWWriteFlags::notify);
+    };
+    addAndMakeVisible (*keyboardModeToggle);
+
+    velocityModeToggle = std::make_unique<ToggleComponent> ("Velocity Mode", "OFF", "ON");
+    velocityModeToggle->onClick = [this, &dice]
+    {
+        dice.absoluteVelocity.set (! velocityModeToggle->getToggleState(), BWWriteFlags::notify);
+    };
+    addAndMakeVisible (*velocityModeToggle);
+
+    bind (dice.absoluteChordRoot, [this] (bool absolute)
+    {
+        keyboardModeToggle->setToggleState (! absolute, juce::dontSendNotification);
+    }, TriggerNotification::yes);
+    bind (dice.absoluteVelocity, [this] (bool absolute)
+    {
+        velocityModeToggle->setToggleState (! absolute, juce::dontSendNotification);
+    }, TriggerNotification::yes);
+
+    closeButton.setColours (palette[42], palette[4]);
     addAndMakeVisible (closeButton);
 
     midiManager.listeners.add (this);
@@ -420,11 +485,25 @@ void BWSettingsPanel::resized()
 {
     const auto l = computeSettingsPanelLayout (getWidth(), getHeight());
 
+    const std::pair<juce::Label*, juce::Rectangle<int>> labels[] = {
+        { titleLabel.get(), l.title }, { channelLabel.get(), l.channelLabel },
+        { outputsLabel.get(), l.outputsLabel }, { mappingsLabel.get(), l.mappingsLabel },
+    };
+    for (const auto& [label, bounds] : labels)
+    {
+        label->setBounds (bounds);
+        label->setFont (BWAssets::getBoldFont ((float) bounds.getHeight()));
+    }
+
     closeButton.setBounds (l.close);
+    channelCombo->setBounds (l.channelCombo);
     outputsList->setBounds (l.outputsList);
     mappingsList->setBounds (l.mappingsList);
     resetButton->setBounds (l.reset);
     clearButton->setBounds (l.clear);
+    voicingDistribution->setBounds (l.voices);
+    keyboardModeToggle->setBounds (l.keyboardMode);
+    velocityModeToggle->setBounds (l.velocityMode);
 
     // Setting a row height refreshes the list.
     outputsList->setRowHeight (l.outputsRowHeight);
@@ -438,6 +517,14 @@ void BWSettingsPanel::comboBoxChanged (juce::ComboBox* box)
 {
     if (box == nullptr)
         return;
+
+    if (box == channelCombo.get())
+    {
+        // No item selected writes nothing; "OMNI" is channel 0.
+        if (const int index = box->getSelectedItemIndex(); index >= 0 && index <= 16)
+            midiManager.setInputChannel (index);
+        return;
+    }
 
     const auto id = box->getComponentID();
     const int row = trailingRowNumber (id);
@@ -523,6 +610,30 @@ void BWSettingsPanel::chooseOutput (int slot, int itemIndex)
     outputsList->updateContent();
 }
 
+void BWSettingsPanel::selectInputChannel (juce::NotificationType notification)
+{
+    const int channel = midiManager.getInputChannel();
+
+    if (channel >= 0 && channel <= 16)
+        channelCombo->setSelectedId (channel + 1, notification);
+    else
+        channelCombo->setSelectedId (0, notification);
+}
+
+void BWSettingsPanel::inputsChanged()
+{
+    selectInputChannel (juce::sendNotificationAsync);
+}
+
+void BWSettingsPanel::voiceChannelsChanged()
+{
+    for (auto& selector : voicingDistribution->selectors)
+    {
+        selector.channel = selector.dragChannel = midiManager.getVoiceChannel (selector.voice);
+        selector.repaint();
+    }
+}
+
 void BWSettingsPanel::outputsChanged()
 {
     outputsList->updateContent();
@@ -531,4 +642,173 @@ void BWSettingsPanel::outputsChanged()
 void BWSettingsPanel::mappingsChanged()
 {
     mappingsList->updateContent();
+}
+
+//==============================================================================
+int voiceChannelForDrag (int channel, int dy, int h)
+{
+    // The step divides by the height: a selector with none does not move.
+    if (h < 1)
+        return juce::jlimit (1, 16, channel);
+
+    return juce::jlimit (1, 16, channel - (2 * dy) / h);
+}
+
+BWSettingsPanel::ToggleComponent::ToggleComponent (const juce::String& t, const juce::String& left,
+                                                   const juce::String& right)
+    : title (t), leftText (left), rightText (right)
+{
+    setLookAndFeel (this);
+}
+
+BWSettingsPanel::ToggleComponent::~ToggleComponent()
+{
+    setLookAndFeel (nullptr);
+}
+
+void BWSettingsPanel::ToggleComponent::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const bool on = getToggleState();
+
+    g.setColour (palette[42]);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), w / 100.0f);
+
+    g.setFont (BWAssets::getExtraBoldFont (h * 35.0f / 100.0f));
+    g.setColour (palette[33]);
+    g.drawFittedText (title, roundedRect (0.35f * h, 0.0f, juce::jmax (0.0f, 0.5f * w - 0.35f * h), h),
+                      juce::Justification::centredLeft, 1, 1.0f);
+    g.setColour (on ? palette[33] : palette[32]);
+    g.drawFittedText (leftText, roundedRect (0.5f * w, 0.27f * h, 0.17f * w, 0.44f * h),
+                      juce::Justification::centredRight, 1, 1.0f);
+    g.setColour (on ? palette[32] : palette[33]);
+    g.drawFittedText (rightText, roundedRect (0.8f * w, 0.27f * h, 0.17f * w, 0.44f * h),
+                      juce::Justification::centredLeft, 1, 1.0f);
+
+    drawToggleButton (g, *this, false, false);
+}
+
+void BWSettingsPanel::ToggleComponent::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
+{
+    const auto w = (float) button.getWidth();
+    const auto h = (float) button.getHeight();
+    const auto track = juce::Rectangle<float> (0.6915f * w, 0.2333f * h, 0.0953f * w, 0.5333f * h);
+
+    g.setColour (palette[29]);
+    g.fillRoundedRectangle (track, track.getHeight() / 2.0f);
+
+    const auto p = track.getHeight() / 10.0f;
+    const auto side = juce::jmax (0.0f, track.getHeight() - 2.0f * p);
+    const auto x = button.getToggleState() ? track.getRight() - p - side : track.getX() + p;
+    const auto knob = juce::Rectangle<float> (x, track.getY() + p, side, side);
+
+    g.setColour (palette[25].darker (0.3f));
+    g.fillEllipse (knob);
+    g.setColour (palette[25]);
+    g.fillEllipse (knob.reduced (side * 5.0f / 100.0f));
+}
+
+BWSettingsPanel::VoicingDistributionComponent::VoicingDistributionComponent()
+{
+    for (int v = 0; v < BWMidiManager::numVoices; ++v)
+    {
+        auto& selector = selectors[(size_t) v];
+        selector.voice = v;
+        selector.onChange = [this] (int voice, int channel)
+        {
+            if (onVoiceChannelChange)
+                onVoiceChannelChange (voice, channel);
+        };
+        addAndMakeVisible (selector);
+    }
+}
+
+void BWSettingsPanel::VoicingDistributionComponent::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    g.setColour (palette[42]);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), w / 100.0f);
+    g.setColour (palette[33]);
+    g.setFont (BWAssets::getExtraBoldFont (h * 35.0f / 100.0f));
+    g.drawFittedText ("Voice distribution", roundedRect (0.35f * h, 0.0f, juce::jmax (0.0f, 0.5f * w - 0.35f * h), h),
+                      juce::Justification::centredLeft, 1, 1.0f);
+}
+
+void BWSettingsPanel::VoicingDistributionComponent::resized()
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    juce::FlexBox box;
+    box.flexDirection = juce::FlexBox::Direction::row;
+    box.justifyContent = juce::FlexBox::JustifyContent::spaceBetween;
+    box.alignItems = juce::FlexBox::AlignItems::stretch;
+
+    for (auto& selector : selectors)
+        box.items.add (juce::FlexItem (selector).withWidth (w * 12.0f / 100.0f));
+
+    box.performLayout (juce::Rectangle<float> (0.35f * w, 0.1f * h, juce::jmax (0.0f, w - 0.35f * w - 0.1f * h), 0.8f * h));
+}
+
+void BWSettingsPanel::VoicingDistributionComponent::VoiceChannelSelector::mouseDown (const juce::MouseEvent&)
+{
+    pressed = true;
+    dragChannel = channel;
+}
+
+void BWSettingsPanel::VoicingDistributionComponent::VoiceChannelSelector::mouseDrag (const juce::MouseEvent& e)
+{
+    if (getHeight() < 1)
+        return;
+
+    const int c = voiceChannelForDrag (channel, juce::roundToInt (e.getDistanceFromDragStartY()), getHeight());
+
+    if (c != dragChannel)
+    {
+        dragChannel = c;
+        if (onChange)
+            onChange (voice, c);
+        repaint();
+    }
+}
+
+void BWSettingsPanel::VoicingDistributionComponent::VoiceChannelSelector::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.mouseWasDraggedSinceMouseDown())
+        channel = dragChannel;
+    else
+        channel = juce::jlimit (1, 16, channel + (e.getMouseDownY() < getHeight() / 2 ? 1 : -1));
+
+    dragChannel = channel;
+    pressed = false;
+
+    if (onChange)
+        onChange (voice, channel);
+    repaint();
+}
+
+void BWSettingsPanel::VoicingDistributionComponent::VoiceChannelSelector::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    g.setColour (palette[25]);
+    g.setFont (BWAssets::getBoldFont (h * 50.0f / 100.0f));
+    g.drawFittedText (juce::String (voice + 1), roundedRect (0.0f, 0.0f, 0.4f * w, h), juce::Justification::centred, 1);
+
+    g.setColour (palette[34]);
+    g.fillRoundedRectangle (0.4f * w, 0.0f, 0.6f * w, h, h / 10.0f);
+
+    g.setColour (palette[32]);
+    g.setFont (BWAssets::getBoldFont (h * 40.0f / 100.0f));
+    const int shown = pressed ? dragChannel : channel;
+    g.drawFittedText (juce::String (shown), roundedRect (0.4f * w, 0.0f, 0.42f * w, h), juce::Justification::centred, 1);
+
+    drawDrawableWithin (g, BWAssets::getArrowFillUpIcon (false), { 0.73f * w, 0.25f * h, 0.27f * w, 0.18f * h },
+                        juce::RectanglePlacement::centred, 0.5f);
+    drawDrawableWithin (g, BWAssets::getArrowFillDownIcon (false), { 0.73f * w, 0.57f * h, 0.27f * w, 0.18f * h },
+                        juce::RectanglePlacement::centred, 0.5f);
 }

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "engine/BWMidiManager.h"
+#include "framework/BWListener.h"
+#include "ui/kit/BWComboBoxLAF.h"
 #include "ui/kit/BWHeaderButtonLAF.h"
+#include "ui/kit/BWRoundDrawableButton.h"
 #include "ui/panels/BWMidiMappingComboLAF.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <functional>
 #include <memory>
 
 class BWManager;
@@ -26,6 +31,10 @@ BWSettingsPanelLayout computeSettingsPanelLayout (int w, int h);
 // the ID has none.
 int trailingRowNumber (const juce::String& componentId);
 
+// The channel a voice selector of height h moves to when dragged by dy pixels (down positive)
+// from `channel`: one step per half height, within 1..16. A selector under 1 px high stays.
+int voiceChannelForDrag (int channel, int dy, int h);
+
 // The settings overlay: the MIDI-learn mappings and the external outputs, each a list whose
 // rows edit the MIDI manager. The panel is the listener of every row control and tells them
 // apart by their component IDs ("CC", "KEY" and "SWITCH" rows of the mappings, "OD" rows of
@@ -34,9 +43,54 @@ int trailingRowNumber (const juce::String& componentId);
 class BWSettingsPanel : public juce::Component,
                         public juce::ComboBox::Listener,
                         public juce::Button::Listener,
-                        public BWMidiManager::Listener
+                        public BWMidiManager::Listener,
+                        public BWListener
 {
 public:
+    // A two-way switch with a title: off selects the left text, on the right one. It is its
+    // own look; hover and press show nothing.
+    class ToggleComponent : public juce::ToggleButton, public juce::LookAndFeel_V4
+    {
+    public:
+        ToggleComponent (const juce::String& title, const juce::String& leftText, const juce::String& rightText);
+        ~ToggleComponent() override;
+
+        void paint (juce::Graphics&) override;
+        void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+
+        juce::String title, leftText, rightText;
+    };
+
+    // The MIDI channel of each of the five chord voices: a click above a selector's middle
+    // raises its channel and below lowers it; a vertical drag moves it by one per half height.
+    class VoicingDistributionComponent : public juce::Component
+    {
+    public:
+        class VoiceChannelSelector : public juce::Component
+        {
+        public:
+            void mouseDown (const juce::MouseEvent&) override;
+            void mouseDrag (const juce::MouseEvent&) override;
+            void mouseUp (const juce::MouseEvent&) override;
+            void paint (juce::Graphics&) override;
+
+            std::function<void (int voice, int channel)> onChange;
+            int voice = 0;
+            int channel = 16;
+            int dragChannel = 16;
+
+        private:
+            bool pressed = false; // a mouse button is down on this selector
+        };
+
+        VoicingDistributionComponent();
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        std::function<void (int voice, int channel)> onVoiceChannelChange;
+        std::array<VoiceChannelSelector, BWMidiManager::numVoices> selectors;
+    };
+
     class MidiOutputsListModel;
     class MidiMappingsListModel;
 
@@ -106,8 +160,10 @@ public:
     void comboBoxChanged (juce::ComboBox* box) override;
     void buttonClicked (juce::Button* button) override;
 
+    void inputsChanged() override;
     void outputsChanged() override;
     void mappingsChanged() override;
+    void voiceChannelsChanged() override;
 
     // The actions of Reset and Clear.
     void resetMappings();
@@ -117,18 +173,29 @@ public:
     std::unique_ptr<MidiMappingsListModel> mappingsModel;
     BWManager& manager;
     BWMidiManager& midiManager;
+    BWComboBoxLAF comboLAF;
     BWMidiMappingComboLAF mappingComboLAF;
     BWHeaderButtonLAF buttonLAF;
-    juce::TextButton closeButton { "X" };
+    // A value member: the main view listens to it from the panel's construction on.
+    BWRoundDrawableButton closeButton;
+    std::unique_ptr<juce::Label> titleLabel;
+    std::unique_ptr<juce::Label> channelLabel;
+    std::unique_ptr<juce::ComboBox> channelCombo;
+    std::unique_ptr<juce::Label> outputsLabel;
     std::unique_ptr<juce::ListBox> outputsList;
     std::unique_ptr<juce::TextButton> clearButton;
     std::unique_ptr<juce::TextButton> resetButton;
+    std::unique_ptr<juce::Label> mappingsLabel;
     std::unique_ptr<juce::ListBox> mappingsList;
+    std::unique_ptr<VoicingDistributionComponent> voicingDistribution;
+    std::unique_ptr<ToggleComponent> keyboardModeToggle;
+    std::unique_ptr<ToggleComponent> velocityModeToggle;
 
 private:
     void chooseMappingNumber (int row, std::uint8_t kind, int itemIndex);
     void switchMappingKind (int row, bool toKey);
     void chooseOutput (int slot, int itemIndex);
+    void selectInputChannel (juce::NotificationType notification);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BWSettingsPanel)
 };
