@@ -2,6 +2,7 @@
 
 #include "FakeMidi.h"
 #include "plugin/BWManager.h"
+#include "plugin/BWProcessor.h"
 #include "ui/kit/BWAssets.h"
 #include "ui/kit/BWPalette.h"
 #include "ui/panels/BWSettingsPanel.h"
@@ -210,6 +211,36 @@ TEST_F (SettingsPanel, ModeSwitchesFollowTheDiceAndWriteThemWithoutUndo)
     const auto image = uitest::snapshot (keyboard);
     EXPECT_TRUE (uitest::regionContains (image, { 301, 8, 64, 14 }, palette[32], 20)) << "Relative lit";
     EXPECT_TRUE (uitest::pixelIs (image, 290, 15, palette[25], 4)) << "knob at the right";
+}
+
+TEST_F (SettingsPanel, AChunkRestoredWithThePanelOpenShowsEverywhere)
+{
+    juce::MemoryBlock saved;
+    model.processor().getStateInformation (saved);
+
+    midi.setInputChannel (7);
+    midi.setVoiceChannel (2, 9);
+    midi.clearMappings();
+    dice.absoluteChordRoot.set (true, BWWriteFlags::notify);
+    dice.absoluteVelocity.set (false, BWWriteFlags::notify);
+    midi.notifyListeners (&BWMidiManager::Listener::inputsChanged);
+    midi.notifyListeners (&BWMidiManager::Listener::mappingsChanged);
+    midi.notifyListeners (&BWMidiManager::Listener::voiceChannelsChanged);
+    ASSERT_TRUE (uitest::flushMessages());
+    ASSERT_EQ (panel->channelCombo->getText(), "7");
+    ASSERT_EQ (selector (2).channel, 9);
+
+    model.processor().setStateInformation (saved.getData(), (int) saved.getSize());
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return panel->channelCombo->getText() == "OMNI"; }));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return selector (2).channel == 1; }));
+    ASSERT_TRUE (uitest::flushMessages());
+    EXPECT_EQ (midi.getInputChannel(), 0);
+    EXPECT_TRUE (panel->keyboardModeToggle->getToggleState());
+    EXPECT_FALSE (panel->velocityModeToggle->getToggleState());
+    panel->mappingsList->scrollToEnsureRowIsOnscreen (0);
+    auto* row = dynamic_cast<BWSettingsPanel::MidiMappingsListItem*> (panel->mappingsList->getComponentForRowNumber (0));
+    ASSERT_NE (row, nullptr);
+    EXPECT_EQ (row->numberCombo.getText(), "CC14");
 }
 
 TEST_F (SettingsPanel, Screenshots)

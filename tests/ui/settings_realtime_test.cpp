@@ -13,7 +13,8 @@
 #include <thread>
 
 // Learned controllers arrive on the audio thread while the settings rewrite the learn table on
-// the message thread: the blocks never allocate and never see a row outside the table.
+// the message thread, and the voice selectors and the input channel change meanwhile: the blocks
+// never allocate and never see a row outside the table.
 
 TEST (SettingsRealtime, LearnEditsWhileControllersArriveDoNotAllocateOrRouteOutsideTheRows)
 {
@@ -80,6 +81,16 @@ TEST (SettingsRealtime, LearnEditsWhileControllersArriveDoNotAllocateOrRouteOuts
         if (what < 2)
             panel.resetMappings();
         else if (what < 4)
+        {
+            // The voice selectors and the input channel go into the manager as plain stores.
+            auto& selector = panel.voicingDistribution->selectors[(size_t) (row % 5)];
+            uitest::DirectMouse mouse (selector);
+            mouse.press ({ 5.0f, 10.0f });
+            mouse.dragTo ({ 5.0f, (float) (int (random() % 200) - 100) });
+            mouse.release();
+            panel.channelCombo->setSelectedItemIndex ((int) (random() % 17), juce::sendNotificationSync);
+        }
+        else if (what < 6)
             panel.clearMappings();
         else if (what < 35)
         {
