@@ -141,3 +141,17 @@ TEST_F (SettingsListsWindow, ThePanelDestroyedWithAMenuOpenGetsNoCallback)
     EXPECT_EQ (model.manager().midiManager.getMapping (3), before);
     EXPECT_EQ (model.manager().midiManager.listeners.size(), listeners - 1);
 }
+
+TEST_F (SettingsListsWindow, TheFlatChannelBoxOpensItsMenuInsideTheMainView)
+{
+    uitest::PeerInput input (*window);
+    auto& box = *view->panel->channelCombo;
+    input.click (box, box.getLocalBounds().getCentre().toFloat());
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return view->menuWindow() != nullptr && view->menuWindow()->isShowing(); }));
+    EXPECT_EQ (view->menuWindow()->getParentComponent(), view.get());
+    ASSERT_TRUE (uitest::flushMessages());
+    uitest::writeScreenshot (uitest::snapshot (*view), "settings_channel_menu.png");
+
+    // The box is drawn flat in palette 42, left of its text.
+    EXPECT_TRUE (uitest::pixelIs (uitest::snapshot (box), 20, box.getHeight() / 2, palette[42], 4));
+}
