@@ -1,5 +1,7 @@
 #include "engine/BWMidiManager.h"
 
+#include "engine/BWMidiLearnEdits.h"
+
 #include <algorithm>
 
 const std::array<BWMidiManager::Target, BWMidiManager::numTargets> BWMidiManager::targets { {
@@ -84,19 +86,7 @@ BWMidiManager::BWMidiManager (std::unique_ptr<BWMidiDevices> devicesToUse)
     closeMissingOutputs();
     startTimer (pollIntervalMs);
 
-    for (auto& entry : controllerTargets)
-        entry.store (noTarget, std::memory_order_relaxed);
-    for (auto& entry : noteTargets)
-        entry.store (noTarget, std::memory_order_relaxed);
-
-    for (int i = 0; i < numTargets; ++i)
-    {
-        mappings[(size_t) i].store ({ 1, kindController, std::uint8_t (14 + i) });
-        controllerTargets[(size_t) (14 + i)].store (std::uint8_t (i), std::memory_order_relaxed);
-    }
-
-    for (auto& channel : voiceChannels)
-        channel.store (1, std::memory_order_relaxed);
+    resetMappings();
 }
 
 BWMidiManager::~BWMidiManager()
@@ -251,6 +241,25 @@ void BWMidiManager::closeOutput (int slot)
         const juce::ScopedLock sl (outputLock);
         released = std::move (outputs[(size_t) slot]);
     }
+}
+
+void BWMidiManager::resetMappings()
+{
+    BWMidiLearnTable table;
+    BWMidiLearnEdits::reset (table);
+
+    // Entries first, then rows, so a block in between routes by the new table or the old.
+    for (size_t n = 0; n < 128; ++n)
+    {
+        controllerTargets[n].store (table.controllerTargets[n], std::memory_order_relaxed);
+        noteTargets[n].store (table.noteTargets[n], std::memory_order_relaxed);
+    }
+
+    for (size_t i = 0; i < mappings.size(); ++i)
+        mappings[i].store (table.rows[i]);
+
+    for (auto& channel : voiceChannels)
+        channel.store (1, std::memory_order_relaxed);
 }
 
 void BWMidiManager::clearMappings()

@@ -106,6 +106,10 @@ public:
     // Every row disabled (number kept), both tables empty.
     void clearMappings();
 
+    // The default learn table (row i on controller 14 + i) and every voice on channel 1; the
+    // input channel and the outputs stay. Tells no listener.
+    void resetMappings();
+
     // Audio thread: queues one block's events for the device in slot, if any.
     void sendToOutput (int slot, const juce::MidiBuffer& buffer);
 

@@ -15,6 +15,10 @@ check "collapse and expand by the header's button, reopen at the stored size" \
     run_scenario "$scenarios/collapse_click.txt"
 check "the settings overlay opens from the header and closes by its mask, its X or the button" \
     run_scenario "$scenarios/settings.txt"
+check "the settings overlay's MIDI lists: Clear, Reset and a number chosen from a row's menu" \
+    run_scenario "$scenarios/settings_lists.txt"
+check "the settings overlay's voice selector drag and keyboard mode reach the chunk" \
+    run_scenario "$scenarios/settings_panel.txt"
 check "the tempo field's editor keeps typed text on a click elsewhere and drops it on Escape" \
     run_scenario "$scenarios/tempo_field.txt"
 check "the chord editor's pills, and its scale menu opening inside the view" \

@@ -33,25 +33,7 @@ namespace statetest
 using FakeMidi = testsupport::FakeMidiSystem;
 using testsupport::FakeDevices;
 
-// While it lives, every model built gets its MIDI devices from `midi`.
-class ScopedFakeMidi
-{
-public:
-    ScopedFakeMidi()
-    {
-        BWMidiDevices::systemDevicesOverride = [s = midi] { return std::make_unique<FakeDevices> (s); };
-    }
-
-    ~ScopedFakeMidi() { BWMidiDevices::systemDevicesOverride = nullptr; }
-
-    void addOutput (const juce::String& name, const juce::String& id)
-    {
-        std::lock_guard<std::mutex> l (midi->lock);
-        midi->outputs.add (juce::MidiDeviceInfo (name, id));
-    }
-
-    std::shared_ptr<FakeMidi> midi = std::make_shared<FakeMidi>();
-};
+using testsupport::ScopedFakeMidi;
 
 // The document as the host chunk holds it, without the frame.
 inline juce::String chunkText (BWProcessor& processor)

@@ -6,6 +6,7 @@
 
 #include "engine/BWMidiDevices.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,8 @@ struct FakeMidiSystem
     std::set<juce::String> failing;
     std::vector<Event> events;
     int sendingThreadStarts = 0;
+    // Run at the start of every open, outside the system's lock (set it before opening).
+    std::function<void (const juce::String& identifier)> onOpen;
 
     int connectionsTo (const juce::String& id)
     {
@@ -113,6 +116,9 @@ public:
 
     std::unique_ptr<Output> openOutput (const juce::String& identifier) override
     {
+        if (system->onOpen)
+            system->onOpen (identifier);
+
         juce::MidiDeviceInfo info;
         {
             std::lock_guard<std::mutex> l (system->lock);
@@ -133,5 +139,29 @@ public:
 
 private:
     std::shared_ptr<FakeMidiSystem> system;
+};
+
+// While it lives, every model built gets its MIDI devices from `midi`. Declare it before
+// whatever builds the processor.
+class ScopedFakeMidi
+{
+public:
+    ScopedFakeMidi()
+    {
+        BWMidiDevices::systemDevicesOverride = [s = midi] { return std::make_unique<FakeDevices> (s); };
+    }
+
+    ~ScopedFakeMidi() { BWMidiDevices::systemDevicesOverride = nullptr; }
+
+    ScopedFakeMidi (const ScopedFakeMidi&) = delete;
+    ScopedFakeMidi& operator= (const ScopedFakeMidi&) = delete;
+
+    void addOutput (const juce::String& name, const juce::String& id)
+    {
+        std::lock_guard<std::mutex> l (midi->lock);
+        midi->outputs.add (juce::MidiDeviceInfo (name, id));
+    }
+
+    std::shared_ptr<FakeMidiSystem> midi = std::make_shared<FakeMidiSystem>();
 };
 } // namespace testsupport

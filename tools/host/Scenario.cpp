@@ -9,7 +9,8 @@
 //   drag X1 Y1 X2 Y2          press at the first point, move in steps, release at the second
 //   press X Y                 pointer to (X, Y), then the left button down and held (XTest)
 //   release                   the left button up where the pointer is
-//   key NAME                  press and release an X key symbol (Return, Escape, a, ...)
+//   key NAME [COUNT]          press and release an X key symbol (Return, Escape, a, ...),
+//                             COUNT times (default 1)
 //   capture NAME              the host window as a PNG in the screenshot folder
 //   probe X Y RRGGBB TOL      the window's pixel differs by at most TOL in every channel
 //   expect-size W H           the host window's size
@@ -206,17 +207,7 @@ public:
             pressAt (x, y);
         }
         else if (command == "release") releaseHeld();
-        else if (command == "key")
-        {
-            const auto name = word (args);
-            const KeySym symbol = XStringToKeysym (name.c_str());
-            const KeyCode code = symbol != NoSymbol ? XKeysymToKeycode (display, symbol) : 0;
-            if (code == 0)
-                fail ("unknown key " + name);
-            if (! editor().isOpen())
-                fail ("key with no editor open");
-            stroke (code);
-        }
+        else if (command == "key") keyStrokes (args);
         else if (command == "capture")
         {
             auto name = word (args);
@@ -434,6 +425,30 @@ private:
     void press (unsigned button)
     {
         downAndUp ([&] (Bool down) { XTestFakeButtonEvent (display, button, down, CurrentTime); });
+    }
+
+    // key NAME [COUNT]: the key struck COUNT times (1 to 200, default 1), each a press and a
+    // release with an idle after it, so a menu moves one item per stroke.
+    void keyStrokes (std::istringstream& args)
+    {
+        const auto name = word (args);
+        int count = 1;
+        std::string more;
+        if (args >> more)
+        {
+            std::istringstream number (more);
+            count = integer (number);
+            if (count < 1 || count > 200)
+                fail ("a key count is 1 to 200");
+        }
+        const KeySym symbol = XStringToKeysym (name.c_str());
+        const KeyCode code = symbol != NoSymbol ? XKeysymToKeycode (display, symbol) : 0;
+        if (code == 0)
+            fail ("unknown key " + name);
+        if (! editor().isOpen())
+            fail ("key with no editor open");
+        for (int i = 0; i < count; ++i)
+            stroke (code);
     }
 
     void stroke (KeyCode code)

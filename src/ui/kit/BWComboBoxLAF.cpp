@@ -63,6 +63,24 @@ juce::Rectangle<float> letterArea (int width, int height)
     return { W * 15.0f / 100.0f, W * 1.0f / 100.0f, W, (float) juce::jmax (0, height) };
 }
 
+void idealMenuItemSize (juce::Font font, const juce::String& text, int standardMenuItemHeight, int& idealWidth,
+                        int& idealHeight)
+{
+    if (standardMenuItemHeight > 0)
+    {
+        if (font.getHeight() > (float) standardMenuItemHeight / 1.3f)
+            font.setHeight ((float) standardMenuItemHeight / 1.3f);
+
+        idealHeight = standardMenuItemHeight;
+    }
+    else
+    {
+        idealHeight = juce::roundToInt (font.getHeight() * 1.3f);
+    }
+
+    idealWidth = font.getStringWidth (text) + idealHeight;
+}
+
 juce::Rectangle<float> menuItemTextArea (juce::Rectangle<int> itemArea)
 {
     const auto r = shrunk (itemArea.toFloat(), 1.0f, 1.0f);
@@ -149,21 +167,7 @@ juce::Font BWComboBoxLAF::getPopupMenuFont()
 void BWComboBoxLAF::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                                int& idealWidth, int& idealHeight)
 {
-    auto font = getPopupMenuFont();
-
-    if (standardMenuItemHeight > 0)
-    {
-        if (font.getHeight() > (float) standardMenuItemHeight / 1.3f)
-            font.setHeight ((float) standardMenuItemHeight / 1.3f);
-
-        idealHeight = standardMenuItemHeight;
-    }
-    else
-    {
-        idealHeight = juce::roundToInt (font.getHeight() * 1.3f);
-    }
-
-    idealWidth = font.getStringWidth (text) + idealHeight;
+    BWComboBoxLayout::idealMenuItemSize (getPopupMenuFont(), text, standardMenuItemHeight, idealWidth, idealHeight);
 
     if (isSeparator)
         idealHeight = juce::jmax (4, (int) ((float) idealHeight * 0.2f));

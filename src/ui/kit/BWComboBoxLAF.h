@@ -76,6 +76,11 @@ juce::Rectangle<float> arrowArea (int width, int height);
 juce::Rectangle<float> outlineArea (int width, int height);
 juce::Rectangle<float> letterArea (int width, int height);
 
+// A menu item's ideal size in `font`: the standard height when one is given (the font lowered
+// to fit it), else 1.3 times the font's height; as wide as the text plus that height.
+void idealMenuItemSize (juce::Font font, const juce::String& text, int standardMenuItemHeight, int& idealWidth,
+                        int& idealHeight);
+
 // Menu items: the area of an item's text, and the bar a separator draws.
 juce::Rectangle<float> menuItemTextArea (juce::Rectangle<int> itemArea);
 juce::Rectangle<float> separatorBar (juce::Rectangle<int> itemArea);
