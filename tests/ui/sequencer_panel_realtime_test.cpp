@@ -1,0 +1,153 @@
+#include "UiHarness.h"
+
+#include "AllocationCounter.h"
+#include "NoteReceiver.h"
+#include "engine/BWThreadRandom.h"
+#include "plugin/BWManager.h"
+#include "plugin/BWProcessor.h"
+#include "ui/performance/BWSequencerPanel.h"
+#include "ui/performance/BWSequencerSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+// Every edit of the sequencer panel that moves the playing step or the sounding chord, made
+// through the panel's own children while the audio thread plays: the blocks never allocate
+// and every note struck ends once the host stops.
+
+namespace
+{
+struct HostPlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    PositionInfo info;
+};
+
+BWChord voiced (int first, int length)
+{
+    BWChord chord;
+    chord.firstStep = (std::uint8_t) first;
+    chord.steps = (std::uint8_t) length;
+    for (auto& voice : chord.inversions)
+        voice.enabled = 1;
+    return chord;
+}
+} // namespace
+
+TEST (SequencerPanelRealtime, EditsThroughThePanelWhilePlayingEndEveryNote)
+{
+    constexpr int blockSize = 256;
+    uitest::ModelFixture model;
+    auto& processor = model.processor();
+    auto& m = model.manager();
+    HostPlayHead playHead;
+    playHead.info.setBpm (240.0);
+    playHead.info.setIsPlaying (true);
+    playHead.info.setTimeInSamples (0);
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (48000.0, blockSize);
+
+    m.sequencer.humanChordsState.set ({ voiced (0, 8), voiced (8, 4) }, BWWriteFlags::notify);
+    m.dice.applyRhythmicPreset (false);
+    m.sequencer.enabled.set (true, BWWriteFlags::notify);
+
+    BWSequencerPanel panel (m);
+    panel.setSize (1024, 246);
+    auto& slider = *panel.rangeSlider;
+    auto& human = *panel.stepGrid->humanRow;
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize ((size_t) BWRenderer::midiBufferBytesFor (blockSize));
+    testsupport::NoteReceiver receiver;
+
+    const auto block = [&]
+    {
+        processor.processBlock (audio, midi);
+        receiver.receive (midi);
+        midi.clear();
+        playHead.info.setTimeInSamples (*playHead.info.getTimeInSamples() + blockSize);
+    };
+
+    std::atomic<bool> started { false }, stop { false };
+    std::size_t allocations = 99;
+    std::thread audioThread ([&]
+    {
+        block();
+        threadRandom().nextInt (5);
+        testsupport::ScopedAllocationCounter counter;
+        started = true;
+        while (! stop.load())
+            block();
+        allocations = counter.count();
+    });
+
+    while (! started.load())
+        std::this_thread::yield();
+
+    const auto xOfValue = [&] (double v) { return (float) slider.getPositionOfValue (v); };
+    for (int round = 0; round < 10; ++round)
+    {
+        uitest::flushMessages();
+        const int playing = m.renderer.currentStep.get();
+
+        // The range's end dragged to before the playing step.
+        {
+            uitest::DirectMouse mouse (slider);
+            mouse.press ({ xOfValue (slider.getMaxValue()), 9.0f });
+            mouse.dragTo ({ xOfValue (juce::jmax (1, playing - 1)), 9.0f });
+            mouse.release();
+        }
+
+        // The sounding human chord's end trimmed to before the playing step, then a chord
+        // moved onto it.
+        {
+            uitest::DirectMouse mouse (human);
+            const auto area = human.getChordBounds (0, 8);
+            mouse.press ({ area.getRight() + 3.0f, 14.0f });
+            mouse.dragTo ({ 2.6f * human.getWidth() / 32.0f, 14.0f });
+            mouse.release();
+
+            const auto second = human.getChordBounds (8, 4);
+            mouse.press ({ second.getCentreX(), 14.0f });
+            mouse.dragTo ({ second.getCentreX() - 6.0f * human.getWidth() / 32.0f, 14.0f });
+            mouse.release();
+        }
+
+        // An arrow held for two ticks.
+        {
+            const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), { 2.0f, 2.0f },
+                                          juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                          panel.rightButton.get(), panel.rightButton.get(), juce::Time(), { 2.0f, 2.0f },
+                                          juce::Time(), 1, false);
+            panel.mouseDown (press);
+            uitest::fireTimer (panel);
+            uitest::fireTimer (panel);
+            panel.mouseUp (press);
+        }
+
+        // The range reset by a double click, the robot list cleared, both lists put back.
+        uitest::DirectMouse (slider).doubleClick ({ xOfValue (4.0), 9.0f });
+        panel.deleteRobotButton->triggerClick();
+        uitest::flushMessages();
+        m.sequencer.humanChordsState.set ({ voiced (0, 8), voiced (8, 4) }, BWWriteFlags::notify);
+        m.dice.applyRhythmicPreset (true);
+    }
+
+    stop = true;
+    audioThread.join();
+    EXPECT_EQ (allocations, 0u);
+
+    playHead.info.setIsPlaying (false);
+    std::thread ending ([&] { for (int i = 0; i < 8; ++i) block(); });
+    ending.join();
+    uitest::flushMessages();
+
+    EXPECT_GT (receiver.noteOns, 0) << "the sequences played";
+    EXPECT_TRUE (receiver.silent()) << receiver.describe() << " still sounds";
+
+    processor.releaseResources();
+    processor.setPlayHead (nullptr);
+}
