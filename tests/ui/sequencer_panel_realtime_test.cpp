@@ -1,17 +1,11 @@
 #include "UiHarness.h"
 
-#include "AllocationCounter.h"
-#include "NoteReceiver.h"
-#include "engine/BWThreadRandom.h"
+#include "PlayingBlocks.h"
 #include "plugin/BWManager.h"
-#include "plugin/BWProcessor.h"
 #include "ui/performance/BWSequencerPanel.h"
 #include "ui/performance/BWSequencerSteps.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
 
 // Every edit of the sequencer panel that moves the playing step or the sounding chord, made
 // through the panel's own children while the audio thread plays: the blocks never allocate
@@ -19,12 +13,6 @@
 
 namespace
 {
-struct HostPlayHead final : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override { return info; }
-    PositionInfo info;
-};
-
 BWChord voiced (int first, int length)
 {
     BWChord chord;
@@ -38,16 +26,9 @@ BWChord voiced (int first, int length)
 
 TEST (SequencerPanelRealtime, EditsThroughThePanelWhilePlayingEndEveryNote)
 {
-    constexpr int blockSize = 256;
     uitest::ModelFixture model;
-    auto& processor = model.processor();
     auto& m = model.manager();
-    HostPlayHead playHead;
-    playHead.info.setBpm (240.0);
-    playHead.info.setIsPlaying (true);
-    playHead.info.setTimeInSamples (0);
-    processor.setPlayHead (&playHead);
-    processor.prepareToPlay (48000.0, blockSize);
+    uitest::PlayingBlocks blocks (model.processor(), 256, 240.0);
 
     m.sequencer.humanChordsState.set ({ voiced (0, 8), voiced (8, 4) }, BWWriteFlags::notify);
     m.dice.applyRhythmicPreset (false);
@@ -58,34 +39,7 @@ TEST (SequencerPanelRealtime, EditsThroughThePanelWhilePlayingEndEveryNote)
     auto& slider = *panel.rangeSlider;
     auto& human = *panel.stepGrid->humanRow;
 
-    juce::AudioBuffer<float> audio (2, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize ((size_t) BWRenderer::midiBufferBytesFor (blockSize));
-    testsupport::NoteReceiver receiver;
-
-    const auto block = [&]
-    {
-        processor.processBlock (audio, midi);
-        receiver.receive (midi);
-        midi.clear();
-        playHead.info.setTimeInSamples (*playHead.info.getTimeInSamples() + blockSize);
-    };
-
-    std::atomic<bool> started { false }, stop { false };
-    std::size_t allocations = 99;
-    std::thread audioThread ([&]
-    {
-        block();
-        threadRandom().nextInt (5);
-        testsupport::ScopedAllocationCounter counter;
-        started = true;
-        while (! stop.load())
-            block();
-        allocations = counter.count();
-    });
-
-    while (! started.load())
-        std::this_thread::yield();
+    blocks.start();
 
     const auto xOfValue = [&] (double v) { return (float) slider.getPositionOfValue (v); };
     for (int round = 0; round < 10; ++round)
@@ -136,18 +90,11 @@ TEST (SequencerPanelRealtime, EditsThroughThePanelWhilePlayingEndEveryNote)
         m.dice.applyRhythmicPreset (true);
     }
 
-    stop = true;
-    audioThread.join();
-    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (blocks.stopThread(), 0u);
 
-    playHead.info.setIsPlaying (false);
-    std::thread ending ([&] { for (int i = 0; i < 8; ++i) block(); });
-    ending.join();
+    blocks.stopTransport();
     uitest::flushMessages();
 
-    EXPECT_GT (receiver.noteOns, 0) << "the sequences played";
-    EXPECT_TRUE (receiver.silent()) << receiver.describe() << " still sounds";
-
-    processor.releaseResources();
-    processor.setPlayHead (nullptr);
+    EXPECT_GT (blocks.receiver.noteOns, 0) << "the sequences played";
+    EXPECT_TRUE (blocks.receiver.silent()) << blocks.receiver.describe() << " still sounds";
 }
