@@ -1,6 +1,7 @@
 #include "UiHarness.h"
 
 #include "PlayingBlocks.h"
+#include "TestChords.h"
 #include "plugin/BWManager.h"
 #include "ui/performance/BWSequencerPanel.h"
 #include "ui/performance/BWSequencerSteps.h"
@@ -11,18 +12,7 @@
 // through the panel's own children while the audio thread plays: the blocks never allocate
 // and every note struck ends once the host stops.
 
-namespace
-{
-BWChord voiced (int first, int length)
-{
-    BWChord chord;
-    chord.firstStep = (std::uint8_t) first;
-    chord.steps = (std::uint8_t) length;
-    for (auto& voice : chord.inversions)
-        voice.enabled = 1;
-    return chord;
-}
-} // namespace
+using uitest::voicedChord;
 
 TEST (SequencerPanelRealtime, EditsThroughThePanelWhilePlayingEndEveryNote)
 {
@@ -30,7 +20,7 @@ TEST (SequencerPanelRealtime, EditsThroughThePanelWhilePlayingEndEveryNote)
     auto& m = model.manager();
     uitest::PlayingBlocks blocks (model.processor(), 256, 240.0);
 
-    m.sequencer.humanChordsState.set ({ voiced (0, 8), voiced (8, 4) }, BWWriteFlags::notify);
+    m.sequencer.humanChordsState.set ({ voicedChord (0, 8), voicedChord (8, 4) }, BWWriteFlags::notify);
     m.dice.applyRhythmicPreset (false);
     m.sequencer.enabled.set (true, BWWriteFlags::notify);
 
@@ -86,7 +76,7 @@ TEST (SequencerPanelRealtime, EditsThroughThePanelWhilePlayingEndEveryNote)
         uitest::DirectMouse (slider).doubleClick ({ xOfValue (4.0), 9.0f });
         panel.deleteRobotButton->triggerClick();
         uitest::flushMessages();
-        m.sequencer.humanChordsState.set ({ voiced (0, 8), voiced (8, 4) }, BWWriteFlags::notify);
+        m.sequencer.humanChordsState.set ({ voicedChord (0, 8), voicedChord (8, 4) }, BWWriteFlags::notify);
         m.dice.applyRhythmicPreset (true);
     }
 

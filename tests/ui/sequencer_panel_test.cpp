@@ -1,5 +1,7 @@
 #include "UiHarness.h"
 
+#include "TestChords.h"
+
 #include "plugin/BWManager.h"
 #include "ui/kit/BWPalette.h"
 #include "ui/performance/BWSequencerMask.h"
@@ -15,17 +17,7 @@
 
 namespace
 {
-BWChord chordAt (int first, int length, int note = 60, bool locked = false)
-{
-    BWChord c;
-    c.firstStep = (std::uint8_t) first;
-    c.steps = (std::uint8_t) length;
-    c.note = (std::uint8_t) note;
-    c.lock = locked ? 1 : 0;
-    for (auto& voice : c.inversions)
-        voice.enabled = 1;
-    return c;
-}
+using uitest::voicedChord;
 
 std::vector<int> firstSteps (const BWChordList& list)
 {
@@ -213,8 +205,8 @@ TEST_F (SequencerPanel, ModelChangesReachTheWidgetsSilently)
 //==============================================================================
 TEST_F (SequencerPanel, ArrowsShiftBothListsAndRepeatWhileHeld)
 {
-    s.robotChordsState.set ({ chordAt (0, 4), chordAt (8, 4) }, BWWriteFlags::notify);
-    s.humanChordsState.set ({ chordAt (2, 4) }, BWWriteFlags::notify);
+    s.robotChordsState.set ({ voicedChord (0, 4), voicedChord (8, 4) }, BWWriteFlags::notify);
+    s.humanChordsState.set ({ voicedChord (2, 4) }, BWWriteFlags::notify);
 
     const auto left = eventOn (*panel->leftButton);
     panel->mouseDown (left);
@@ -374,40 +366,40 @@ TEST_F (SequencerPanel, EachControlIsOneEntryAndUndoRestoresIt)
               EXPECT_FALSE (s.noteProgression.get().notes.test (2));
           } },
         { "the dice", [] {}, [&] { click (*panel->diceButton); }, 1, [] {} },
-        { "a lock reset", [&] { s.robotChordsState.set ({ chordAt (0, 4, 60, true) }, BWWriteFlags::notify); },
+        { "a lock reset", [&] { s.robotChordsState.set ({ voicedChord (0, 4, 60, true) }, BWWriteFlags::notify); },
           [&] {
               click (*panel->lockResetButton);
               EXPECT_EQ (robotList()[0].lock, 0);
           },
           1, [&] { EXPECT_EQ (robotList()[0].lock, 1); } },
-        { "a lock reset with nothing locked", [&] { s.robotChordsState.set ({ chordAt (0, 4) }, BWWriteFlags::notify); },
+        { "a lock reset with nothing locked", [&] { s.robotChordsState.set ({ voicedChord (0, 4) }, BWWriteFlags::notify); },
           [&] { click (*panel->lockResetButton); }, 0, [] {} },
         { "robot", [] {}, [&] { click (*panel->robotButton); }, 1, [&] { EXPECT_TRUE (s.robotEnabled.get()); } },
         { "human", [] {}, [&] { click (*panel->humanButton); }, 1, [&] { EXPECT_TRUE (s.humanEnabled.get()); } },
-        { "dragRobot clears the locks", [&] { s.robotChordsState.set ({ chordAt (0, 4, 60, true) }, BWWriteFlags::notify); },
+        { "dragRobot clears the locks", [&] { s.robotChordsState.set ({ voicedChord (0, 4, 60, true) }, BWWriteFlags::notify); },
           [&] {
               click (*panel->dragRobotButton);
               EXPECT_EQ (s.humanChordsState.get().size(), 1u);
               EXPECT_EQ (s.humanChordsState.get()[0].lock, 0);
           },
           1, [&] { EXPECT_TRUE (s.humanChordsState.get().empty()); } },
-        { "dragRobot onto the same list", [&] { s.humanChordsState.set ({ chordAt (0, 4) }, BWWriteFlags::notify); s.robotChordsState.set ({ chordAt (0, 4) }, BWWriteFlags::notify); },
+        { "dragRobot onto the same list", [&] { s.humanChordsState.set ({ voicedChord (0, 4) }, BWWriteFlags::notify); s.robotChordsState.set ({ voicedChord (0, 4) }, BWWriteFlags::notify); },
           [&] { click (*panel->dragRobotButton); }, 0, [] {} },
         { "dragHuman restores the robot list and the progression",
           [&] {
-              s.humanChordsState.set ({ chordAt (4, 4, 64), chordAt (0, 4, 62) }, BWWriteFlags::notify);
-              s.robotChordsState.set ({ chordAt (0, 8, 60) }, BWWriteFlags::notify);
+              s.humanChordsState.set ({ voicedChord (4, 4, 64), voicedChord (0, 4, 62) }, BWWriteFlags::notify);
+              s.robotChordsState.set ({ voicedChord (0, 8, 60) }, BWWriteFlags::notify);
           },
           [&] { click (*panel->dragHumanButton); }, 1,
           [&] {
               EXPECT_EQ (firstSteps (robotList()), (std::vector<int> { 0 }));
               EXPECT_EQ (s.noteProgression.get().notes, std::bitset<12> (0x0a1));
           } },
-        { "a delete", [&] { s.humanChordsState.set ({ chordAt (0, 4) }, BWWriteFlags::notify); },
+        { "a delete", [&] { s.humanChordsState.set ({ voicedChord (0, 4) }, BWWriteFlags::notify); },
           [&] { click (*panel->deleteHumanButton); }, 1, [&] { EXPECT_EQ (s.humanChordsState.get().size(), 1u); } },
         { "a delete of an empty list still clears the selection",
           [&] {
-              s.robotChordsState.set ({ chordAt (0, 4) }, BWWriteFlags::notify);
+              s.robotChordsState.set ({ voicedChord (0, 4) }, BWWriteFlags::notify);
               manager.dice.adapter.selectRobotChord (0);
               s.robotChordsState.set ({}, BWWriteFlags::notify);
           },
@@ -417,7 +409,7 @@ TEST_F (SequencerPanel, EachControlIsOneEntryAndUndoRestoresIt)
           },
           0, [] {} },
         { "note presets, rhythmic presets and lock write no entry",
-          [&] { s.robotChordsState.set ({ chordAt (0, 4) }, BWWriteFlags::notify); manager.dice.adapter.selectRobotChord (0); },
+          [&] { s.robotChordsState.set ({ voicedChord (0, 4) }, BWWriteFlags::notify); manager.dice.adapter.selectRobotChord (0); },
           [&] {
               click (*panel->notePresetsButton);
               click (*panel->rhythmicPresetsButton);
@@ -479,13 +471,13 @@ TEST (SequencerPanelRules, PitchClassesAndTheMarkedDegree)
     };
     for (const auto& c : classes)
     {
-        auto chord = chordAt (0, 1, c.note);
+        auto chord = voicedChord (0, 1, c.note);
         chord.root = (std::uint8_t) c.root;
         EXPECT_EQ (pitchClassForProgression (chord, c.absoluteRoot), c.pitchClass) << c.note << " " << c.root;
     }
 
-    auto absoluteChord = chordAt (0, 1, 5);
-    auto relativeChord = chordAt (0, 1, 5);
+    auto absoluteChord = voicedChord (0, 1, 5);
+    auto relativeChord = voicedChord (0, 1, 5);
     relativeChord.absolute = 0;
     relativeChord.root = 2;
     const std::pair<bool, BWChord> none { false, BWChord() };
@@ -499,7 +491,7 @@ TEST (SequencerPanelRules, PitchClassesAndTheMarkedDegree)
 TEST_F (SequencerPanel, DragHumanDerivesTheProgression)
 {
     // An empty human list empties the robot list, the mask and the progression.
-    s.robotChordsState.set ({ chordAt (0, 4) }, BWWriteFlags::notify);
+    s.robotChordsState.set ({ voicedChord (0, 4) }, BWWriteFlags::notify);
     click (*panel->dragHumanButton);
     EXPECT_TRUE (s.robotChordsState.get().empty());
     EXPECT_EQ (s.noteProgression.get().notes.to_ulong(), 0u);
@@ -509,7 +501,7 @@ TEST_F (SequencerPanel, DragHumanDerivesTheProgression)
     // kept, notes as they were.
     BWChordList human;
     for (int i = 39; i >= 0; --i)
-        human.push_back (chordAt (i, 1, 60 + (i % 5) * 2, i == 3));
+        human.push_back (voicedChord (i, 1, 60 + (i % 5) * 2, i == 3));
     s.humanChordsState.set (human, BWWriteFlags::notify);
     manager.dice.absoluteChordRoot.set (false, BWWriteFlags::notify);
     click (*panel->dragHumanButton);
@@ -542,11 +534,11 @@ TEST_F (SequencerPanel, TheSoundingDegreeIsMarked)
 
     EXPECT_EQ (marked(), -1);
     manager.dice.root.set (7, BWWriteFlags::notify);
-    manager.renderer.playingChord.set ({ true, chordAt (0, 1, 5) }, BWWriteFlags::notify);
+    manager.renderer.playingChord.set ({ true, voicedChord (0, 1, 5) }, BWWriteFlags::notify);
     EXPECT_EQ (marked(), 10);
     manager.dice.root.set (5, BWWriteFlags::notify);
     EXPECT_EQ (marked(), 0) << "a change of the dice root re-marks";
-    manager.renderer.triggeredChord.set ({ true, chordAt (0, 1, 9) }, BWWriteFlags::notify);
+    manager.renderer.triggeredChord.set ({ true, voicedChord (0, 1, 9) }, BWWriteFlags::notify);
     EXPECT_EQ (marked(), 4);
     manager.renderer.triggeredChord.set ({ false, BWChord() }, BWWriteFlags::notify);
     manager.renderer.playingChord.set ({ false, BWChord() }, BWWriteFlags::notify);
@@ -575,16 +567,16 @@ TEST (SequencerPanelScreenshots, OnOffAndCollapsed)
     auto& s = manager.sequencer;
     s.enabled.set (true, BWWriteFlags::notify);
     s.activeRange.set ({ 4, 27 }, BWWriteFlags::notify);
-    s.robotChordsState.set ({ chordAt (0, 4, 60, true), chordAt (4, 4, 62), chordAt (8, 8, 65), chordAt (16, 8, 67),
-                              chordAt (24, 8, 69) },
+    s.robotChordsState.set ({ voicedChord (0, 4, 60, true), voicedChord (4, 4, 62), voicedChord (8, 8, 65), voicedChord (16, 8, 67),
+                              voicedChord (24, 8, 69) },
                             BWWriteFlags::notify);
-    s.humanChordsState.set ({ chordAt (0, 8, 57), chordAt (12, 4, 64), chordAt (20, 6, 60) }, BWWriteFlags::notify);
+    s.humanChordsState.set ({ voicedChord (0, 8, 57), voicedChord (12, 4, 64), voicedChord (20, 6, 60) }, BWWriteFlags::notify);
     auto progression = s.noteProgression.get();
     progression.notes = std::bitset<12> (0x091);
     s.noteProgression.set (progression, BWWriteFlags::notify);
     s.infinityEnabled.set (true, BWWriteFlags::notify);
     s.rhythmicPreset.set (1, BWWriteFlags::notify);
-    manager.renderer.playingChord.set ({ true, chordAt (0, 1, 64) }, BWWriteFlags::notify);
+    manager.renderer.playingChord.set ({ true, voicedChord (0, 1, 64) }, BWWriteFlags::notify);
 
     BWSequencerPanel panel (manager);
     panel.setSize (1024, 246);
@@ -592,7 +584,7 @@ TEST (SequencerPanelScreenshots, OnOffAndCollapsed)
     uitest::writeScreenshot (uitest::snapshot (panel), "seq_panel_on.png");
 
     s.enabled.set (false, BWWriteFlags::notify);
-    manager.renderer.triggeredChord.set ({ true, chordAt (0, 1, 64) }, BWWriteFlags::notify);
+    manager.renderer.triggeredChord.set ({ true, voicedChord (0, 1, 64) }, BWWriteFlags::notify);
     uitest::fireTimer (*panel.chordNameMask->nameVisualizer);
     const auto off = uitest::snapshot (panel);
     EXPECT_TRUE (uitest::pixelIs (off, 30, 150, palette[11], 0));
