@@ -575,11 +575,12 @@ TEST (SequencerPanelScreenshots, OnOffAndCollapsed)
     progression.notes = std::bitset<12> (0x091);
     s.noteProgression.set (progression, BWWriteFlags::notify);
     s.infinityEnabled.set (true, BWWriteFlags::notify);
-    s.rhythmicPreset.set (1, BWWriteFlags::notify);
+    s.rhythmicPreset.set (7, BWWriteFlags::notify); // "POP #1"
     manager.renderer.playingChord.set ({ true, voicedChord (0, 1, 64) }, BWWriteFlags::notify);
 
     BWSequencerPanel panel (manager);
     panel.setSize (1024, 246);
+    ASSERT_EQ (panel.rhythmicPresetsButton->getButtonText(), "POP #1");
     manager.dice.adapter.selectRobotChord (2);
     uitest::writeScreenshot (uitest::snapshot (panel), "seq_panel_on.png");
 
