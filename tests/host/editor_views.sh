@@ -47,4 +47,16 @@ check "with the sequencer off the mask names the chord being played" \
 check "the keyboard strip: preset slots slide in, a held key lights and ends, also when the editor closes" \
     run_scenario "$scenarios/keyboard.txt" --block-thread quiet
 
+edit_chunk "$scratch/fresh.chunk" "$scratch/seq_enabled.chunk" enabled 1
+edit_chunk "$scratch/seq_enabled.chunk" "$scratch/seq_play.chunk" syncToHost 0
+set_chords "$scratch/seq_enabled.chunk" "$scratch/seq_shift.chunk" RobotChordsState 0:4 8:4 16:4 24:4
+set_chords "$scratch/seq_shift.chunk" "$scratch/seq_shift.chunk" HumanChordsState 2:4 6:4
+check "the OFF/ON switch turns the sequencer off and the mask covers the grid" \
+    run_scenario "$scenarios/seq_off.txt" --block-thread
+check "the steps box takes a typed count on Return and on a press elsewhere" \
+    run_scenario "$scenarios/seq_steps.txt" --block-thread
+check "the range slider's end dragged while the sequence plays" \
+    run_scenario "$scenarios/seq_range.txt" --block-thread
+check "the right arrow shifts both chord lists" run_scenario "$scenarios/seq_shift.txt" --block-thread
+
 finish

@@ -1,5 +1,7 @@
 #include "UiHarness.h"
 
+#include "TestChords.h"
+
 #include "AllocationCounter.h"
 #include "plugin/BWManager.h"
 #include "ui/kit/BWPalette.h"
@@ -16,23 +18,13 @@ namespace
 {
 using Layout = std::vector<std::array<int, 3>>;
 
-BWChord chordAt (int first, int length, int note = 60, bool locked = false)
-{
-    BWChord c;
-    c.firstStep = (std::uint8_t) first;
-    c.steps = (std::uint8_t) length;
-    c.note = (std::uint8_t) note;
-    c.lock = locked ? 1 : 0;
-    for (auto& voice : c.inversions)
-        voice.enabled = 1; // a chord with no voice has no name
-    return c;
-}
+using uitest::voicedChord;
 
 BWChordList listOf (std::initializer_list<std::array<int, 3>> chords)
 {
     BWChordList list;
     for (const auto& c : chords)
-        list.push_back (chordAt (c[0], c[1], c[2]));
+        list.push_back (voicedChord (c[0], c[1], c[2]));
     return list;
 }
 
@@ -73,7 +65,7 @@ public:
 
     void captureChord (int note)
     {
-        manager.renderer.triggeredChord.set ({ true, chordAt (0, 1, note) }, BWWriteFlags::notify);
+        manager.renderer.triggeredChord.set ({ true, voicedChord (0, 1, note) }, BWWriteFlags::notify);
         manager.renderer.chordCaptured.set (true, BWWriteFlags::notify);
     }
 
@@ -122,7 +114,7 @@ TEST_F (SequencerRow, GesturesGiveTheListAndOneEntryEach)
         { "a right end dragged into a neighbour trims its start", true, 32, { { 0, 4, 1 }, { 4, 4, 2 } },
           [] (SequencerRow& t, uitest::DirectMouse& m)
           {
-              m.press ({ t.rightEnd (chordAt (0, 4)) - 5.0f, 14.0f });
+              m.press ({ t.rightEnd (voicedChord (0, 4)) - 5.0f, 14.0f });
               m.dragTo ({ boundary (5.6f), 14.0f });
               m.release();
           },
@@ -130,7 +122,7 @@ TEST_F (SequencerRow, GesturesGiveTheListAndOneEntryEach)
         { "covering the neighbour removes it", true, 32, { { 0, 4, 1 }, { 4, 4, 2 } },
           [] (SequencerRow& t, uitest::DirectMouse& m)
           {
-              m.press ({ t.rightEnd (chordAt (0, 4)) - 5.0f, 14.0f });
+              m.press ({ t.rightEnd (voicedChord (0, 4)) - 5.0f, 14.0f });
               m.dragTo ({ boundary (7.6f), 14.0f });
               m.release();
           },
@@ -138,7 +130,7 @@ TEST_F (SequencerRow, GesturesGiveTheListAndOneEntryEach)
         { "a right end past the last step stops there", false, 32, { { 28, 2, 1 } },
           [] (SequencerRow& t, uitest::DirectMouse& m)
           {
-              m.press ({ t.rightEnd (chordAt (28, 2)) - 3.0f, 14.0f });
+              m.press ({ t.rightEnd (voicedChord (28, 2)) - 3.0f, 14.0f });
               m.dragTo ({ 950.0f, 14.0f });
               m.release();
           },
@@ -146,7 +138,7 @@ TEST_F (SequencerRow, GesturesGiveTheListAndOneEntryEach)
         { "a left end past its own last step stops at length 1", false, 32, { { 4, 4, 1 } },
           [] (SequencerRow& t, uitest::DirectMouse& m)
           {
-              m.press ({ t.leftEnd (chordAt (4, 4)) + 5.0f, 14.0f });
+              m.press ({ t.leftEnd (voicedChord (4, 4)) + 5.0f, 14.0f });
               m.dragTo ({ 400.0f, 14.0f });
               m.release();
           },
@@ -178,7 +170,7 @@ TEST_F (SequencerRow, GesturesGiveTheListAndOneEntryEach)
         { "a drag that ends where it began stores nothing", false, 32, { { 4, 4, 1 } },
           [] (SequencerRow& t, uitest::DirectMouse& m)
           {
-              const float x = t.leftEnd (chordAt (4, 4)) + 5.0f;
+              const float x = t.leftEnd (voicedChord (4, 4)) + 5.0f;
               m.press ({ x, 14.0f });
               m.dragTo ({ x + boundary (2.0f), 14.0f });
               m.dragTo ({ x, 14.0f });
@@ -195,7 +187,7 @@ TEST_F (SequencerRow, GesturesGiveTheListAndOneEntryEach)
         auto& value = c.humanRow ? s.humanChordsState : s.robotChordsState;
         BWChordList before;
         for (const auto& b : c.before)
-            before.push_back (chordAt (b[0], b[1], b[2]));
+            before.push_back (voicedChord (b[0], b[1], b[2]));
         value.set (before, BWWriteFlags::notify);
         const auto history = entries();
 
@@ -220,7 +212,7 @@ TEST_F (SequencerRow, CapturedChordIsInsertedByALeftClickOnAnEmptyHumanColumn)
     EXPECT_TRUE (human.get().empty());
 
     captureChord (64);
-    const auto name = BWChord::getName (chordAt (0, 1, 64));
+    const auto name = BWChord::getName (voicedChord (0, 1, 64));
 
     // Between two columns, or with the right button: nothing.
     mouse.click ({ column (10) + 14.0f, 14.0f });
@@ -250,7 +242,7 @@ TEST_F (SequencerRow, InsertionIntoAFullHumanListAddsNothing)
 {
     BWChordList full;
     for (int i = 0; i < maxSequenceChords; ++i)
-        full.push_back (chordAt (40 + (i % 20), 1, i));
+        full.push_back (voicedChord (40 + (i % 20), 1, i));
     manager.sequencer.humanChordsState.set (full, BWWriteFlags::notify);
     captureChord (64);
 
@@ -374,7 +366,7 @@ TEST_F (SequencerRow, AnUndoDuringAHumanDragCancelsIt)
     ASSERT_EQ (entries(), 1u);
 
     uitest::DirectMouse mouse (*human);
-    mouse.press ({ rightEnd (chordAt (8, 4)) - 5.0f, 14.0f });
+    mouse.press ({ rightEnd (voicedChord (8, 4)) - 5.0f, 14.0f });
     mouse.dragTo ({ boundary (14.6f), 14.0f });
     manager.undoManager.undo();
     EXPECT_EQ (layoutOf (human->getChords()), (Layout { { 0, 4, 1 } }));
@@ -451,11 +443,11 @@ TEST_F (SequencerRow, PaintProbes)
     // Active range 4..23; length-1 chords carry no name, so their centres show the fill alone.
     manager.sequencer.activeRange.set ({ 4, 23 }, BWWriteFlags::notify);
     BWChordList robotList;
-    robotList.push_back (chordAt (5, 1, 1));        // inside
-    robotList.push_back (chordAt (1, 1, 2));        // outside
-    robotList.push_back (chordAt (7, 1, 3, true));  // locked
-    robotList.push_back (chordAt (20, 8, 4));       // straddles the range's end
-    robotList.push_back (chordAt (10, 1, 5));       // selected
+    robotList.push_back (voicedChord (5, 1, 1));        // inside
+    robotList.push_back (voicedChord (1, 1, 2));        // outside
+    robotList.push_back (voicedChord (7, 1, 3, true));  // locked
+    robotList.push_back (voicedChord (20, 8, 4));       // straddles the range's end
+    robotList.push_back (voicedChord (10, 1, 5));       // selected
     manager.sequencer.robotChordsState.set (robotList, BWWriteFlags::notify);
     manager.sequencer.humanChordsState.set (listOf ({ { 6, 1, 6 } }), BWWriteFlags::notify);
     manager.dice.adapter.selectRobotChord (4);
