@@ -27,12 +27,6 @@ protected:
 
     BWPresetController bar { manager, &list };
 };
-
-bool near (juce::Rectangle<float> r, float x, float y, float w, float h)
-{
-    return std::abs (r.getX() - x) < 0.01f && std::abs (r.getY() - y) < 0.01f && std::abs (r.getWidth() - w) < 0.01f
-        && std::abs (r.getHeight() - h) < 0.01f;
-}
 } // namespace
 
 TEST (PresetBarLayout, AtTheHeadersSizeAndClampedWhenTiny)
