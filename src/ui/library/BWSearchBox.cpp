@@ -26,15 +26,10 @@ BWSearchBoxLayout BWSearchBoxLayout::compute (int width, int height)
 
 BWSearchBox::BWSearchBox()
 {
+    setUpNameField (editor, juce::Colours::transparentBlack);
     editor.setJustification (juce::Justification::centredLeft);
     editor.setBorder ({ 0, 0, 0, 0 });
-    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    editor.setColour (juce::TextEditor::textColourId, palette[32]);
-    editor.setColour (juce::TextEditor::highlightColourId, palette[52]);
     editor.setColour (juce::CaretComponent::caretColourId, palette[54]);
-    editor.setInputFilter (new BWFileNameFilter (" -_()"), true);
     editor.onTextChange = [this] {
         repaint();
 
