@@ -345,6 +345,11 @@ bool BWPresetManager::savePreset (const juce::String& id, Tags tags)
     if (target == juce::File())
         return false;
 
+    // A tag outside the genres is stored as none, as it would be read back.
+    for (auto& tag : tags)
+        if (tag >= numGenres)
+            tag = 0;
+
     juce::XmlElement root (presetTag);
     manager.writeState (root, true);
     root.setAttribute ("t0", (int) tags[0]);

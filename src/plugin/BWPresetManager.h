@@ -94,7 +94,7 @@ public:
     // Stores the current model as user preset `id` with the given genre tags, replacing a
     // preset of that name. False, with nothing changed, for an empty or refused name, a name
     // taken by a factory preset or INIT, or a failed write (the old file then stays as it
-    // was).
+    // was). A tag outside the genres is written (and kept as current) as none.
     bool savePreset (const juce::String& id, Tags tags);
 
     // The genre tags of preset `id` (the root element's "t0".."t2"; a tag outside the genres

@@ -133,6 +133,18 @@ TEST_F (PresetFiles, SaveRefusesEmptyInitAndFactoryNames)
     EXPECT_TRUE (signals.events.empty());
 }
 
+TEST_F (PresetFiles, SaveWritesATagOutsideTheGenresAsNone)
+{
+    ASSERT_TRUE (library.savePreset ("UTagged", { 200, 68, 69 }));
+
+    const auto root = juce::parseXML (library.userFolder.getChildFile ("Tagged.bwp"));
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getStringAttribute ("t0"), "0");
+    EXPECT_EQ (root->getStringAttribute ("t1"), "68");
+    EXPECT_EQ (root->getStringAttribute ("t2"), "0");
+    EXPECT_EQ (library.currentTags, (BWPresetManager::Tags { 0, 68, 0 }));
+}
+
 TEST_F (PresetFiles, SaveWritesThePresetFileAndMakesItCurrent)
 {
     library.fastSlots[3] = "UMy Song";

@@ -11,6 +11,7 @@
 #include "ui/library/BWPresetList.h"
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -39,6 +40,13 @@ struct PopupRecorder : BWListener
 
     std::vector<Popup> popups;
 };
+
+// A rectangle computed in floating point is (x, y, w, h) within the tolerance.
+inline bool near (juce::Rectangle<float> r, float x, float y, float w, float h, float tolerance = 0.01f)
+{
+    return std::abs (r.getX() - x) < tolerance && std::abs (r.getY() - y) < tolerance
+        && std::abs (r.getWidth() - w) < tolerance && std::abs (r.getHeight() - h) < tolerance;
+}
 
 // A preset file as small as the library accepts, with its three tags.
 inline juce::String presetText (int t0, int t1, int t2)

@@ -765,9 +765,9 @@ TEST_F (PresetListTest, DragDescriptionAndImageText)
 TEST (PresetRowLayout, AtTheEditorsSizeAndClampedWhenNarrow)
 {
     const auto l = BWPresetRowLayout::compute (628, 636, 43, 11, false);
+    // The figures are given to one decimal.
     const auto near = [] (juce::Rectangle<float> r, float x, float y, float w, float h) {
-        return std::abs (r.getX() - x) < 0.05f && std::abs (r.getY() - y) < 0.05f && std::abs (r.getWidth() - w) < 0.05f
-            && std::abs (r.getHeight() - h) < 0.05f;
+        return librarytest::near (r, x, y, w, h, 0.05f);
     };
 
     EXPECT_TRUE (near (l.expand, 594.2f, 0, 30.8f, 43)) << l.expand.toString();

@@ -1,5 +1,7 @@
 #include "ui/library/BWFileNameFilter.h"
 
+#include "ui/kit/BWPalette.h"
+
 namespace
 {
 // Code points from U+00C0 up in the Unicode classes of spaces (Zs, Zl, Zp) and format
@@ -51,4 +53,14 @@ juce::String BWFileNameFilter::filter (const juce::String& text) const
 juce::String BWFileNameFilter::filterNewText (juce::TextEditor&, const juce::String& newInput)
 {
     return filter (newInput);
+}
+
+void setUpNameField (juce::TextEditor& editor, juce::Colour background)
+{
+    editor.setColour (juce::TextEditor::backgroundColourId, background);
+    editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    editor.setColour (juce::TextEditor::textColourId, palette[32]);
+    editor.setColour (juce::TextEditor::highlightColourId, palette[52]);
+    editor.setInputFilter (new BWFileNameFilter (" -_()"), true);
 }

@@ -20,3 +20,8 @@ public:
 
     const juce::String extraCharacters;
 };
+
+// The library's text fields that take a preset name or search text: no outline, light text,
+// the palette's selection colour, and this filter with " -_()" (owned by the editor). The
+// caller sets the background, justification and caret.
+void setUpNameField (juce::TextEditor& editor, juce::Colour background);

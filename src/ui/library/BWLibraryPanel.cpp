@@ -9,6 +9,10 @@ BWLibraryPanel::BWLibraryPanel (BWManager& m)
     addAndMakeVisible (presetList);
     addAndMakeVisible (closeButton);
     addChildComponent (savePresetPanel);
+    savePresetPanel.closeButton.onClick = [this] {
+        savePresetPanel.setVisible (false);
+        resized();
+    };
 }
 
 BWLibraryPanel::~BWLibraryPanel() = default;
@@ -27,12 +31,14 @@ void BWLibraryPanel::resized()
     // the search bar.
     const float W = (float) getWidth(), H = (float) getHeight();
     const float T = 0.10f * H, C = 0.37f * W, d = 0.0015f * W;
-    presetList.rowUnit = (int) (H - T);
-    presetList.setBounds (juce::roundToInt (C + 2.0f * d), juce::roundToInt (T), juce::roundToInt (W - C - 2.0f * d),
-                          juce::roundToInt (H - T));
+    auto column = juce::Rectangle<float> (C + 2.0f * d, T, W - C - 2.0f * d, H - T);
+    presetList.rowUnit = (int) column.getHeight();
 
+    // The form, when shown, takes the top of the column and the list the rest.
     if (savePresetPanel.isVisible())
-        savePresetPanel.setBounds (presetList.getBounds().withHeight (presetList.getHeight() / 5));
+        savePresetPanel.setBounds (column.removeFromTop (0.21f * H).toNearestInt());
+
+    presetList.setBounds (column.toNearestInt());
 }
 
 void BWLibraryPanel::refresh (bool keepSelection)
@@ -44,6 +50,10 @@ void BWLibraryPanel::refresh (bool keepSelection)
 void BWLibraryPanel::showSavePresetPanel (bool show)
 {
     showSavePresetPanelCalls.push_back (show);
+
+    if (show)
+        savePresetPanel.fillFromCurrentPreset();
+
     savePresetPanel.setVisible (show);
     resized();
 }

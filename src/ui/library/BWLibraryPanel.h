@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/library/BWPresetList.h"
+#include "ui/library/BWSavePresetPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,7 +30,7 @@ public:
     BWManager& manager;
     BWPresetList presetList;
     juce::TextButton closeButton { "X" };
-    juce::Component savePresetPanel;
+    BWSavePresetPanel savePresetPanel { manager, &presetList };
 
     std::vector<bool> refreshCalls;
     std::vector<bool> showSavePresetPanelCalls;

@@ -49,14 +49,9 @@ PresetComponent::PresetComponent (PresetItem* owner)
 
     if (! item.isFactory)
     {
+        setUpNameField (nameEditor, palette[55]);
         nameEditor.setJustification (juce::Justification::centredLeft);
-        nameEditor.setColour (juce::TextEditor::backgroundColourId, palette[55]);
-        nameEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-        nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-        nameEditor.setColour (juce::TextEditor::textColourId, palette[32]);
-        nameEditor.setColour (juce::TextEditor::highlightColourId, palette[52]);
         nameEditor.setColour (juce::TextEditor::highlightedTextColourId, palette[32]);
-        nameEditor.setInputFilter (new BWFileNameFilter (" -_()"), true);
         nameEditor.onReturnKey = [this] { commitRename(); };
         nameEditor.onEscapeKey = [this] { cancelRename(); };
         nameEditor.onFocusLost = [this] {
