@@ -114,6 +114,13 @@ int chordAt (const BWMidiExportStepTable& table, const BWChordList& chords, int 
     return k < (int) chords.size() ? k : BWRenderer::noChord;
 }
 
+// The file lasts to its end tick even when it ends in rests: a clip dragged into a track
+// loops at its full length, not at its last note. Added after every other event there.
+void endTrackAt (juce::MidiMessageSequence& sequence, double tick)
+{
+    addAt (sequence, juce::MidiMessage::endOfTrack(), tick);
+}
+
 void addTempo (juce::MidiMessageSequence& sequence, double bpm)
 {
     addAt (sequence, juce::MidiMessage::tempoMetaEvent (midiExportTempo (bpm)), 0.0);
@@ -328,6 +335,7 @@ juce::MidiMessageSequence renderSequenceExport (BWManager& manager)
 
     // Added last, so it follows any note events at tick 0.
     addTempo (context.sequence, manager.renderer.bpm.get());
+    endTrackAt (context.sequence, end);
     return std::move (context.sequence);
 }
 
@@ -422,6 +430,7 @@ std::optional<juce::MidiMessageSequence> renderChordExport (BWManager& manager)
         flushExportNotes (counters, sequence, group, i);
 
     releaseGroup (counters, sequence, group, length);
+    endTrackAt (sequence, length);
     return sequence;
 }
 

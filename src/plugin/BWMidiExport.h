@@ -66,8 +66,9 @@ void renderExportStep (BWMidiExportContext& context, const BWChordList& chords,
 void flushExportNotes (BWMidiExportNoteCounters& counters, juce::MidiMessageSequence& sequence,
                        BWRenderer::VoiceGroup& group, int tick);
 
-// The rendered events of each export, as they go into the file (times in ticks). The chord
-// export has nothing to render without a captured chord.
+// The rendered events of each export, as they go into the file (times in ticks), closed by
+// an end-of-track event at the export's end tick. The chord export has nothing to render
+// without a captured chord.
 juce::MidiMessageSequence renderSequenceExport (BWManager& manager);
 std::optional<juce::MidiMessageSequence> renderChordExport (BWManager& manager);
 
