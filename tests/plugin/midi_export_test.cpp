@@ -679,7 +679,9 @@ TEST_F (MidiExport, PrivateFolderIsMadeOwnerOnly)
     EXPECT_EQ (info.st_mode & 07777, 0700u);
 }
 
-TEST_F (MidiExport, UnsafePrivateFolderGivesNoFile)
+// The usual folder's name is predictable: another user may have taken it. Exports then go
+// to a fresh private folder beside it; only when no private folder can be had is there no file.
+TEST_F (MidiExport, UnsafePrivateFolderIsNeverWrittenAndExportsGoElsewhere)
 {
     const auto folder = privateFolder();
     const auto path = folder.getFullPathName();
@@ -735,8 +737,30 @@ TEST_F (MidiExport, UnsafePrivateFolderGivesNoFile)
                 break;
         }
 
-        EXPECT_EQ (exportSequenceMidiFile (m), juce::File());
-        EXPECT_EQ (exportChordMidiFile (m), juce::File());
+        const auto sequenceFile = exportSequenceMidiFile (m);
+        const auto chordFile = exportChordMidiFile (m);
+
+        if (c.plant == Plant::folderAtName || c.plant == Plant::missingRoot)
+        {
+            EXPECT_EQ (sequenceFile, juce::File());
+            EXPECT_EQ (chordFile, juce::File());
+        }
+        else
+        {
+            for (const auto& written : { sequenceFile, chordFile })
+            {
+                ASSERT_TRUE (written.existsAsFile());
+                EXPECT_TRUE (readExport (written).ok);
+                const auto into = written.getParentDirectory();
+                EXPECT_EQ (into.getParentDirectory(), root);
+                EXPECT_NE (into, folder);
+                struct stat info {};
+                ASSERT_EQ (::lstat (into.getFullPathName().toRawUTF8(), &info), 0);
+                EXPECT_TRUE (S_ISDIR (info.st_mode));
+                EXPECT_EQ (info.st_mode & 07777, 0700u);
+                EXPECT_EQ (info.st_uid, ::geteuid());
+            }
+        }
 
         if (c.plant == Plant::folderAtName)
         {
