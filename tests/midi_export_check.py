@@ -3,7 +3,8 @@
 
 Runs the export tests of the given test executable with TUNEHIVE_EXPORT_FIXTURES pointing at
 a fresh folder; each test leaves its files there with what it expects of them ("name.mid" and
-"name.txt": a "tempo N" line, then one "note start end" line per note). Every file must read
+"name.txt": a "tempo N" line, an "end N" line where the track must end at tick N, then one
+"note start end" line per note). Every file must read
 as a type-0 file with one track at 960 ticks per beat, one tempo event at tick 0, channel-1
 note messages only, every note ended, and the expected notes.
 
@@ -30,6 +31,7 @@ EXPECTED_FIXTURES = {
     "chord_arp_up_down", "chord_arp_up", "chord_timing_step", "chord_timing_quarter",
     "chord_timing_short_step", "chord_timing_offset", "chord_timing_nan_bpm", "chord_timing_capped",
     "chord_synced_half", "chord_synced_capped",
+    "sequence_two_bars_rest", "sequence_range_rest", "sequence_all_rest", "chord_silent_step",
 }
 
 
@@ -38,11 +40,15 @@ def read_expected(path):
         lines = [line.split() for line in f if line.strip()]
     assert lines[0][0] == "tempo", path
     tempo = int(lines[0][1])
+    end = None
+    if len(lines) > 1 and lines[1][0] == "end":
+        end = int(lines[1][1])
+        lines = lines[1:]
     notes = sorted((int(n), int(s), int(e)) for n, s, e in lines[1:])
-    return tempo, notes
+    return tempo, notes, end
 
 
-def check_file(path, tempo, expected):
+def check_file(path, tempo, expected, end=None):
     problems = []
     mid = mido.MidiFile(path)
     if mid.type != 0:
@@ -57,8 +63,11 @@ def check_file(path, tempo, expected):
     tempos = []
     open_notes = {}
     notes = []
+    end_of_track = None
     for msg in mid.tracks[0]:
         tick += msg.time
+        if msg.type == "end_of_track":
+            end_of_track = tick
         if msg.is_meta:
             if msg.type == "set_tempo":
                 tempos.append((tick, msg.tempo))
@@ -82,6 +91,8 @@ def check_file(path, tempo, expected):
             problems.append(f"note {note} struck at {start} never ends")
     if tempos != [(0, tempo)]:
         problems.append(f"tempo events {tempos}, expected [(0, {tempo})]")
+    if end is not None and end_of_track != end:
+        problems.append(f"the track ends at {end_of_track}, expected {end}")
     if sorted(notes) != expected:
         problems.append(f"notes {sorted(notes)}, expected {expected}")
     return problems
@@ -109,8 +120,8 @@ def main():
 
         failures = 0
         for name in sorted(names):
-            tempo, expected = read_expected(os.path.join(folder, name + ".txt"))
-            problems = check_file(os.path.join(folder, name + ".mid"), tempo, expected)
+            tempo, expected, end = read_expected(os.path.join(folder, name + ".txt"))
+            problems = check_file(os.path.join(folder, name + ".mid"), tempo, expected, end)
             status = "ok" if not problems else "FAILED"
             print(f"{name}: {status} ({len(expected)} notes)")
             for p in problems:

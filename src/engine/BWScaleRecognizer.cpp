@@ -108,23 +108,27 @@ bool BWScaleRecognizer::isSupported (const juce::URL& url) const
     if (! file.existsAsFile())
         return false;
 
-    const auto extension = file.getFileExtension().toLowerCase();
+    auto extension = file.getFileExtension().toLowerCase();
 
     if (extension == ".mid" || extension == ".midi")
         return true;
+
+    // Ogg Vorbis audio is also named ".oga"; the reader is chosen by the file's contents.
+    if (extension == ".oga")
+        extension = ".ogg";
 
     return extension.isNotEmpty() && formatManager.findFormatForFileExtension (extension) != nullptr;
 }
 
 void BWScaleRecognizer::recognize (const juce::URL& url)
 {
-    stopRequested.store (false, std::memory_order_release);
-
     // The previous analysis runs to its end first. busy is raised only after it: raised
     // before, the previous analysis's own "busy = false" would land on top of it and leave
-    // busy false while this analysis runs.
+    // busy false while this analysis runs. A stop asked of it holds until it has ended.
     if (analysisThread.joinable())
         analysisThread.join();
+
+    stopRequested.store (false, std::memory_order_release);
 
     busy.set (true, BWWriteFlags::notify);
 
@@ -233,7 +237,7 @@ BWScaleRecognizer::Histogram BWScaleRecognizer::computeHistogram (const juce::UR
         return {};
 
     if (extension == ".mid" || extension == ".midi")
-        return midiHistogram (*stream);
+        return midiHistogram (*stream, &stopRequested);
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (std::move (stream)));
 
@@ -246,19 +250,42 @@ BWScaleRecognizer::Histogram BWScaleRecognizer::computeHistogram (const juce::UR
     return audioHistogram (*reader);
 }
 
-BWScaleRecognizer::Histogram BWScaleRecognizer::midiHistogram (juce::InputStream& stream)
+BWScaleRecognizer::Histogram BWScaleRecognizer::midiHistogram (juce::InputStream& stream, const std::atomic<bool>* stop)
 {
     Histogram h {};
     juce::MidiFile midiFile;
+    const auto stopped = [stop] { return stop != nullptr && stop->load (std::memory_order_acquire); };
 
-    if (! midiFile.readFrom (stream))
+    const auto length = stream.getTotalLength();
+    if (length < 0 || length > maxMidiFileBytes)
         return h;
 
-    for (int t = 0; t < midiFile.getNumTracks(); ++t)
+    // Only note-ons are counted, so note-offs are not paired with them: the pairing takes
+    // time quadratic in the notes struck again without an end, and a file can hold millions.
+    if (! midiFile.readFrom (stream, false))
+        return h;
+
+    constexpr int eventsBetweenStopChecks = 4096;
+    int sinceCheck = 0;
+
+    for (int t = 0; t < midiFile.getNumTracks() && ! stopped(); ++t)
+    {
         if (const auto* track = midiFile.getTrack (t))
+        {
             for (const auto* event : *track)
+            {
+                if (++sinceCheck == eventsBetweenStopChecks)
+                {
+                    sinceCheck = 0;
+                    if (stopped())
+                        return {};
+                }
+
                 if (event->message.isNoteOn (false)) // a note-on of velocity 0 is a note-off
                     h[static_cast<std::size_t> (event->message.getNoteNumber() % 12)] += 1.0f;
+            }
+        }
+    }
 
     return h;
 }
@@ -292,6 +319,20 @@ BWScaleRecognizer::Histogram BWScaleRecognizer::audioHistogram (juce::AudioForma
     int ringStart = 0;
     bool haveFrame = false;
 
+    // The level threshold depends on the loudest frame, known only at the end: each frame's
+    // peaks are kept with its level and summed afterwards, in frame order, so a loud file
+    // sums exactly the frames and values it always did.
+    struct FramePeaks
+    {
+        double level;
+        int count;
+        std::array<std::uint8_t, peaksPerFrame> pitchClass;
+        std::array<float, peaksPerFrame> weight;
+    };
+    std::vector<FramePeaks> frames;
+    frames.reserve (static_cast<std::size_t> (std::min<juce::int64> (length / hopSize + 1, 1 << 20)));
+    double loudest = 0.0;
+
     for (juce::int64 pos = 0; pos < length && ! isStopRequested(); pos += hopSize)
     {
         writeProgress (static_cast<float> (pos) / static_cast<float> (length));
@@ -323,8 +364,13 @@ BWScaleRecognizer::Histogram BWScaleRecognizer::audioHistogram (juce::AudioForma
         squares.add (ring.data() + ringStart, tail);
         squares.add (ring.data(), ringStart);
 
-        if (std::sqrt (squares.total() / n) < static_cast<double> (levelThreshold))
+        const double level = std::sqrt (squares.total() / n);
+
+        // Louder than the fixed threshold or not, a frame of silence holds nothing.
+        if (! (level > 0.0))
             continue;
+
+        loudest = std::max (loudest, level);
 
         juce::FloatVectorOperations::multiply (spectrum.data(), ring.data() + ringStart, window.data(), tail);
         juce::FloatVectorOperations::multiply (spectrum.data() + tail, ring.data(), window.data() + tail, ringStart);
@@ -380,6 +426,8 @@ BWScaleRecognizer::Histogram BWScaleRecognizer::audioHistogram (juce::AudioForma
             numPeaks = std::min (numPeaks + 1, peaksPerFrame);
         }
 
+        FramePeaks frame { level, 0, {}, {} };
+
         for (int p = 0; p < numPeaks; ++p)
         {
             const float f = peaks[static_cast<std::size_t> (p)].frequency;
@@ -390,9 +438,20 @@ BWScaleRecognizer::Histogram BWScaleRecognizer::audioHistogram (juce::AudioForma
 
             const float fn = concertA * std::pow (2.0f, (note - 69.0f) / 12.0f);
             const float g = f > fn ? fn * semitoneRatio : fn / semitoneRatio;
-            h[static_cast<std::size_t> (static_cast<int> (note) % 12)] += std::abs ((g - f) / (g - fn));
+            const auto k = static_cast<std::size_t> (frame.count++);
+            frame.pitchClass[k] = static_cast<std::uint8_t> (static_cast<int> (note) % 12);
+            frame.weight[k] = std::abs ((g - f) / (g - fn));
         }
+
+        frames.push_back (frame);
     }
+
+    const double threshold = std::min (static_cast<double> (levelThreshold), 0.5 * loudest);
+
+    for (const auto& frame : frames)
+        if (! (frame.level < threshold))
+            for (int p = 0; p < frame.count; ++p)
+                h[frame.pitchClass[static_cast<std::size_t> (p)]] += frame.weight[static_cast<std::size_t> (p)];
 
     return h;
 }
@@ -434,8 +493,18 @@ std::vector<BWScaleRecognizer::DetectedScale> BWScaleRecognizer::rankScales (con
     std::vector<DetectedScale> ranked;
 
     for (const auto& [distance, mask] : byDistance)
+    {
+        // The pairs of one mask share their distance. Its root's weight breaks the tie, so a
+        // relative minor whose tonic the file dwells on comes before the major of the same
+        // notes; the stable sort keeps scale order among equal weights.
+        const auto first = ranked.size();
         for (const auto& e : scaleMasks.at (mask))
             ranked.push_back ({ e.scale, e.root, distance });
+
+        std::stable_sort (ranked.begin() + (std::ptrdiff_t) first, ranked.end(),
+                          [&histogram] (const DetectedScale& a, const DetectedScale& b)
+                          { return histogram[(std::size_t) a.root] > histogram[(std::size_t) b.root]; });
+    }
 
     return ranked;
 }

@@ -55,7 +55,8 @@ public:
     };
 
     // Analysis constants: frame length (an FFT of order 14), hop, RMS level below which a
-    // frame is skipped, spectral peaks taken per frame.
+    // frame is skipped (or half the loudest frame's level, when that is lower, so a quiet
+    // recording is heard too), spectral peaks taken per frame.
     static constexpr int fftOrder = 14;
     static constexpr int frameSize = 1 << fftOrder;
     static constexpr int hopSize = 128;
@@ -72,7 +73,8 @@ public:
     bool isSupported (const juce::URL& url) const;
 
     // Starts an analysis of the file; its end is reported through finished or failed. A
-    // previous analysis is first run to its end (this call waits for it). Never throws: when
+    // previous analysis is first run to its end (this call waits for it); one asked to stop
+    // stops first. Never throws: when
     // no thread can be started, busy goes back to false and failed is emitted.
     void recognize (const juce::URL& url);
 
@@ -84,8 +86,13 @@ public:
     Histogram computeHistogram (const juce::URL& url);
 
     // Counts the note-ons (velocity above 0, any channel) of a Standard MIDI File by pitch
-    // class. A stream that is not a readable MIDI file gives all zeros.
-    static Histogram midiHistogram (juce::InputStream& stream);
+    // class. A stream that is not a readable MIDI file, or one longer than maxMidiFileBytes,
+    // gives all zeros. With a stop flag, a raised flag ends the count between tracks and
+    // every few thousand events.
+    static Histogram midiHistogram (juce::InputStream& stream, const std::atomic<bool>* stop = nullptr);
+
+    // No Standard MIDI File a musician drops is this long; a longer one is not analysed.
+    static constexpr juce::int64 maxMidiFileBytes = 16 * 1024 * 1024;
 
     // Sums the spectral peaks of channel 0 of the reader's audio by pitch class. A reader
     // without a channel or without a finite, positive sample rate gives all zeros.
@@ -93,7 +100,8 @@ public:
 
     // The candidates for a histogram whose largest entry is at least 1, best first: the masks
     // ordered by distance, one mask per distance (the smaller mask wins a tie), each with all
-    // of its (scale, root) pairs.
+    // of its (scale, root) pairs: the pair whose root weighs most in the histogram first,
+    // then in scale order.
     std::vector<DetectedScale> rankScales (const Histogram& histogram) const;
 
     bool isStopRequested() const noexcept { return stopRequested.load (std::memory_order_acquire); }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -114,6 +116,13 @@ int chordAt (const BWMidiExportStepTable& table, const BWChordList& chords, int 
     return k < (int) chords.size() ? k : BWRenderer::noChord;
 }
 
+// The file lasts to its end tick even when it ends in rests: a clip dragged into a track
+// loops at its full length, not at its last note. Added after every other event there.
+void endTrackAt (juce::MidiMessageSequence& sequence, double tick)
+{
+    addAt (sequence, juce::MidiMessage::endOfTrack(), tick);
+}
+
 void addTempo (juce::MidiMessageSequence& sequence, double bpm)
 {
     addAt (sequence, juce::MidiMessage::tempoMetaEvent (midiExportTempo (bpm)), 0.0);
@@ -134,12 +143,33 @@ bool writeMidiFile (const juce::File& file, const juce::MidiMessageSequence& seq
                                             { return midiFile.writeTo (out, 0); });
 }
 
-// The private folder "tunehive-<uid>" under root, made when missing. Only a real folder
-// (not a link) that this user owns and that nobody else may enter is used.
+// Whether the folder at path is a real folder (not a link) that this user owns and nobody
+// else may enter. One made just now (created) may have lost bits to the umask and is
+// repaired; one found is taken as it is.
+bool isPrivateFolder (const juce::String& path, bool created)
+{
+    // Checked through a descriptor that refuses a link at the last component, so the checks
+    // and any repair apply to the folder itself.
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    struct stat info {};
+    bool usable = ::fstat (fd, &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::geteuid();
+
+    if (usable && created && (info.st_mode & 07777) != 0700)
+        usable = ::fchmod (fd, 0700) == 0 && ::fstat (fd, &info) == 0;
+
+    usable = usable && (info.st_mode & 07777) == 0700;
+    ::close (fd);
+    return usable;
+}
+
+// The private folder "tunehive-<uid>" under root, made when missing.
 juce::File privateExportFolder (const juce::File& root)
 {
-    const auto uid = ::geteuid();
-    const auto folder = root.getChildFile ("tunehive-" + juce::String ((juce::uint64) uid));
+    const auto folder = root.getChildFile ("tunehive-" + juce::String ((juce::uint64) ::geteuid()));
     const auto path = folder.getFullPathName();
 
     const bool created = ::mkdir (path.toRawUTF8(), 0700) == 0;
@@ -147,24 +177,29 @@ juce::File privateExportFolder (const juce::File& root)
     if (! created && errno != EEXIST)
         return {};
 
-    // Checked through a descriptor that refuses a link at the last component, so the checks
-    // and any repair apply to the folder itself.
-    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return isPrivateFolder (path, created) ? folder : juce::File();
+}
 
-    if (fd < 0)
+// The usual folder's name is known to every user of the machine: another may have taken it
+// (made it, opened it up, or put a link there). Exports then go to a folder with a name
+// nobody could guess, made once per root and kept while it stays private. Message thread.
+juce::File fallbackExportFolder (const juce::File& root)
+{
+    static juce::File madeUnder, made;
+
+    if (madeUnder == root && made != juce::File() && isPrivateFolder (made.getFullPathName(), false))
+        return made;
+
+    const auto pattern = root.getChildFile ("tunehive-" + juce::String ((juce::uint64) ::geteuid()) + "-XXXXXX")
+                             .getFullPathName();
+    std::vector<char> buffer (pattern.toRawUTF8(), pattern.toRawUTF8() + pattern.getNumBytesAsUTF8() + 1);
+
+    if (::mkdtemp (buffer.data()) == nullptr || ! isPrivateFolder (juce::String::fromUTF8 (buffer.data()), true))
         return {};
 
-    struct stat info {};
-    bool usable = ::fstat (fd, &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == uid;
-
-    // A folder made just now may have lost bits to the umask; one found is taken as it is.
-    if (usable && created && (info.st_mode & 07777) != 0700)
-        usable = ::fchmod (fd, 0700) == 0 && ::fstat (fd, &info) == 0;
-
-    usable = usable && (info.st_mode & 07777) == 0700;
-    ::close (fd);
-
-    return usable ? folder : juce::File();
+    madeUnder = root;
+    made = juce::File (juce::String::fromUTF8 (buffer.data()));
+    return made;
 }
 } // namespace
 
@@ -184,7 +219,10 @@ juce::File getMidiExportFile()
 {
     const auto root = temporaryRootSeam() != juce::File() ? temporaryRootSeam()
                                                          : juce::File::getSpecialLocation (juce::File::tempDirectory);
-    const auto folder = privateExportFolder (root);
+    auto folder = privateExportFolder (root);
+
+    if (folder == juce::File())
+        folder = fallbackExportFolder (root);
 
     if (folder == juce::File())
         return {};
@@ -328,6 +366,7 @@ juce::MidiMessageSequence renderSequenceExport (BWManager& manager)
 
     // Added last, so it follows any note events at tick 0.
     addTempo (context.sequence, manager.renderer.bpm.get());
+    endTrackAt (context.sequence, end);
     return std::move (context.sequence);
 }
 
@@ -422,6 +461,7 @@ std::optional<juce::MidiMessageSequence> renderChordExport (BWManager& manager)
         flushExportNotes (counters, sequence, group, i);
 
     releaseGroup (counters, sequence, group, length);
+    endTrackAt (sequence, length);
     return sequence;
 }
 

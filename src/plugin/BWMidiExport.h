@@ -50,9 +50,10 @@ int midiExportTempo (double bpm) noexcept;
 
 // The file both exports write: "tunehive_%Y-%m-%d_%H-%M.mid" (local time) inside the private
 // folder "tunehive-<uid>" of the temporary folder, created with mode 0700 when missing. Two
-// exports in the same minute share the name. An empty File when the private folder is not a
-// real folder owned by this user with mode 0700 (a link, someone else's, opened up), or
-// cannot be made: the export then gives up rather than write where others can reach.
+// exports in the same minute share the name. When that folder is not a real folder owned by
+// this user with mode 0700 (a link, someone else's, opened up), the file goes into a private
+// folder of an unguessable name made by mkdtemp beside it instead. An empty File only when
+// neither can be had: the export then gives up rather than write where others can reach.
 juce::File getMidiExportFile();
 
 // The chord changes at the start of the context's step for one list: the chord that ended
@@ -66,8 +67,9 @@ void renderExportStep (BWMidiExportContext& context, const BWChordList& chords,
 void flushExportNotes (BWMidiExportNoteCounters& counters, juce::MidiMessageSequence& sequence,
                        BWRenderer::VoiceGroup& group, int tick);
 
-// The rendered events of each export, as they go into the file (times in ticks). The chord
-// export has nothing to render without a captured chord.
+// The rendered events of each export, as they go into the file (times in ticks), closed by
+// an end-of-track event at the export's end tick. The chord export has nothing to render
+// without a captured chord.
 juce::MidiMessageSequence renderSequenceExport (BWManager& manager);
 std::optional<juce::MidiMessageSequence> renderChordExport (BWManager& manager);
 

@@ -241,8 +241,9 @@ TEST (RecogniserMidi, FilesGiveTheirCandidatesOrFail)
     const std::vector<MidiCase> cases {
         { "white keys", { { 60, 100 }, { 62, 100 }, { 64, 100 }, { 65, 100 }, { 67, 100 }, { 69, 100 }, { 71, 100 } },
           { { 1, 0 }, { 2, 9 }, { 10, 2 }, { 11, 7 } }, 0.0f, 101, {} },
-        // F, C and G major tie at 4/49; only F major's mask (the smallest) survives.
-        { "C E G", { { 60, 90 }, { 64, 90 }, { 67, 90 } }, { { 1, 5 }, { 2, 2 }, { 10, 7 } }, 4.0f / 49.0f, 75,
+        // F, C and G major tie at 4/49; only F major's mask (the smallest) survives. Its keys
+        // on a root the file plays (G dorian, C mixolydian, E locrian) come first.
+        { "C E G", { { 60, 90 }, { 64, 90 }, { 67, 90 } }, { { 10, 7 }, { 11, 0 }, { 14, 4 } }, 4.0f / 49.0f, 75,
           { { 1, 0 }, { 1, 7 } } },
         { "velocity 0 only", { { 60, 0 }, { 64, 0 }, { 67, 0 } }, {}, 0.0f, 0, {} },
     };
@@ -685,3 +686,159 @@ TEST (RecogniserSlidingWindow, ReadsEachSampleOnceAndMatchesFrameByFrameReading)
     }
 }
 } // namespace
+
+//==============================================================================
+namespace
+{
+// A type 0 file whose one track strikes note 60 and then strikes it again `repeats` times,
+// one tick apart, in running status, and never ends it.
+juce::MemoryBlock noteOffFreeMidi (int repeats)
+{
+    juce::MemoryOutputStream track;
+    track.writeByte (0);
+    track.writeByte ((char) 0x90);
+    track.writeByte (60);
+    track.writeByte (100);
+    for (int i = 0; i < repeats; ++i)
+    {
+        track.writeByte (1);
+        track.writeByte (60);
+        track.writeByte (100);
+    }
+    for (const int b : { 0, 0xff, 0x2f, 0 })
+        track.writeByte ((char) b);
+
+    juce::MemoryOutputStream file;
+    file.write ("MThd", 4);
+    file.writeIntBigEndian (6);
+    file.writeShortBigEndian (0);
+    file.writeShortBigEndian (1);
+    file.writeShortBigEndian (960);
+    file.write ("MTrk", 4);
+    file.writeIntBigEndian ((int) track.getDataSize());
+    file.write (track.getData(), track.getDataSize());
+    return file.getMemoryBlock();
+}
+} // namespace
+
+// Files a musician may drop that once hung the analysis, were refused or were misnamed.
+TEST (RecogniserMidi, NoteOffFreeOversizedAndStoppedFiles)
+{
+    const int repeats = 300000;
+    const auto noteOffFree = noteOffFreeMidi (repeats);
+
+    // Every strike is counted, and the file reads without pairing the strikes with ends.
+    {
+        juce::MemoryInputStream stream (noteOffFree, false);
+        const auto h = Recogniser::midiHistogram (stream);
+        EXPECT_EQ (h[0], (float) (repeats + 1));
+    }
+
+    // A stop asked for meanwhile ends the count: nothing is reported from it.
+    {
+        std::atomic<bool> stop { true };
+        juce::MemoryInputStream stream (noteOffFree, false);
+        EXPECT_EQ (Recogniser::midiHistogram (stream, &stop), Histogram {});
+    }
+
+    // Over the size cap, however well formed, the file is not read at all.
+    {
+        juce::MemoryBlock oversized (noteOffFreeMidi (10));
+        oversized.setSize ((size_t) Recogniser::maxMidiFileBytes + 1, true);
+        juce::MemoryInputStream stream (oversized, false);
+        EXPECT_EQ (Recogniser::midiHistogram (stream), Histogram {});
+    }
+
+    // Through the recogniser: the note-off-free file is analysed, the oversized one fails.
+    FixtureFolder fixtures;
+    const auto file = fixtures.file ("held.mid");
+    ASSERT_TRUE (file.replaceWithData (noteOffFree.getData(), noteOffFree.getSize()));
+    const auto big = fixtures.file ("big.mid");
+    {
+        auto data = noteOffFreeMidi (10);
+        data.setSize ((size_t) Recogniser::maxMidiFileBytes + 1, true);
+        ASSERT_TRUE (big.replaceWithData (data.getData(), data.getSize()));
+    }
+
+    Recogniser r;
+    Observer o (r);
+    recogniseFile (r, o, file);
+    EXPECT_EQ (o.finished, 1);
+    EXPECT_FALSE (r.results.empty());
+    recogniseFile (r, o, big);
+    EXPECT_EQ (o.failed, 1);
+}
+
+// Keys that share their notes with another come in the order of how much the file dwells on
+// their tonic: a progression in A minor is named A minor, not C major.
+TEST (RecogniserMidi, TiedKeysComeByTheWeightOfTheirTonic)
+{
+    FixtureFolder fixtures;
+    const auto file = fixtures.file ("a-minor.mid");
+    // Am, Dm, Em, Am, with the tonic in the bass and on top.
+    writeMidi (file, { { 57, 90 }, { 60, 90 }, { 64, 90 }, { 69, 90 }, { 62, 90 }, { 65, 90 }, { 69, 90 },
+                       { 64, 90 }, { 67, 90 }, { 71, 90 }, { 57, 90 }, { 60, 90 }, { 64, 90 }, { 69, 90 } });
+
+    Recogniser r;
+    Observer o (r);
+    recogniseFile (r, o, file);
+    ASSERT_EQ (o.finished, 1);
+    ASSERT_FALSE (r.results.empty());
+    EXPECT_EQ (r.results[0].root, 9);
+    EXPECT_TRUE (r.results[0].scale == 2 || r.results[0].scale == 3) << r.results[0].scale;
+
+    // Only the order within a tie changes: distances still never decrease.
+    for (std::size_t i = 1; i < r.results.size(); ++i)
+        EXPECT_LE (r.results[i - 1].distance, r.results[i].distance);
+}
+
+#if JUCE_USE_OGGVORBIS
+// Ogg Vorbis audio is also named ".oga": accepted, and analysed like ".ogg".
+TEST (RecogniserFiles, OgaFilesAreAcceptedAndAnalysed)
+{
+    FixtureFolder fixtures;
+    const auto file = fixtures.file ("tone.oga");
+    juce::OggVorbisAudioFormat ogg;
+    writeAudio (file, ogg, 44100.0, 1, 44100, sine (440.0, 44100.0, 0.8f));
+
+    Recogniser r;
+    EXPECT_TRUE (r.isSupported (juce::URL (file)));
+    Observer o (r);
+    recogniseFile (r, o, file);
+    EXPECT_EQ (o.finished, 1);
+    EXPECT_FALSE (r.results.empty());
+}
+#endif
+
+// A quiet recording is analysed by its own loudest frames; digital silence still fails, and a
+// loud file is judged by the fixed level as before (the sliding-window test pins its numbers).
+TEST (RecogniserAudio, QuietRecordingsAreHeard)
+{
+    FixtureFolder fixtures;
+    juce::WavAudioFormat wav;
+    constexpr double rate = 44100.0;
+
+    // C, F, G and C major triads, half a second each, at about -26 dBFS (a frame level near
+    // 0.03, far below the fixed threshold).
+    const std::vector<std::vector<double>> chords { { 261.63, 329.63, 392.0 }, { 349.23, 440.0, 523.25 },
+                                                    { 392.0, 493.88, 587.33 }, { 261.63, 329.63, 392.0 } };
+    const auto quiet = fixtures.file ("quiet.wav");
+    writeAudio (quiet, wav, rate, 1, 4 * 22050, [&chords] (int, juce::int64 i)
+                {
+                    const auto& chord = chords[(std::size_t) std::min<juce::int64> (i / 22050, 3)];
+                    double v = 0.0;
+                    for (const double f : chord)
+                        v += std::sin (twoPi * f * (double) i / rate);
+                    return (float) (0.017 * v);
+                });
+
+    Recogniser r;
+    Observer o (r);
+    recogniseFile (r, o, quiet);
+    ASSERT_EQ (o.finished, 1);
+    ASSERT_GE (r.results.size(), 3u);
+    bool cMajorAmongFirstThree = false;
+    for (std::size_t i = 0; i < 3; ++i)
+        cMajorAmongFirstThree = cMajorAmongFirstThree || (r.results[i].scale == 1 && r.results[i].root == 0);
+    EXPECT_TRUE (cMajorAmongFirstThree);
+}

@@ -53,6 +53,8 @@ struct ReadBack
     int unendedNotes = 0; // note-ons never ended
     bool channelOneOnly = true; // every channel message 0x90 n v (v > 0) or 0x80 n 0
     int lastTick = 0;
+    // Where the end-of-track event sits.
+    int endTick = -1;
 };
 
 bool parseTrack (const juce::uint8* data, size_t size, ReadBack& r)
@@ -102,7 +104,10 @@ bool parseTrack (const juce::uint8* data, size_t size, ReadBack& r)
                 return false;
             p += length;
             if (type == 0x2F)
+            {
+                r.endTick = tick;
                 return p == size;
+            }
             r.events.push_back (juce::MidiMessage (data + start, (int) (p - start), (double) tick));
             continue;
         }
@@ -232,7 +237,8 @@ bool containsBytes (const juce::MemoryBlock& block, std::initializer_list<int> b
 
 // With TUNEHIVE_EXPORT_FIXTURES set, the file and what this test expects of it are left in
 // that folder for the independent reader (tests/midi_export_check.py).
-void keepFixture (const juce::String& name, const juce::File& file, std::vector<Note> expected, int tempo)
+void keepFixture (const juce::String& name, const juce::File& file, std::vector<Note> expected, int tempo,
+                  int endTick = -1)
 {
     const char* folderName = std::getenv ("TUNEHIVE_EXPORT_FIXTURES");
 
@@ -245,6 +251,8 @@ void keepFixture (const juce::String& name, const juce::File& file, std::vector<
 
     std::sort (expected.begin(), expected.end());
     juce::String text = "tempo " + juce::String (tempo) + "\n";
+    if (endTick >= 0)
+        text << "end " << endTick << "\n";
     for (const auto& n : expected)
         text << n.note << " " << n.start << " " << n.end << "\n";
 
@@ -671,7 +679,9 @@ TEST_F (MidiExport, PrivateFolderIsMadeOwnerOnly)
     EXPECT_EQ (info.st_mode & 07777, 0700u);
 }
 
-TEST_F (MidiExport, UnsafePrivateFolderGivesNoFile)
+// The usual folder's name is predictable: another user may have taken it. Exports then go
+// to a fresh private folder beside it; only when no private folder can be had is there no file.
+TEST_F (MidiExport, UnsafePrivateFolderIsNeverWrittenAndExportsGoElsewhere)
 {
     const auto folder = privateFolder();
     const auto path = folder.getFullPathName();
@@ -727,8 +737,30 @@ TEST_F (MidiExport, UnsafePrivateFolderGivesNoFile)
                 break;
         }
 
-        EXPECT_EQ (exportSequenceMidiFile (m), juce::File());
-        EXPECT_EQ (exportChordMidiFile (m), juce::File());
+        const auto sequenceFile = exportSequenceMidiFile (m);
+        const auto chordFile = exportChordMidiFile (m);
+
+        if (c.plant == Plant::folderAtName || c.plant == Plant::missingRoot)
+        {
+            EXPECT_EQ (sequenceFile, juce::File());
+            EXPECT_EQ (chordFile, juce::File());
+        }
+        else
+        {
+            for (const auto& written : { sequenceFile, chordFile })
+            {
+                ASSERT_TRUE (written.existsAsFile());
+                EXPECT_TRUE (readExport (written).ok);
+                const auto into = written.getParentDirectory();
+                EXPECT_EQ (into.getParentDirectory(), root);
+                EXPECT_NE (into, folder);
+                struct stat info {};
+                ASSERT_EQ (::lstat (into.getFullPathName().toRawUTF8(), &info), 0);
+                EXPECT_TRUE (S_ISDIR (info.st_mode));
+                EXPECT_EQ (info.st_mode & 07777, 0700u);
+                EXPECT_EQ (info.st_uid, ::geteuid());
+            }
+        }
 
         if (c.plant == Plant::folderAtName)
         {
@@ -872,4 +904,59 @@ TEST_F (MidiExport, EveryStruckNoteEndsForMixedLists)
         capture (randomChord());
         expectWellFormed (readExport (exportChordMidiFile (m)));
     }
+}
+
+// A file that ends in rests lasts to its end tick, so a clip dragged into a track loops at its
+// full length: the sequence at the active range's end, the chord at its own length.
+TEST_F (MidiExport, FilesEndingInRestsLastToTheirEndTick)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Range<int> range;
+        BWNoteLength stepLength;
+        BWChordList robot;
+        int endTick;
+    };
+    const Case cases[] = {
+        // Two bars of sixteenths with one chord on the first half bar.
+        { "sequence_two_bars_rest", { 0, 31 }, BWNoteLength::sixteenth, { triad (60, 0, 8) }, 32 * 240 },
+        { "sequence_range_rest", { 4, 19 }, BWNoteLength::eighth, { triad (60, 4, 2) }, 16 * 480 },
+        { "sequence_all_rest", { 0, 7 }, BWNoteLength::sixteenth, {}, 8 * 240 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        m.sequencer.activeRange.set (c.range, BWWriteFlags::silent);
+        m.sequencer.noteLength.set (c.stepLength, BWWriteFlags::silent);
+        setLists (c.robot, {});
+        const auto file = exportSequenceMidiFile (m);
+        const auto r = readExport (file);
+        expectWellFormed (r);
+        EXPECT_EQ (r.endTick, c.endTick);
+
+        std::vector<Note> expected;
+        for (const auto& chord : c.robot)
+        {
+            const int stepTicks = c.endTick / (c.range.getLength() + 1);
+            const int start = ((int) chord.firstStep - c.range.getStart()) * stepTicks;
+            append (expected, notesOf (pitchesOf (chord), start, start + (int) chord.steps * stepTicks));
+        }
+        EXPECT_EQ (r.notes, sorted (expected));
+        keepFixture (c.name, file, expected, 500000, c.endTick);
+    }
+
+    // A chord whose voices are all switched off still lasts its step.
+    auto silent = triad (60, 0, 1);
+    for (auto& inversion : silent.inversions)
+        inversion.enabled = 0;
+    m.sequencer.noteLength.set (BWNoteLength::quarter, BWWriteFlags::silent);
+    capture (silent);
+    const auto file = exportChordMidiFile (m);
+    const auto r = readExport (file);
+    expectWellFormed (r);
+    EXPECT_TRUE (r.notes.empty());
+    EXPECT_EQ (r.endTick, 960);
+    keepFixture ("chord_silent_step", file, {}, 500000, 960);
 }
