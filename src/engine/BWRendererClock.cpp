@@ -7,7 +7,6 @@
 #include "plugin/BWManager.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace
@@ -53,12 +52,6 @@ bool usableLength (double samples) noexcept
 int stepIndex (int step) noexcept
 {
     return juce::jlimit (0, BWRenderer::numSteps - 1, step);
-}
-
-// Bytewise: chord records never compare equal through operator==.
-bool sameChords (const BWChordList& a, const BWChordList& b) noexcept
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp (a.data(), b.data(), a.size() * sizeof (BWChord)) == 0);
 }
 } // namespace
 

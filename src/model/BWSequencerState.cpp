@@ -1,6 +1,7 @@
 #include "model/BWSequencerState.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -14,6 +15,11 @@ BWNoteProgression defaultNoteProgression()
     return progression;
 }
 } // namespace
+
+bool sameChords (const BWChordList& a, const BWChordList& b) noexcept
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp (a.data(), b.data(), a.size() * sizeof (BWChord)) == 0);
+}
 
 BWSequencerState::BWSequencerState()
     : noteProgression (defaultNoteProgression())

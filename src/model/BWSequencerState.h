@@ -16,6 +16,10 @@ constexpr int maxPadChords = 16;
 using BWChordList = boost::container::static_vector<BWChord, maxSequenceChords>;
 using BWPadList = boost::container::static_vector<BWChord, maxPadChords>;
 
+// Whether two lists hold the same chords, compared bytewise: chord records never compare
+// equal through operator==, so this is how a writer tells that a store would change nothing.
+bool sameChords (const BWChordList& a, const BWChordList& b) noexcept;
+
 // Sequencer settings, the note progression and the three chord lists (robot, human, pads).
 // Every member but rhythmicPreset is undoable once setUndoManager has been called.
 class BWSequencerState

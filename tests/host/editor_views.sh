@@ -19,4 +19,30 @@ check "the tempo field's editor keeps typed text on a click elsewhere and drops 
     run_scenario "$scenarios/tempo_field.txt"
 check "the resize corner asks for a 4:3 size and the chunk keeps it" run_scenario "$scenarios/resize_corner.txt"
 
+# The sequencer on and playing on its own transport, its range one step wide.
+edit_chunk "$scratch/fresh.chunk" "$scratch/seq_on.chunk" enabled 1
+edit_chunk "$scratch/seq_on.chunk" "$scratch/seq_on.chunk" syncToHost 0
+set_chords "$scratch/seq_on.chunk" "$scratch/seq_on.chunk" RobotChordsState 0:4:60:1 12:4 16:4 24:8
+set_chords "$scratch/seq_on.chunk" "$scratch/seq_on.chunk" HumanChordsState 12:8 20:4
+edit_chunk "$scratch/seq_on.chunk" "$scratch/seq_grid_a.chunk" activeRangeMin 5
+edit_chunk "$scratch/seq_grid_a.chunk" "$scratch/seq_grid_a.chunk" activeRangeMax 5
+edit_chunk "$scratch/seq_on.chunk" "$scratch/seq_grid_b.chunk" activeRangeMin 9
+edit_chunk "$scratch/seq_grid_b.chunk" "$scratch/seq_grid_b.chunk" activeRangeMax 9
+check "the step grid's marker follows the playing step and leaves no trail" \
+    run_scenario "$scenarios/seq_grid.txt" --block-thread
+check "with the sequencer off the mask names the chord being played" \
+    run_scenario "$scenarios/seq_mask.txt" --block-thread
+
+edit_chunk "$scratch/fresh.chunk" "$scratch/seq_enabled.chunk" enabled 1
+edit_chunk "$scratch/seq_enabled.chunk" "$scratch/seq_play.chunk" syncToHost 0
+set_chords "$scratch/seq_enabled.chunk" "$scratch/seq_shift.chunk" RobotChordsState 0:4 8:4 16:4 24:4
+set_chords "$scratch/seq_shift.chunk" "$scratch/seq_shift.chunk" HumanChordsState 2:4 6:4
+check "the OFF/ON switch turns the sequencer off and the mask covers the grid" \
+    run_scenario "$scenarios/seq_off.txt" --block-thread
+check "the steps box takes a typed count on Return and on a press elsewhere" \
+    run_scenario "$scenarios/seq_steps.txt" --block-thread
+check "the range slider's end dragged while the sequence plays" \
+    run_scenario "$scenarios/seq_range.txt" --block-thread
+check "the right arrow shifts both chord lists" run_scenario "$scenarios/seq_shift.txt" --block-thread
+
 finish

@@ -281,6 +281,8 @@ TEST_F (MainView, ChildrenStandInTheirOrderAndVisibility)
 
 TEST_F (MainView, OpeningResetsTheOneShotOverlaysOnly)
 {
+    // The sequencer panel closes the note presets while the sequencer is off.
+    manager.sequencer.enabled.set (true, BWWriteFlags::silent);
     int notified = 0;
     struct Counter : BWListener
     {

@@ -241,6 +241,8 @@ TEST_F (ShellOverlays, EveryOverlayOpensFromNoneAndFromEveryOtherAndClosesToNone
 
 TEST_F (ShellOverlays, OpeningTheEditorLeavesOnlyTheLastRestoredOverlayOpen)
 {
+    // The sequencer panel closes the note presets while the sequencer is off.
+    manager.sequencer.enabled.set (true, BWWriteFlags::silent);
     manager.recognizerVisible.set (true, BWWriteFlags::silent);
     manager.notePresetsVisible.set (true, BWWriteFlags::silent);
     open();
@@ -372,15 +374,19 @@ TEST_F (ShellOverlays, RestoredPadsTurnTheButtonOnWithoutAClick)
     EXPECT_TRUE (manager.padEditMode.get()) << "the click's side effects did not run";
 }
 
-TEST_F (ShellOverlays, SequencerOffClosesOnlyTheRhythmicPresets)
+TEST_F (ShellOverlays, SequencerOffClosesBothPresetOverlays)
 {
     manager.sequencer.enabled.set (true, BWWriteFlags::silent);
     open();
 
+    // The sequencer panel turns its note-presets button off with a click.
     manager.notePresetsVisible.set (true, BWWriteFlags::notify);
-    manager.sequencer.enabled.set (false, BWWriteFlags::notify);
     uitest::finishAnimations();
     expectOnly (BWMainView::notePresets);
+    manager.sequencer.enabled.set (false, BWWriteFlags::notify);
+    uitest::finishAnimations();
+    expectOnly (BWMainView::none);
+    EXPECT_FALSE (manager.notePresetsVisible.get());
 
     manager.sequencer.enabled.set (true, BWWriteFlags::notify);
     manager.rhythmicPresetsVisible.set (true, BWWriteFlags::notify);
