@@ -59,4 +59,6 @@ check "the range slider's end dragged while the sequence plays" \
     run_scenario "$scenarios/seq_range.txt" --block-thread
 check "the right arrow shifts both chord lists" run_scenario "$scenarios/seq_shift.txt" --block-thread
 
+check "the note and rhythmic presets overlays open from the sequencer panel's toggles" \
+    run_scenario "$scenarios/presets_panels.txt"
 finish
