@@ -40,3 +40,34 @@ body = xml.encode('utf-8')
 open(dst, 'wb').write(b'VC2!' + struct.pack('<I', len(body)) + body + b'\0')
 PY
 }
+
+# set_chords IN OUT ELEMENT FIRST:STEPS[:NOTE[:LOCK]]...: the chunk with the chord list
+# ELEMENT (RobotChordsState, HumanChordsState or PadsState) replaced by the chords given, one
+# argument each, and its chordsCount set to match; the reader gives every other field of a
+# chord its default. No chord arguments empty the list.
+set_chords() {
+    python3 - "$@" <<'PY'
+import re, struct, sys
+if len(sys.argv) < 4:
+    sys.exit('usage: set_chords IN OUT ELEMENT FIRST:STEPS[:NOTE[:LOCK]]...')
+src, dst, element = sys.argv[1:4]
+if element not in ('RobotChordsState', 'HumanChordsState', 'PadsState'):
+    sys.exit('no chord list named ' + element)
+chords = []
+for spec in sys.argv[4:]:
+    fields = spec.split(':')
+    if not 2 <= len(fields) <= 4 or not all(f.isdigit() for f in fields):
+        sys.exit('a chord is FIRST:STEPS[:NOTE[:LOCK]], not ' + spec)
+    names = ('firstStep', 'steps', 'note', 'lock')
+    chords.append('<chord %s/>' % ' '.join('%s="%s"' % (n, f) for n, f in zip(names, fields)))
+data = open(src, 'rb').read()
+xml = data[8:-1].decode('utf-8')
+pattern = re.compile(r'<%s\b[^>]*?(?:/>|>.*?</%s>)' % (element, element), re.S)
+replacement = '<%s chordsCount="%d">%s</%s>' % (element, len(chords), ''.join(chords), element)
+xml, n = pattern.subn(lambda m: replacement, xml, count=1)
+if n != 1:
+    sys.exit('no element ' + element)
+body = xml.encode('utf-8')
+open(dst, 'wb').write(b'VC2!' + struct.pack('<I', len(body)) + body + b'\0')
+PY
+}
