@@ -1,6 +1,7 @@
 #include "ui/performance/BWKeyboardPanel.h"
 
 #include "plugin/BWManager.h"
+#include "plugin/BWMidiExport.h"
 #include "ui/kit/BWAssets.h"
 #include "ui/kit/BWPalette.h"
 #include "ui/kit/BWPanelShadow.h"
@@ -111,8 +112,14 @@ void BWKeyboardPanel::ShowPresetsLAF::drawButtonText (juce::Graphics& g, juce::T
 }
 
 //==============================================================================
-BWKeyboardPanel::BWKeyboardPanel (BWManager& m)
-    : manager (m), keyboard (m)
+BWFileDragOut& BWKeyboardPanel::systemDragOut()
+{
+    static BWSystemFileDragOut system;
+    return system;
+}
+
+BWKeyboardPanel::BWKeyboardPanel (BWManager& m, BWFileDragOut& drag)
+    : manager (m), keyboard (m), dragOut (drag)
 {
     bendSettingsButton.imageInsetPercent = 30;
     bendSettingsButton.setClickingTogglesState (true);
@@ -133,6 +140,8 @@ BWKeyboardPanel::BWKeyboardPanel (BWManager& m)
 
     chordDragButton.setLookAndFeel (&dragButtonLook);
     sequenceDragButton.setLookAndFeel (&dragButtonLook);
+    chordDragButton.addMouseListener (this, true);
+    sequenceDragButton.addMouseListener (this, true);
 
     for (auto* b : std::initializer_list<juce::Button*> { &bendSettingsButton, &bendButton, &presetsButton,
                                                           &octaveDownButton, &octaveUpButton })
@@ -156,6 +165,11 @@ BWKeyboardPanel::BWKeyboardPanel (BWManager& m)
 
 BWKeyboardPanel::~BWKeyboardPanel()
 {
+    if (ownDragOpen)
+        dragEnded();
+    chordDragButton.removeMouseListener (this);
+    sequenceDragButton.removeMouseListener (this);
+
     stopTimer();
     // A slide still running would move a child that is about to go.
     auto& animator = juce::Desktop::getInstance().getAnimator();
@@ -339,6 +353,42 @@ void BWKeyboardPanel::slotClicked (int slot)
     library.currentFastSlotChanged.emit ((std::int8_t) slot);
     library.saveContent();
     library.fastSlotsChanged.emit (id, slot);
+}
+
+void BWKeyboardPanel::mouseDown (const juce::MouseEvent& event)
+{
+    juce::Button* button = nullptr;
+    for (auto* b : { &chordDragButton, &sequenceDragButton })
+        if (event.eventComponent == b || b->isParentOf (event.eventComponent))
+            button = b;
+
+    // isEnabled() is false for a disabled button and under a disabled parent alike.
+    if (button == nullptr || ! button->isEnabled())
+        return;
+
+    const bool chord = button == &chordDragButton;
+    if (chord && ! manager.renderer.chordCaptured.get())
+        return;
+
+    const auto file = chord ? exportChordMidiFile (manager) : exportSequenceMidiFile (manager);
+    if (file == juce::File())
+        return;
+
+    if (! manager.midiDragActive.get())
+        manager.midiDragActive.set (true, BWWriteFlags::notify);
+    ownDragOpen = true;
+
+    juce::Component::SafePointer<BWKeyboardPanel> self (this);
+    // A drag that does not start never calls its completion: the flag is cleared at once.
+    if (! dragOut.start (file, *button, [self] { if (auto* panel = self.getComponent()) panel->dragEnded(); }))
+        dragEnded();
+}
+
+void BWKeyboardPanel::dragEnded()
+{
+    ownDragOpen = false;
+    if (manager.midiDragActive.get())
+        manager.midiDragActive.set (false, BWWriteFlags::notify);
 }
 
 void BWKeyboardPanel::paint (juce::Graphics& g)
