@@ -20,5 +20,9 @@ check "the tempo field's editor keeps typed text on a click elsewhere and drops 
 check "the resize corner asks for a 4:3 size and the chunk keeps it" run_scenario "$scenarios/resize_corner.txt"
 check "the keyboard strip: preset slots slide in, a held key lights and ends, also when the editor closes" \
     run_scenario "$scenarios/keyboard.txt" --block-thread quiet
+set_chords "$scratch/fresh.chunk" "$scratch/human.chunk" HumanChordsState 0:8:60 8:8:65
+set_chords "$scratch/human.chunk" "$scratch/pads.chunk" PadsState 0:1:60 9:1:64
+check "DRAG SEQ and DRAG CHORD drop the exported file on a target and nothing elsewhere; a held pad sounds and ends" \
+    run_scenario "$scenarios/pads.txt" --block-thread
 
 finish
