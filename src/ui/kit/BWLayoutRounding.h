@@ -9,3 +9,10 @@ inline juce::Rectangle<int> roundedRect (float x, float y, float w, float h)
     return { juce::roundToInt (x), juce::roundToInt (y), juce::jmax (0, juce::roundToInt (w)),
              juce::jmax (0, juce::roundToInt (h)) };
 }
+
+// A box given in fractions of a W x H view, in whole pixels: each value rounded as
+// Component::setBoundsRelative rounds it.
+inline juce::Rectangle<int> relativeRect (float x, float y, float w, float h, int W, int H)
+{
+    return roundedRect (x * (float) W, y * (float) H, w * (float) W, h * (float) H);
+}

@@ -3,6 +3,7 @@
 #include "plugin/BWManager.h"
 #include "plugin/BWMidiExport.h"
 #include "ui/kit/BWAssets.h"
+#include "ui/kit/BWLayoutRounding.h"
 #include "ui/kit/BWPalette.h"
 #include "ui/kit/BWPanelShadow.h"
 
@@ -28,12 +29,6 @@ juce::Rectangle<float> scaled (juce::Rectangle<float> r, int W, int H)
     return { r.getX() * (float) W, r.getY() * (float) H, r.getWidth() * (float) W, r.getHeight() * (float) H };
 }
 
-// As Component::setBoundsRelative places a child.
-juce::Rectangle<int> relative (float x, float y, float w, float h, int W, int H)
-{
-    return scaled ({ x, y, w, h }, W, H).toNearestInt();
-}
-
 // As the slide's end: each value truncated.
 juce::Rectangle<int> truncated (juce::Rectangle<float> r, int W, int H)
 {
@@ -51,14 +46,14 @@ void setUpOctaveButton (juce::DrawableButton& button, const juce::Drawable* norm
 BWKeyboardPanelLayout computeKeyboardPanelLayout (int W, int H, bool presetsShown)
 {
     BWKeyboardPanelLayout l;
-    l.bendSettings = relative (0.026f, 0.035f, 0.0322f, 0.19f, W, H);
-    l.bend = relative (0.052f, 0.04f, 0.0753f, 0.1875f, W, H);
-    l.chordName = relative (0.026f, 0.38f, 0.0931f, 0.18f, W, H);
-    l.presets = relative (0.026f, 0.598f, 0.0931f, 0.18f, W, H);
-    l.octaveDown = relative (0.13f, 0.035f, 0.0178f, 0.19f, W, H);
-    l.octaveUp = relative (0.858f, 0.035f, 0.0178f, 0.19f, W, H);
-    l.chordDrag = relative (0.8806f, 0.38f, 0.0931f, 0.18f, W, H);
-    l.sequenceDrag = relative (0.8806f, 0.598f, 0.0931f, 0.18f, W, H);
+    l.bendSettings = relativeRect (0.026f, 0.035f, 0.0322f, 0.19f, W, H);
+    l.bend = relativeRect (0.052f, 0.04f, 0.0753f, 0.1875f, W, H);
+    l.chordName = relativeRect (0.026f, 0.38f, 0.0931f, 0.18f, W, H);
+    l.presets = relativeRect (0.026f, 0.598f, 0.0931f, 0.18f, W, H);
+    l.octaveDown = relativeRect (0.13f, 0.035f, 0.0178f, 0.19f, W, H);
+    l.octaveUp = relativeRect (0.858f, 0.035f, 0.0178f, 0.19f, W, H);
+    l.chordDrag = relativeRect (0.8806f, 0.38f, 0.0931f, 0.18f, W, H);
+    l.sequenceDrag = relativeRect (0.8806f, 0.598f, 0.0931f, 0.18f, W, H);
     l.keyboard = scaled (presetsShown ? keyboardShown : keyboardHidden, W, H).toNearestInt();
     l.slots = scaled (presetsShown ? slotsShown : slotsHidden, W, H).toNearestInt();
     l.keyboardSlide = truncated (presetsShown ? keyboardShown : keyboardHidden, W, H);

@@ -2,6 +2,7 @@
 
 #include "plugin/BWManager.h"
 #include "ui/kit/BWAssets.h"
+#include "ui/kit/BWLayoutRounding.h"
 #include "ui/kit/BWDrawableHelpers.h"
 #include "ui/kit/BWPalette.h"
 #include "ui/kit/BWPanelShadow.h"
@@ -10,11 +11,6 @@
 
 namespace
 {
-juce::Rectangle<int> relative (float x, float y, float w, float h, int W, int H)
-{
-    return juce::Rectangle<float> (x * (float) W, y * (float) H, w * (float) W, h * (float) H).toNearestInt();
-}
-
 // A pad chord's index in the list copy, or -1 when it no longer names a chord there.
 int checkedIndex (const BWPadList& pads, int index) noexcept
 {
@@ -30,12 +26,12 @@ juce::Point<int> padGridCell (int pad) noexcept
 BWPadsPanelLayout computePadsPanelLayout (int W, int H)
 {
     BWPadsPanelLayout l;
-    l.latch = relative (0.0158f, 0.1492f, 0.0717f, 0.1051f, W, H);
-    l.edit = relative (0.91f, 0.41f, 0.072f, 0.1f, W, H);
-    l.save = relative (0.91f, 0.55f, 0.072f, 0.1f, W, H);
-    l.clear = relative (0.91f, 0.69f, 0.072f, 0.1f, W, H);
-    l.clearAll = relative (0.91f, 0.83f, 0.072f, 0.1f, W, H);
-    l.grid = relative (0.139f, 0.15f, 0.73f, 0.77f, W, H);
+    l.latch = relativeRect (0.0158f, 0.1492f, 0.0717f, 0.1051f, W, H);
+    l.edit = relativeRect (0.91f, 0.41f, 0.072f, 0.1f, W, H);
+    l.save = relativeRect (0.91f, 0.55f, 0.072f, 0.1f, W, H);
+    l.clear = relativeRect (0.91f, 0.69f, 0.072f, 0.1f, W, H);
+    l.clearAll = relativeRect (0.91f, 0.83f, 0.072f, 0.1f, W, H);
+    l.grid = relativeRect (0.139f, 0.15f, 0.73f, 0.77f, W, H);
     l.gap = 0.77f * (float) H * 2.0f / 100.0f;
 
     using Track = juce::Grid::TrackInfo;
