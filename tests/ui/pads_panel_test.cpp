@@ -450,3 +450,20 @@ TEST_F (PadsPanelWindow, PadPressesReachTheAudioThreadWithoutAllocatingAndEveryN
     EXPECT_GT (blocks.receiver.noteOns, 0);
     EXPECT_TRUE (blocks.receiver.silent()) << blocks.receiver.describe() << " still sounds";
 }
+
+TEST_F (PadsPanelTest, Screenshot)
+{
+    manager.sequencer.padsState.set (padList ({ padChord (0, 60, BWChordMode::arpeggiator), padChord (2, 64),
+                                                padChord (5, 67, BWChordMode::syncTiming), padChord (9, 69),
+                                                padChord (14, 62, BWChordMode::arpeggiator) }),
+                                     BWWriteFlags::notify);
+    manager.renderer.activePad.set (9, BWWriteFlags::notify);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return panel.pads[9]->active; }));
+    manager.padEditMode.set (true, BWWriteFlags::notify);
+    manager.dice.adapter.selectPad (1);
+    ASSERT_TRUE (uitest::flushMessages());
+
+    uitest::ContactSheet sheet (palette[2], 1);
+    sheet.add ("pads 1, 3, 6 (left group), 10 active, 15; pad 3 selected; Edit on", uitest::snapshot (panel));
+    uitest::writeScreenshot (sheet.render(), "pads.png");
+}
