@@ -517,8 +517,7 @@ void BWRenderer::bind()
                       {
                           if (activePad.get() != -1)
                               activePad.set (-1, BWWriteFlags::notify);
-                          padGate = false;
-                          padEvent.store (true);
+                          postPad (BWChord(), 127, false);
                       },
                       TriggerNotification::yes);
 }
@@ -1085,6 +1084,26 @@ void BWRenderer::revoiceTriggeredChord()
     g.stepLength = noteLengthFor (g.arpeggiatorNoteLength);
 }
 
+void BWRenderer::postPad (const BWChord& chord, int velocity, bool gate) noexcept
+{
+    padPost.post ({ chord, velocity, gate });
+}
+
+void BWRenderer::takePadPost() noexcept
+{
+    BWPadPost::Item item;
+    if (! padPost.take (item))
+        return;
+
+    if (item.gate)
+    {
+        padChord = item.chord;
+        padVelocity = item.velocity;
+    }
+    padGate = item.gate;
+    padEvent.store (true);
+}
+
 void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
                           const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
 {
@@ -1103,6 +1122,7 @@ void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
     walkLength = numSamples - preRoll;
 
     mergeKeyboard (midi, numSamples);
+    takePadPost();
 
     for (auto* buffer : { &hostMidi, &robotMidi, &humanMidi, &padMidi, &playedMidi })
         buffer->clear();

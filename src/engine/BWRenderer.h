@@ -3,6 +3,7 @@
 #include "engine/BWChannelAssigner.h"
 #include "engine/BWFastSlotQueue.h"
 #include "engine/BWMidiAppender.h"
+#include "engine/BWPadPost.h"
 #include "engine/BWKeyBitset.h"
 #include "engine/BWPreviewSynth.h"
 #include "framework/BWListener.h"
@@ -134,6 +135,10 @@ public:
     // Asks for everything to be silenced at the next block. Any thread.
     void requestAllNotesOff() noexcept;
 
+    // Hands a pad press (gate on: play chord at velocity) or release (gate off) to the next
+    // block. Any thread but the audio thread, which writes its own pad fields directly.
+    void postPad (const BWChord& chord, int velocity, bool gate) noexcept;
+
     // One audio block: `midi` holds the host's events and, on return, the plug-in's output.
     // Audio thread only, with notifications deferred.
     void process (juce::MidiBuffer& midi, int numSamples,
@@ -224,10 +229,12 @@ public:
     std::atomic<bool> robotListDirty { false };
     std::atomic<bool> humanListDirty { false };
     std::atomic<bool> triggeredChordChanged { false };
-    // Written before padEvent by its writers, read after padEvent's exchange.
+    // Audio thread only: written before padEvent (from a learned pad note, or from padPost at
+    // the start of a block), read after padEvent's exchange.
     bool padGate = false;
     bool padPending = false;
     std::atomic<bool> padEvent { false };
+    BWPadPost padPost;
     std::atomic<bool> allNotesOffRequested { false };
 
     // Per note and channel slot (0 = no channel, 1..16): note-ons sent and not yet ended.
@@ -286,6 +293,8 @@ private:
     void updateTransport (int numSamples, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
     void updateNoteLengths() noexcept;
     void mergeKeyboard (juce::MidiBuffer& midi, int numSamples);
+    // Moves a posted pad press or release into the audio thread's pad fields.
+    void takePadPost() noexcept;
     void serveAllNotesOff (int t);
     void stopDisabledSequences (int t);
     void revoiceTriggeredChord();

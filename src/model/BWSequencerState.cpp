@@ -48,12 +48,12 @@ void BWSequencerState::setUndoManager (BWUndoManager* manager) noexcept
     undoManager = manager;
 }
 
-void BWSequencerState::setPad (int pad, BWChord chord)
+bool BWSequencerState::setPad (int pad, BWChord chord)
 {
     // An exception out of here would reach the host through an editor callback, so a full
     // list and a bad index are refused up front.
     if (pad < 0 || pad >= maxPadChords)
-        return;
+        return false;
 
     auto pads = padsState.get();
     chord.firstStep = static_cast<std::uint8_t> (pad);
@@ -66,9 +66,10 @@ void BWSequencerState::setPad (int pad, BWChord chord)
     else if (pads.size() < pads.capacity())
         pads.push_back (chord);
     else
-        return;
+        return false;
 
     padsState.set (pads, BWWriteFlags::recordAndNotify);
+    return true;
 }
 
 void BWSequencerState::shiftLeft()

@@ -34,9 +34,9 @@ public:
     void setUndoManager (BWUndoManager* manager) noexcept;
 
     // Stores a chord on pad 0..15, replacing that pad's chord if it has one; one undo entry.
-    // A pad outside 0..15, or a new pad when all sixteen places are taken, changes nothing.
-    // Message thread.
-    void setPad (int pad, BWChord chord);
+    // A pad outside 0..15, or a new pad when all sixteen places are taken, changes nothing and
+    // returns false (the caller keeps what it meant to store). Message thread.
+    bool setPad (int pad, BWChord chord);
 
     // Move every chord of both sequences, locked ones included, one step left or right,
     // wrapping around the sequence length. Not recorded for undo. Message thread.

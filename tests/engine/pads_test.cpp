@@ -123,7 +123,8 @@ TEST (Pads, AChangeOfThePadsListForcesARelease)
     const auto chord = makeChord (0, 0, 84);
     rig.m.sequencer.setPad (3, chord);
     rig.r.activePad.set (3, BWWriteFlags::notify);
-    press (rig.r, chord);
+    // Off the audio thread a press is posted; it replaces the release the list change posted.
+    rig.r.postPad (chord, 127, true);
     rig.stopped (0);
     ASSERT_FALSE (SequencerRig::noteOns (rig.pads).empty());
     rig.clear();
@@ -131,9 +132,9 @@ TEST (Pads, AChangeOfThePadsListForcesARelease)
     rig.m.sequencer.setPad (5, makeChord (0, 0, 60));
 
     EXPECT_EQ (rig.r.activePad.get(), -1);
-    EXPECT_FALSE (rig.r.padGate);
 
     rig.stopped (512);
+    EXPECT_FALSE (rig.r.padGate) << "the posted release is taken at the block";
     EXPECT_EQ ((int) SequencerRig::noteOffs (rig.pads).size(), voicesOf (chord));
     EXPECT_TRUE (SequencerRig::noteOns (rig.pads).empty());
 }

@@ -46,6 +46,10 @@ check "with the sequencer off the mask names the chord being played" \
     run_scenario "$scenarios/seq_mask.txt" --block-thread
 check "the keyboard strip: preset slots slide in, a held key lights and ends, also when the editor closes" \
     run_scenario "$scenarios/keyboard.txt" --block-thread quiet
+set_chords "$scratch/fresh.chunk" "$scratch/human.chunk" HumanChordsState 0:8:60 8:8:65
+set_chords "$scratch/human.chunk" "$scratch/pads.chunk" PadsState 0:1:60 9:1:64
+check "DRAG SEQ and DRAG CHORD drop the exported file on a target and nothing elsewhere; a held pad sounds and ends" \
+    run_scenario "$scenarios/pads.txt" --block-thread
 
 edit_chunk "$scratch/fresh.chunk" "$scratch/seq_enabled.chunk" enabled 1
 edit_chunk "$scratch/seq_enabled.chunk" "$scratch/seq_play.chunk" syncToHost 0

@@ -1,9 +1,7 @@
+#include "AudioBlockThread.h"
 #include "UiHarness.h"
 #include "XTestInput.h"
 
-#include "AllocationCounter.h"
-#include "NoteReceiver.h"
-#include "engine/BWThreadRandom.h"
 #include "plugin/BWManager.h"
 #include "plugin/BWProcessor.h"
 #include "ui/kit/BWDefaultLAF.h"
@@ -12,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 
 // The keyboard strip in a real window: notes played with the mouse through the peer and with
 // real keys through the X server, and what the audio thread sees of them.
@@ -135,63 +132,20 @@ TEST_F (KeyboardWindow, DestroyingTheKeyboardEndsNotesHeldByMouseOrKey)
 
 TEST_F (KeyboardWindow, NotesReachTheAudioThreadWithoutAllocatingAndAllEnd)
 {
-    constexpr int blockSize = 256;
-    auto& processor = model.processor();
-    processor.prepareToPlay (48000.0, blockSize);
-
-    juce::AudioBuffer<float> audio (2, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize ((size_t) BWRenderer::midiBufferBytesFor (blockSize));
-    testsupport::NoteReceiver receiver;
-
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::size_t allocations = 99;
-
-    std::thread audioThread ([&]
-    {
-        const auto block = [&]
-        {
-            processor.processBlock (audio, midi);
-            receiver.receive (midi);
-            midi.clear();
-            blocks.fetch_add (1);
-        };
-        block();
-        threadRandom().nextInt (5);
-        testsupport::ScopedAllocationCounter counter;
-        while (! stop.load())
-        {
-            block();
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-        for (int i = 0; i < 16; ++i)
-            block();
-        allocations = counter.count();
-    });
-
-    const auto afterBlocks = [&] (int n)
-    {
-        const int target = blocks.load() + n;
-        return uitest::pumpUntil ([&] { return blocks.load() >= target; });
-    };
-
+    uitest::AudioBlockThread blocks (model.processor(), 256);
     uitest::PeerInput input (*panel);
-    bool ok = afterBlocks (2);
+    bool ok = blocks.afterBlocks (2);
     for (int note : { 60, 64, 67, 72, 65 })
     {
         input.press (panel->keyboard, whiteKey (note));
-        ok = ok && afterBlocks (4);
+        ok = ok && blocks.afterBlocks (4);
         input.release();
-        ok = ok && afterBlocks (4);
+        ok = ok && blocks.afterBlocks (4);
     }
-    stop.store (true);
-    audioThread.join();
+    blocks.stop();
     ASSERT_TRUE (ok) << "the audio thread stalled";
 
-    EXPECT_EQ (allocations, 0u);
-    EXPECT_GT (receiver.noteOns, 0) << "the keys played something";
-    EXPECT_TRUE (receiver.silent()) << receiver.describe() << " still sounds";
-
-    processor.releaseResources();
+    EXPECT_EQ (blocks.allocations, 0u);
+    EXPECT_GT (blocks.receiver.noteOns, 0) << "the keys played something";
+    EXPECT_TRUE (blocks.receiver.silent()) << blocks.receiver.describe() << " still sounds";
 }

@@ -9,6 +9,11 @@
 //   drag X1 Y1 X2 Y2          press at the first point, move in steps, release at the second
 //   press X Y                 pointer to (X, Y), then the left button down and held (XTest)
 //   release                   the left button up where the pointer is
+//   move X Y                  pointer to any point of the screen in ten steps, idling between
+//   drop-target X Y W H       a drag-and-drop target window of its own there (XDND 5)
+//   expect-drop               a drop arrived since the last check, naming an existing
+//                             tunehive_*.mid that starts with "MThd" (its path is printed)
+//   expect-no-drop            no drop arrived since the last check
 //   key NAME [COUNT]          press and release an X key symbol (Return, Escape, a, ...),
 //                             COUNT times (default 1)
 //   capture NAME              the host window as a PNG in the screenshot folder
@@ -30,6 +35,7 @@
 #include "Scenario.h"
 
 #include "EditorHost.h"
+#include "XdndTarget.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -207,6 +213,18 @@ public:
             pressAt (x, y);
         }
         else if (command == "release") releaseHeld();
+        else if (command == "move")
+        {
+            const int x = integer (args), y = integer (args);
+            moveInSteps (x, y);
+        }
+        else if (command == "drop-target")
+        {
+            const int x = integer (args), y = integer (args), w = integer (args), h = integer (args);
+            openDropTarget (x, y, w, h);
+        }
+        else if (command == "expect-drop") expectDrop (true);
+        else if (command == "expect-no-drop") expectDrop (false);
         else if (command == "key") keyStrokes (args);
         else if (command == "capture")
         {
@@ -397,6 +415,8 @@ private:
             for (auto& in : instances)
                 if (in.editor != nullptr && in.editor->isOpen())
                     in.editor->idle();
+            if (dropTarget != nullptr)
+                dropTarget->pump();
             std::this_thread::sleep_for (std::chrono::milliseconds (33));
         } while (std::chrono::steady_clock::now() < end);
     }
@@ -411,8 +431,58 @@ private:
             fail ("(" + std::to_string (x) + ", " + std::to_string (y) + ") lies outside the window");
     }
 
+    void moveInSteps (int x, int y)
+    {
+        const int x0 = pointerX, y0 = pointerY;
+        for (int step = 1; step <= 10; ++step)
+            move (x0 + (x - x0) * step / 10, y0 + (y - y0) * step / 10);
+    }
+
+    void openDropTarget (int x, int y, int w, int h)
+    {
+        if (dropTarget != nullptr || w <= 0 || h <= 0)
+            fail ("one drop target, with a size");
+        dropTarget = std::make_unique<XdndTarget> (x, y, w, h);
+        if (! dropTarget->ok())
+            fail ("cannot open the drop target");
+        idle (100);
+    }
+
+    void expectDrop (bool wanted)
+    {
+        if (dropTarget == nullptr)
+            fail ("no drop target");
+        idle (100);
+        const int drops = dropTarget->drops();
+        const bool arrived = drops > dropsChecked;
+        dropsChecked = drops;
+        if (! wanted)
+        {
+            if (arrived)
+                fail ("a drop arrived");
+            return;
+        }
+        if (! arrived)
+            fail ("no drop arrived");
+        const auto& uris = dropTarget->droppedUris().back();
+        if (uris.size() != 1)
+            fail (std::to_string (uris.size()) + " URIs in the drop");
+        const auto path = XdndTarget::decodeFileUri (uris.front());
+        const auto slash = path.find_last_of ('/');
+        const auto name = slash == std::string::npos ? path : path.substr (slash + 1);
+        std::ifstream file (path, std::ios::binary);
+        char head[4] = {};
+        if (path.empty() || ! file.read (head, 4) || std::string (head, 4) != "MThd")
+            fail ("the drop names no MIDI file: " + uris.front());
+        if (name.compare (0, 9, "tunehive_") != 0 || name.size() < 4 || name.compare (name.size() - 4, 4, ".mid") != 0)
+            fail ("the drop names " + name);
+        std::printf ("dropped           %s\n", path.c_str());
+    }
+
     void move (int x, int y)
     {
+        pointerX = x;
+        pointerY = y;
         XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
         XFlush (display);
         idle (40);
@@ -525,6 +595,9 @@ private:
     std::string screenshots;
     std::vector<Instance> instances;
     size_t current = 0;
+    std::unique_ptr<XdndTarget> dropTarget;
+    int dropsChecked = 0;
+    int pointerX = 0, pointerY = 0;
     bool blockFailure = false;
 };
 } // namespace

@@ -1,7 +1,9 @@
 #include "ui/performance/BWKeyboardPanel.h"
 
 #include "plugin/BWManager.h"
+#include "plugin/BWMidiExport.h"
 #include "ui/kit/BWAssets.h"
+#include "ui/kit/BWLayoutRounding.h"
 #include "ui/kit/BWPalette.h"
 #include "ui/kit/BWPanelShadow.h"
 
@@ -27,12 +29,6 @@ juce::Rectangle<float> scaled (juce::Rectangle<float> r, int W, int H)
     return { r.getX() * (float) W, r.getY() * (float) H, r.getWidth() * (float) W, r.getHeight() * (float) H };
 }
 
-// As Component::setBoundsRelative places a child.
-juce::Rectangle<int> relative (float x, float y, float w, float h, int W, int H)
-{
-    return scaled ({ x, y, w, h }, W, H).toNearestInt();
-}
-
 // As the slide's end: each value truncated.
 juce::Rectangle<int> truncated (juce::Rectangle<float> r, int W, int H)
 {
@@ -50,14 +46,14 @@ void setUpOctaveButton (juce::DrawableButton& button, const juce::Drawable* norm
 BWKeyboardPanelLayout computeKeyboardPanelLayout (int W, int H, bool presetsShown)
 {
     BWKeyboardPanelLayout l;
-    l.bendSettings = relative (0.026f, 0.035f, 0.0322f, 0.19f, W, H);
-    l.bend = relative (0.052f, 0.04f, 0.0753f, 0.1875f, W, H);
-    l.chordName = relative (0.026f, 0.38f, 0.0931f, 0.18f, W, H);
-    l.presets = relative (0.026f, 0.598f, 0.0931f, 0.18f, W, H);
-    l.octaveDown = relative (0.13f, 0.035f, 0.0178f, 0.19f, W, H);
-    l.octaveUp = relative (0.858f, 0.035f, 0.0178f, 0.19f, W, H);
-    l.chordDrag = relative (0.8806f, 0.38f, 0.0931f, 0.18f, W, H);
-    l.sequenceDrag = relative (0.8806f, 0.598f, 0.0931f, 0.18f, W, H);
+    l.bendSettings = relativeRect (0.026f, 0.035f, 0.0322f, 0.19f, W, H);
+    l.bend = relativeRect (0.052f, 0.04f, 0.0753f, 0.1875f, W, H);
+    l.chordName = relativeRect (0.026f, 0.38f, 0.0931f, 0.18f, W, H);
+    l.presets = relativeRect (0.026f, 0.598f, 0.0931f, 0.18f, W, H);
+    l.octaveDown = relativeRect (0.13f, 0.035f, 0.0178f, 0.19f, W, H);
+    l.octaveUp = relativeRect (0.858f, 0.035f, 0.0178f, 0.19f, W, H);
+    l.chordDrag = relativeRect (0.8806f, 0.38f, 0.0931f, 0.18f, W, H);
+    l.sequenceDrag = relativeRect (0.8806f, 0.598f, 0.0931f, 0.18f, W, H);
     l.keyboard = scaled (presetsShown ? keyboardShown : keyboardHidden, W, H).toNearestInt();
     l.slots = scaled (presetsShown ? slotsShown : slotsHidden, W, H).toNearestInt();
     l.keyboardSlide = truncated (presetsShown ? keyboardShown : keyboardHidden, W, H);
@@ -111,8 +107,14 @@ void BWKeyboardPanel::ShowPresetsLAF::drawButtonText (juce::Graphics& g, juce::T
 }
 
 //==============================================================================
-BWKeyboardPanel::BWKeyboardPanel (BWManager& m)
-    : manager (m), keyboard (m)
+BWFileDragOut& BWKeyboardPanel::systemDragOut()
+{
+    static BWSystemFileDragOut system;
+    return system;
+}
+
+BWKeyboardPanel::BWKeyboardPanel (BWManager& m, BWFileDragOut& drag)
+    : manager (m), keyboard (m), dragOut (drag)
 {
     bendSettingsButton.imageInsetPercent = 30;
     bendSettingsButton.setClickingTogglesState (true);
@@ -133,6 +135,8 @@ BWKeyboardPanel::BWKeyboardPanel (BWManager& m)
 
     chordDragButton.setLookAndFeel (&dragButtonLook);
     sequenceDragButton.setLookAndFeel (&dragButtonLook);
+    chordDragButton.addMouseListener (this, true);
+    sequenceDragButton.addMouseListener (this, true);
 
     for (auto* b : std::initializer_list<juce::Button*> { &bendSettingsButton, &bendButton, &presetsButton,
                                                           &octaveDownButton, &octaveUpButton })
@@ -156,6 +160,11 @@ BWKeyboardPanel::BWKeyboardPanel (BWManager& m)
 
 BWKeyboardPanel::~BWKeyboardPanel()
 {
+    if (ownDragOpen)
+        dragEnded();
+    chordDragButton.removeMouseListener (this);
+    sequenceDragButton.removeMouseListener (this);
+
     stopTimer();
     // A slide still running would move a child that is about to go.
     auto& animator = juce::Desktop::getInstance().getAnimator();
@@ -339,6 +348,42 @@ void BWKeyboardPanel::slotClicked (int slot)
     library.currentFastSlotChanged.emit ((std::int8_t) slot);
     library.saveContent();
     library.fastSlotsChanged.emit (id, slot);
+}
+
+void BWKeyboardPanel::mouseDown (const juce::MouseEvent& event)
+{
+    juce::Button* button = nullptr;
+    for (auto* b : { &chordDragButton, &sequenceDragButton })
+        if (event.eventComponent == b || b->isParentOf (event.eventComponent))
+            button = b;
+
+    // isEnabled() is false for a disabled button and under a disabled parent alike.
+    if (button == nullptr || ! button->isEnabled())
+        return;
+
+    const bool chord = button == &chordDragButton;
+    if (chord && ! manager.renderer.chordCaptured.get())
+        return;
+
+    const auto file = chord ? exportChordMidiFile (manager) : exportSequenceMidiFile (manager);
+    if (file == juce::File())
+        return;
+
+    if (! manager.midiDragActive.get())
+        manager.midiDragActive.set (true, BWWriteFlags::notify);
+    ownDragOpen = true;
+
+    juce::Component::SafePointer<BWKeyboardPanel> self (this);
+    // A drag that does not start never calls its completion: the flag is cleared at once.
+    if (! dragOut.start (file, *button, [self] { if (auto* panel = self.getComponent()) panel->dragEnded(); }))
+        dragEnded();
+}
+
+void BWKeyboardPanel::dragEnded()
+{
+    ownDragOpen = false;
+    if (manager.midiDragActive.get())
+        manager.midiDragActive.set (false, BWWriteFlags::notify);
 }
 
 void BWKeyboardPanel::paint (juce::Graphics& g)

@@ -2,6 +2,7 @@
 
 #include "framework/BWListener.h"
 #include "ui/kit/BWDrawableButton.h"
+#include "ui/performance/BWFileDragOut.h"
 #include "ui/performance/BWKeyboardLooks.h"
 #include "ui/performance/BWMidiKeyboard.h"
 
@@ -53,8 +54,16 @@ class BWKeyboardPanel : public juce::Component,
                         public juce::Timer
 {
 public:
-    explicit BWKeyboardPanel (BWManager& manager);
+    // `dragOut` starts the drags of "DRAG CHORD" and "DRAG SEQ"; it must outlive the panel.
+    explicit BWKeyboardPanel (BWManager& manager, BWFileDragOut& dragOut = systemDragOut());
+    // Clears the drag flag of a drag it started that has not ended: closing the editor drops
+    // the drag's completion, and the main view would refuse file drops from then on.
     ~BWKeyboardPanel() override;
+
+    static BWFileDragOut& systemDragOut();
+
+    // A press on a drag button exports its MIDI file and drags it out.
+    void mouseDown (const juce::MouseEvent& event) override;
 
     void buttonClicked (juce::Button* button) override;
     void timerCallback() override;
@@ -102,6 +111,10 @@ private:
     void octave (int direction);
     void slotClicked (int slot);
     void updateSequenceDragButton();
+    void dragEnded();
+
+    BWFileDragOut& dragOut;
+    bool ownDragOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BWKeyboardPanel)
 };
