@@ -1,3 +1,4 @@
+#include "ChordEditorChords.h"
 #include "UiHarness.h"
 
 #include "model/BWChordTables.h"
@@ -15,23 +16,11 @@
 
 namespace
 {
-int chordTypeIndex (const char* name)
-{
-    for (int i = 0; i < numChordTypes; ++i)
-        if (juce::String (ChordTypeTable[(std::size_t) i].name) == name)
-            return i;
-    return -1;
-}
+using uitest::chordTypeIndex;
 
 BWChord robotChord (int firstStep)
 {
-    BWChord c;
-    c.firstStep = (std::uint8_t) firstStep;
-    c.steps = 4;
-    c.chord = (std::uint8_t) chordTypeIndex ("Major9");
-    for (auto& voice : c.inversions)
-        voice.enabled = 1;
-    return c;
+    return uitest::fiveVoiceRobotChord (firstStep);
 }
 
 struct InversionsTabTest : ::testing::Test
