@@ -9,6 +9,8 @@ check "fresh editor: 1024 x 768, no size request, palette probes" run_scenario "
 edit_chunk "$scratch/fresh.chunk" "$scratch/collapsed.chunk" collapsed 1
 edit_chunk "$scratch/fresh.chunk" "$scratch/bounds-only.chunk" editorBounds "0 0 1000 750"
 edit_chunk "$scratch/fresh.chunk" "$scratch/bounds-900.chunk" editorBounds "0 0 900 675"
+# The first inversions attribute is the dice's: voice 2 (the second pair) off.
+edit_chunk "$scratch/fresh.chunk" "$scratch/voice2-off.chunk" inversions "1;0;0;0;1;0;1;0;1;0"
 check "collapse and expand through the chunk, reopen at the stored size" \
     run_scenario "$scenarios/collapse_restore.txt"
 check "collapse and expand by the header's button, reopen at the stored size" \
@@ -21,7 +23,7 @@ check "the settings overlay's voice selector drag and keyboard mode reach the ch
     run_scenario "$scenarios/settings_panel.txt"
 check "the tempo field's editor keeps typed text on a click elsewhere and drops it on Escape" \
     run_scenario "$scenarios/tempo_field.txt"
-check "the chord editor's pills, and its scale menu opening inside the view" \
+check "the chord editor's pills, its scale menu, the voice masks and a velocity drag with its undo" \
     run_scenario "$scenarios/chord_editor.txt"
 check "the preset bar's name opens the library with its preset list" run_scenario "$scenarios/library_list.txt"
 check "the resize corner asks for a 4:3 size and the chunk keeps it" run_scenario "$scenarios/resize_corner.txt"

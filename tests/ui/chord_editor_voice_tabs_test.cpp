@@ -1,3 +1,4 @@
+#include "ChordEditorChords.h"
 #include "UiHarness.h"
 
 #include "model/BWChordTables.h"
@@ -18,24 +19,11 @@ namespace
 using R = juce::Rectangle<int>;
 using namespace BWVoiceRangeConversion;
 
-int chordTypeIndex (const char* name)
-{
-    for (int i = 0; i < numChordTypes; ++i)
-        if (juce::String (ChordTypeTable[(std::size_t) i].name) == name)
-            return i;
-    return -1;
-}
+using uitest::chordTypeIndex;
 
 BWChord robotChord (int firstStep)
 {
-    BWChord c;
-    c.firstStep = (std::uint8_t) firstStep;
-    c.steps = 4;
-    c.chord = (std::uint8_t) chordTypeIndex ("Major9");
-    for (auto& voice : c.inversions)
-        voice.enabled = 1;
-    c.velocities = { 50, 50, 50, 50, 50 };
-    return c;
+    return uitest::fiveVoiceRobotChord (firstStep);
 }
 
 enum class Which

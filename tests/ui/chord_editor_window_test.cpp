@@ -48,10 +48,11 @@ struct ChordEditorWindow : ::testing::Test
 
     // Opens a box's menu by a click on its middle and lets the quarter second in which the
     // menu ignores releases pass.
-    void open (BWCheckableComboBox& box)
+    void open (BWCheckableComboBox& box) { open (box, box.getLocalBounds().getCentre().toFloat()); }
+    void open (BWCheckableComboBox& box, juce::Point<float> at)
     {
         input->advanceClock (1000);
-        input->click (box, box.getLocalBounds().getCentre().toFloat());
+        input->click (box, at);
         const auto openedAt = juce::Time::getMillisecondCounter();
         ASSERT_TRUE (uitest::pumpUntil ([&] { return box.isMenuShowing() && box.getRow (0) != nullptr && box.getRow (0)->isShowing(); }));
         ASSERT_TRUE (uitest::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > openedAt + 300; }));
@@ -94,4 +95,27 @@ TEST_F (ChordEditorWindow, TheScaleMenuOpensInsideTheViewTicksRowsAndPicksAScale
     ASSERT_TRUE (uitest::pumpUntil ([&] { return ! box.isMenuShowing(); }));
     EXPECT_EQ (manager.dice.scale.get(), 7);
     EXPECT_EQ (manager.dice.adapter.scale.get(), 7);
+}
+
+TEST_F (ChordEditorWindow, TheInversionMenuListsNineChoicesAndAPickRecordsNothing)
+{
+    manager.dice.adapter.invertChord.set (true, BWWriteFlags::notify);
+    auto allowed = manager.dice.chordInversionsTriggered.get();
+    allowed.set().reset (0).reset (8);
+    manager.dice.chordInversionsTriggered.set (allowed, BWWriteFlags::notify);
+    uitest::flushMessages();
+
+    // The Trigger lies over the box's left end: the arrow side opens the menu.
+    auto& box = panel().inversionsEditor.inversionBox;
+    open (box, { (float) box.getWidth() - 4.0f, (float) box.getHeight() / 2.0f });
+    ASSERT_NE (box.getRow (8), nullptr);
+    EXPECT_EQ (box.getNumItems(), 9);
+    uitest::writeScreenshot (uitest::snapshot (*window), "tab_voices_inversion_menu.png");
+
+    const auto before = manager.undoManager.getNumHistoryEntries();
+    input->advanceClock (1000);
+    input->click (*box.getRow (6), { 10.0f, 8.0f });
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! box.isMenuShowing(); }));
+    EXPECT_EQ (manager.dice.chordInversion.get(), 6);
+    EXPECT_EQ (manager.undoManager.getNumHistoryEntries(), before);
 }

@@ -1,5 +1,7 @@
 #include "ui/chord_editor/BWChordConfigurationTabCommon.h"
 
+#include "model/BWChordConfigurationAdapter.h"
+
 #include "ui/kit/BWAssets.h"
 #include "ui/kit/BWLayoutRounding.h"
 #include "ui/kit/BWPalette.h"
@@ -98,4 +100,10 @@ void BWChordConfigurationTabCommon::paint (juce::Graphics& g)
     for (auto* button : { static_cast<juce::Component*> (diceButton.get()), static_cast<juce::Component*> (infinityButton.get()),
                           static_cast<juce::Component*> (lockButton.get()), static_cast<juce::Component*> (resetButton.get()) })
         drawPanelShadow (g, button->getBounds().toFloat(), reference, true, 0.32f, 16.0f);
+}
+
+void followPlayingChord (BWChordConfigurationAdapter& adapter)
+{
+    if (adapter.selector.get().kind == BWChordConfigurationAdapter::playingSource)
+        adapter.selectPlayingChord();
 }

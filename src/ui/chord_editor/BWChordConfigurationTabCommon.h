@@ -5,6 +5,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class BWChordConfigurationAdapter;
+
+// An edit of a shown value while the sequence plays goes to the robot chord under the play
+// position: selects it when the adapter shows the playing chord.
+void followPlayingChord (BWChordConfigurationAdapter& adapter);
+
 // Where the frame's controls go in an area (x, y, w, h), in the area's parent coordinates.
 struct BWTabFrameLayout
 {

@@ -47,31 +47,6 @@ std::optional<BWChordList> rewrittenRobotChords (const BWChordList& list, RobotB
     return result;
 }
 
-template <std::size_t N>
-std::bitset<N> checkedItems (const BWCheckableComboBox& box)
-{
-    std::bitset<N> set;
-    for (std::size_t i = 0; i < N; ++i)
-        if (const auto* item = box.getItem ((int) i))
-            set[i] = item->checked;
-    return set;
-}
-
-template <std::size_t N>
-void showChecked (BWCheckableComboBox& box, const std::bitset<N>& set)
-{
-    for (std::size_t i = 0; i < N; ++i)
-        if (auto* item = box.getItem ((int) i))
-            item->checked = set[i];
-    box.repaint();
-}
-
-void showSelected (BWCheckableComboBox& box, int index)
-{
-    box.selectedIndex = index;
-    box.repaint();
-}
-
 // A row toggled: the whole set is rebuilt from the rows. When it empties while its Trigger
 // is on, the Trigger goes off in the same step, since a Trigger picking from nothing would
 // force entry 0 on every note.

@@ -256,8 +256,7 @@ void BWVoiceValueTab::sliderDragStarted (juce::Slider*)
     try
     {
         // A drag while the sequence plays edits the robot chord under the play position.
-        if (dice.adapter.selector.get().kind == BWChordConfigurationAdapter::playingSource)
-            dice.adapter.selectPlayingChord();
+        followPlayingChord (dice.adapter);
         sliderGesture = true;
         sliderGestureRecorded = false;
     }

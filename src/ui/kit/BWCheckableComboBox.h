@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <bitset>
+
 // The drop-down choice of the chord editor: a text button showing the selected item that opens
 // a popup menu with one row per item. Built with trigger buttons, each row carries a small
 // toggle at its right end that checks or unchecks its item without closing the menu (the
@@ -142,3 +144,30 @@ juce::Rectangle<int> rowTextArea (int width, int height);
 juce::Rectangle<int> triggerBounds (int width, int height);
 float rowFontHeight (int height);
 } // namespace BWCheckableComboBoxLayout
+
+// The items' ticks as a set, and back (bit i = item i), and the box's choice shown without
+// telling its listeners: the binding helpers of the views that keep a set in a box.
+template <std::size_t N>
+std::bitset<N> checkedItems (const BWCheckableComboBox& box)
+{
+    std::bitset<N> set;
+    for (std::size_t i = 0; i < N; ++i)
+        if (const auto* item = box.getItem ((int) i))
+            set[i] = item->checked;
+    return set;
+}
+
+template <std::size_t N>
+void showChecked (BWCheckableComboBox& box, const std::bitset<N>& set)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (auto* item = box.getItem ((int) i))
+            item->checked = set[i];
+    box.repaint();
+}
+
+inline void showSelected (BWCheckableComboBox& box, int index)
+{
+    box.selectedIndex = index;
+    box.repaint();
+}
