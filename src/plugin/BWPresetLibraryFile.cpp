@@ -126,6 +126,12 @@ void BWLibraryWriter::submit (BWPresetLibraryFile::Snapshot snapshot)
     pool.addJob ([this] { runQueued(); });
 }
 
+bool BWLibraryWriter::isBusy() const
+{
+    const std::lock_guard<std::mutex> l (lock);
+    return jobQueued;
+}
+
 void BWLibraryWriter::runQueued()
 {
     notificationsDeferred = true;

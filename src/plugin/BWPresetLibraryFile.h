@@ -52,6 +52,10 @@ public:
 
     void submit (BWPresetLibraryFile::Snapshot snapshot);
 
+    // True from a submit until the job finds nothing more to write: the file on disk may
+    // then be older than the data the snapshot came from.
+    bool isBusy() const;
+
     // Writes a snapshot still waiting, on the calling thread; used once the pool is stopped.
     void flush();
 
@@ -69,7 +73,7 @@ private:
 
     juce::ThreadPool& pool;
     const juce::File target;
-    std::mutex lock;
+    mutable std::mutex lock;
     std::optional<BWPresetLibraryFile::Snapshot> waiting;
     bool jobQueued = false;
     std::mutex writeLock;

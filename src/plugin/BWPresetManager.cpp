@@ -542,6 +542,12 @@ void BWPresetManager::loadLibrary()
     assertMessageThread();
     scanUserPresets();
 
+    // An edit handed to the writer and not yet on disk (its job may wait behind an import)
+    // is newer than the file: reading the file now would undo it in memory, and the next
+    // write would make the loss permanent.
+    if (libraryWriter != nullptr && libraryWriter->isBusy())
+        return;
+
     const auto root = BWSafeFiles::parseXmlSafely (BWSafeFiles::readTextCapped (libraryFile, BWPresetLibraryFile::maxFileSize),
                                                    BWPresetLibraryFile::maxFileSize);
 

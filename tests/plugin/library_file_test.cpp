@@ -282,6 +282,56 @@ TEST (LibraryFile, SnapshotStillWaitingAtDestructionIsWritten)
     EXPECT_EQ (root->getChildByName ("Favorite")->getChildElement (0)->getAllSubText(), "UKept");
 }
 
+// Opening the library reloads it; a write still held must not let the older file undo the
+// edits in memory, and the edits must reach the file in the order they were made.
+TEST (LibraryFile, ReloadWhileAWriteIsHeldKeepsTheEditsAndTheLastOneLands)
+{
+    plugintest::ScopedDataHome home;
+    HookReset reset;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    library.saveContent();
+    settle (m);
+    ASSERT_TRUE (library.libraryFile.existsAsFile()) << "an older file to reload from";
+
+    std::atomic<bool> entered { false }, release { false };
+    BWPresetLibraryFile::setWriteHookForTests ([&]
+    {
+        entered = true;
+        while (! release)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    });
+
+    library.favouriteIds.insert ("UFav");
+    library.saveContent();
+    while (! entered)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    presettest::writeUserFile (library, "Added.bwp", presettest::minimalPreset());
+    library.loadLibrary();
+    EXPECT_TRUE (library.favouriteIds.count ("UFav") == 1) << "first edit kept while its write is held";
+    EXPECT_TRUE (library.userIds.count ("UAdded") == 1) << "the user folder is still rescanned";
+
+    library.fastSlots[2] = "UAdded";
+    library.saveContent();
+    library.loadLibrary();
+    EXPECT_EQ (library.fastSlots[2], "UAdded") << "second edit kept while the first write is held";
+
+    release = true;
+    settle (m);
+
+    const auto root = juce::parseXML (library.libraryFile);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getStringAttribute ("fp-2"), "UAdded") << "the later snapshot lands last";
+    EXPECT_EQ (root->getChildByName ("Favorite")->getChildElement (0)->getAllSubText(), "UFav");
+
+    // Once nothing is held, opening reads the file again.
+    library.fastSlots[2] = "UOther";
+    library.loadLibrary();
+    EXPECT_EQ (library.fastSlots[2], "UAdded");
+}
+
 TEST (LibraryFile, AddPackRefusesATakenNameAndShowsANewOne)
 {
     plugintest::ScopedDataHome home;

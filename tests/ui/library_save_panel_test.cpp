@@ -1,6 +1,7 @@
 #include "library_list_support.h"
 
 #include "ui/kit/BWPalette.h"
+#include "ui/library/BWLibraryPanel.h"
 #include "ui/library/BWSavePresetPanel.h"
 
 #include <gtest/gtest.h>
@@ -139,4 +140,34 @@ TEST_F (SavePanel, SaveTable)
     EXPECT_EQ (library.readPresetTags ("UTaken"), (BWPresetManager::Tags { 42, 0, 2 }));
     EXPECT_EQ (library.fastSlots[2], "UTaken");
     EXPECT_EQ (library.packs[0]->presetIds.count ("UTaken"), (size_t) 1);
+}
+
+// Opening the form from the library shows the user presets first, with one notification, so
+// the list is already on that view when the form appears above it.
+TEST_F (SavePanel, ShowingTheFormFromTheLibraryShowsTheUserPresetsFirst)
+{
+    BWLibraryPanel panel (manager);
+    panel.setSize (1014, 698);
+    library.category = 5;
+    library.packIndex = 0;
+    uitest::flushMessages();
+
+    struct Watcher : BWListener
+    {
+        int calls = 0;
+    } watcher;
+    watcher.bind (library.selectionChanged, [&watcher] { ++watcher.calls; });
+
+    panel.showSavePresetPanel (true);
+    EXPECT_EQ (library.category, 2);
+    EXPECT_EQ (library.packIndex, -1);
+    EXPECT_TRUE (panel.savePresetPanel.isVisible());
+    uitest::flushMessages();
+    EXPECT_EQ (watcher.calls, 1);
+
+    panel.showSavePresetPanel (false);
+    library.category = 3;
+    uitest::flushMessages();
+    EXPECT_EQ (watcher.calls, 1) << "hiding the form leaves the view alone";
+    EXPECT_EQ (library.category, 3);
 }

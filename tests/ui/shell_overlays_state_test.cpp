@@ -284,6 +284,8 @@ TEST_F (ShellOverlays, LibraryRequestOpensTheLibraryWithTheSavePanelOnce)
     EXPECT_EQ (library.refreshCalls, std::vector<bool> { false });
     EXPECT_EQ (library.showSavePresetPanelCalls, std::vector<bool> { true });
     EXPECT_TRUE (library.savePresetPanel.isVisible());
+    EXPECT_EQ (manager.presetManager.category, 2) << "the form opens on the user presets";
+    EXPECT_EQ (manager.presetManager.packIndex, -1);
     EXPECT_EQ (library.getBounds(), R (5, 65, 1014, 698));
 }
 

@@ -1,6 +1,7 @@
 #include "ui/library/BWLibraryPanel.h"
 
 #include "ui/shell/BWPlaceholderPaint.h"
+#include "plugin/BWManager.h"
 
 BWLibraryPanel::BWLibraryPanel (BWManager& m)
     : manager (m),
@@ -52,7 +53,15 @@ void BWLibraryPanel::showSavePresetPanel (bool show)
     showSavePresetPanelCalls.push_back (show);
 
     if (show)
+    {
+        // A new preset lands among the user presets: show that view before the form, so the
+        // saved row appears where the musician is looking.
+        auto& presets = manager.presetManager;
+        presets.category = 2;
+        presets.packIndex = -1;
+        presets.selectionChanged.emit();
         savePresetPanel.fillFromCurrentPreset();
+    }
 
     savePresetPanel.setVisible (show);
     resized();
