@@ -148,6 +148,18 @@ void BWScaleRecognizer::recognize (const juce::URL& url)
     }
 }
 
+std::vector<BWScaleRecognizer::DetectedScale> BWScaleRecognizer::publishedResults() const
+{
+    const std::lock_guard<std::mutex> lock (publishedLock);
+    return published;
+}
+
+void BWScaleRecognizer::publishResults (std::vector<DetectedScale> list)
+{
+    const std::lock_guard<std::mutex> lock (publishedLock);
+    published.swap (list);
+}
+
 void BWScaleRecognizer::waitUntilIdle()
 {
     if (analysisThread.joinable())
@@ -184,6 +196,7 @@ void BWScaleRecognizer::analyse (juce::URL url)
 
     if (isStopRequested())
     {
+        publishResults ({});
         busy.set (false, BWWriteFlags::notify);
         finished.emit();
         return;
@@ -214,6 +227,14 @@ void BWScaleRecognizer::analyse (juce::URL url)
     }
 
     results = std::move (ranked);
+    try
+    {
+        publishResults (results);
+    }
+    catch (const std::exception&)
+    {
+        publishResults ({}); // no memory for the copy: an empty list reads as nothing found
+    }
     writeProgress (0.0f);
     busy.set (false, BWWriteFlags::notify);
     finished.emit();

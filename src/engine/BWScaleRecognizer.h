@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -106,6 +107,15 @@ public:
 
     bool isStopRequested() const noexcept { return stopRequested.load (std::memory_order_acquire); }
 
+    // Asks a running analysis to end at its next frame; it then reports like any other end.
+    void requestStop() noexcept { stopRequested.store (true, std::memory_order_release); }
+
+    // The candidates of the last analysis that emitted finished, copied under a short lock.
+    // finished reaches the message thread later, on a timer; by then a new analysis may
+    // already be rewriting `results`, so readers on the message thread take this copy.
+    std::vector<DetectedScale> publishedResults() const;
+    void publishResults (std::vector<DetectedScale> list);
+
     //==============================================================================
     BWValue<bool, DummyUndoManager> busy { false };
     // 0..1 while an audio file is analysed; 1 after the frames, back to 0 at the end.
@@ -118,6 +128,8 @@ public:
 
 private:
     std::thread analysisThread;
+    mutable std::mutex publishedLock;
+    std::vector<DetectedScale> published;
     std::atomic<bool> stopRequested { false };
     juce::AudioFormatManager formatManager;
     // Pitch-class mask -> the (scale, root) pairs with exactly those pitch classes, in order

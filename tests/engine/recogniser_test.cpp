@@ -2,6 +2,7 @@
 #include "framework/BWListener.h"
 #include "model/BWChordTables.h"
 
+#include "MidiFiles.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,26 +46,7 @@ struct FixtureFolder
 // One note-on (and its note-off) per entry, a quarter note apart, on channel 1.
 void writeMidi (const juce::File& file, const std::vector<std::pair<int, int>>& notesAndVelocities)
 {
-    juce::MidiMessageSequence track;
-    double tick = 0.0;
-
-    for (const auto& [note, velocity] : notesAndVelocities)
-    {
-        track.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (velocity)), tick);
-        track.addEvent (juce::MidiMessage::noteOff (1, note), tick + 480.0);
-        tick += 960.0;
-    }
-
-    track.updateMatchedPairs();
-
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (960);
-    midi.addTrack (track);
-
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (midi.writeTo (out, 0));
+    ASSERT_TRUE (testsupport::writeMidiNotes (file, notesAndVelocities));
 }
 
 using SampleFunction = std::function<float (int channel, juce::int64 index)>;

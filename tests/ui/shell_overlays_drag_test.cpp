@@ -27,6 +27,22 @@ struct ShellOverlaysDrag : ::testing::Test
 
     BWMainView& view() { return *editor->mainView; }
 
+    // Brings the recogniser panel to its results view the way an analysis does, or clears it.
+    void setShowingResults (bool showing)
+    {
+        auto& recognizer = manager.scaleRecognizer;
+        if (showing)
+        {
+            recognizer.publishResults ({ { 1, 0, 0.0f }, { 2, 9, 0.0f }, { 3, 2, 0.0f } });
+            recognizer.finished.emit();
+            uitest::flushMessages();
+        }
+        else
+        {
+            view().recognizerPanel->clearResults();
+        }
+    }
+
     void SetUp() override
     {
         folder = model.tempFolder().getChildFile ("drops");
@@ -118,11 +134,11 @@ TEST_F (ShellOverlaysDrag, OnlyOneSupportedFileWhileIdleIsAccepted)
         auto& panel = *view().recognizerPanel;
         const bool openBefore = c.setup == openWithResults || c.setup == openWithoutResults;
         manager.recognizerVisible.set (openBefore, BWWriteFlags::notify);
-        panel.showingResults = c.setup == openWithResults || c.setup == idle;
+        setShowingResults (c.setup == openWithResults || c.setup == idle);
         manager.scaleRecognizer.busy.set (c.setup == busy, BWWriteFlags::silent);
         manager.midiDragActive.set (c.setup == midiDragOut, BWWriteFlags::silent);
         uitest::finishAnimations();
-        const bool resultsBefore = panel.showingResults;
+        const bool resultsBefore = panel.isShowingResults();
 
         EXPECT_EQ (view().isInterestedInFileDrag (c.files), c.accepted);
 
@@ -132,12 +148,12 @@ TEST_F (ShellOverlaysDrag, OnlyOneSupportedFileWhileIdleIsAccepted)
         {
             EXPECT_TRUE (manager.recognizerVisible.get());
             EXPECT_EQ (view().overlayMode, BWMainView::recognizer);
-            EXPECT_FALSE (panel.showingResults) << "results cleared";
+            EXPECT_FALSE (panel.isShowingResults()) << "results cleared";
         }
         else
         {
             EXPECT_EQ (manager.recognizerVisible.get(), openBefore) << "nothing opens";
-            EXPECT_EQ (panel.showingResults, resultsBefore) << "nothing is cleared";
+            EXPECT_EQ (panel.isShowingResults(), resultsBefore) << "nothing is cleared";
         }
 
         // Leaving closes what an accepted drag showed, even if it was open before.
