@@ -312,10 +312,10 @@ TEST_F (RecognizerPanel, AFileFromTheDialogIsAnalysedAndOneChoiceIsOneUndoStep)
     EXPECT_EQ (manager.dice.scale.get(), minor);
     EXPECT_EQ (manager.undoManager.getNumHistoryEntries(), entriesNow);
 
-    // C E G: F Major first.
+    // C E G: of the keys that tie, the one whose root the file plays most comes first, G Dorian.
     analyseThroughDialog (triad);
     ASSERT_FALSE (shownRootsAndScales().empty());
-    EXPECT_EQ (shownRootsAndScales()[0], (std::pair<int, int> (5, major)));
+    EXPECT_EQ (shownRootsAndScales()[0], (std::pair<int, int> (7, dorian)));
 
     // A cancelled dialog or an unsupported file: nothing happens.
     const auto textFile = model.tempFolder().getChildFile ("notes.txt");
@@ -326,7 +326,7 @@ TEST_F (RecognizerPanel, AFileFromTheDialogIsAnalysedAndOneChoiceIsOneUndoStep)
         ASSERT_TRUE (pickers.answer (files));
         EXPECT_FALSE (recognizer.busy.get());
         EXPECT_FALSE (panel->noScaleDetected);
-        EXPECT_EQ (shownRootsAndScales()[0], (std::pair<int, int> (5, major)));
+        EXPECT_EQ (shownRootsAndScales()[0], (std::pair<int, int> (7, dorian)));
     }
 
     // A MIDI file without notes: the failure line.
@@ -355,9 +355,9 @@ TEST_F (RecognizerPanel, ResultsOfAFinishedAnalysisSurviveTheNextStart)
 
     release.set_value();
     recognizer.waitUntilIdle();
-    ASSERT_TRUE (uitest::pumpUntil ([this] { return shownRootsAndScales().at (0).first == 5; }));
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return shownRootsAndScales().at (0).first == 7; }));
     ASSERT_FALSE (shownRootsAndScales().empty());
-    EXPECT_EQ (shownRootsAndScales()[0], (std::pair<int, int> (5, 1)));
+    EXPECT_EQ (shownRootsAndScales()[0], (std::pair<int, int> (7, 10)));
 }
 
 TEST_F (RecognizerPanel, ADialogAnswerWhileBusyOrAfterThePanelWentIsIgnored)
