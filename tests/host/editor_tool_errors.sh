@@ -14,7 +14,7 @@ fails_at() {
 printf 'open\nidle 100\nwiggle 3 4\nclose\n' > "$scratch/unknown.txt"
 printf 'open\nidle 100\nclick 1030 10\nclose\n' > "$scratch/outside.txt"
 printf '# nothing open\ncapture nothing\n' > "$scratch/no-editor.txt"
-printf 'open\nidle 300\nprobe 512 66 000000 0\n' > "$scratch/probe.txt"
+printf 'open\nidle 1500\nprobe 512 66 000000 0\n' > "$scratch/probe.txt"
 
 check "an unknown command fails with its line" fails_at "$scratch/unknown.txt" 3 "unknown command wiggle"
 check "a click outside the window fails with its line" fails_at "$scratch/outside.txt" 3 "outside the window"
