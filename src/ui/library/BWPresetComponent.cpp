@@ -335,7 +335,9 @@ void PresetComponent::beginRename()
     nameEditor.setText (name(), true);
     nameEditor.setVisible (true);
     nameEditor.toFront (true);
-    nameEditor.grabKeyboardFocus();
+    // A list laid out offscreen (or in a closed overlay) has no window to give focus to.
+    if (nameEditor.isShowing())
+        nameEditor.grabKeyboardFocus();
     nameEditor.selectAll();
 }
 
