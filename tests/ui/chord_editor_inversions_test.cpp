@@ -220,7 +220,8 @@ TEST_F (InversionsTabTest, EditsWhileTheSequencePlaysGoToThePlayingRobotChord)
 {
     // Robot chord 1's voices and inversion switch, as one comparable value.
     const auto robotVoices = [this] {
-        const auto& c = m.sequencer.robotChordsState.get()[1];
+        const auto list = m.sequencer.robotChordsState.get();
+        const auto& c = list[1];
         std::vector<int> v { c.invertChord };
         for (const auto& voice : c.inversions)
             v.insert (v.end(), { voice.enabled, voice.octave });
