@@ -40,6 +40,7 @@ struct RowOrder
 
 PresetComponent::PresetComponent (PresetItem* owner)
     : item (*owner),
+      itemAlive (owner->alive),
       presets (owner->presets)
 {
     auto& list = item.list;
@@ -130,7 +131,8 @@ PresetComponent::~PresetComponent()
     nameEditor.onFocusLost = nullptr;
     nameEditor.onReturnKey = nullptr;
     nameEditor.onEscapeKey = nullptr;
-    item.onOpennessChanged = nullptr;
+    if (*itemAlive)
+        item.onOpennessChanged = nullptr;
 
     fastSlotBox.setLookAndFeel (nullptr);
     for (auto& box : tagBoxes)

@@ -351,6 +351,7 @@ BWPresetList::PresetItem::PresetItem (BWPresetList& l, const juce::String& prese
 
 BWPresetList::PresetItem::~PresetItem()
 {
+    *alive = false;
     stopTimer();
 }
 

@@ -127,6 +127,9 @@ public:
     bool isLoaded = false;
     bool isFavourite = false;
     std::function<void (bool)> onOpennessChanged;
+    // False once the item is gone: the tree can delete an item while its row component still
+    // lives (a list rebuilt in the middle of a drag), and the component must not touch it then.
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     int closedPercent = 7;
     int openPercent = 22;
@@ -194,6 +197,7 @@ public:
     juce::Image makeDragImage (const std::vector<PresetItem*>& rows) const;
 
     PresetItem& item;
+    std::shared_ptr<bool> itemAlive;
     BWPresetManager& presets;
 
     juce::TextEditor nameEditor;
