@@ -54,10 +54,10 @@ src, dst, element = sys.argv[1:4]
 if element not in ('RobotChordsState', 'HumanChordsState', 'PadsState'):
     sys.exit('no chord list named ' + element)
 chords = []
-for spec in sys.argv[4:]:
-    fields = spec.split(':')
+for chord in sys.argv[4:]:
+    fields = chord.split(':')
     if not 2 <= len(fields) <= 4 or not all(f.isdigit() for f in fields):
-        sys.exit('a chord is FIRST:STEPS[:NOTE[:LOCK]], not ' + spec)
+        sys.exit('a chord is FIRST:STEPS[:NOTE[:LOCK]], not ' + chord)
     names = ('firstStep', 'steps', 'note', 'lock')
     chords.append('<chord %s/>' % ' '.join('%s="%s"' % (n, f) for n, f in zip(names, fields)))
 data = open(src, 'rb').read()
