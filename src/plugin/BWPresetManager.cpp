@@ -497,6 +497,12 @@ void BWPresetManager::deletePreset (const juce::String& id, bool packsHandledByC
 {
     assertMessageThread();
 
+    // Only user presets have files of their own. Any other identifier would otherwise reach
+    // the user file of the same name, and a missing file "deletes" fine, so a factory preset
+    // would lose its favourite and its slot.
+    if (! id.startsWith ("U"))
+        return;
+
     const auto file = getUserPresetFile (id);
 
     // A refused name has no file, and a folder is never removed in a preset's place.

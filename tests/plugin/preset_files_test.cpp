@@ -396,6 +396,34 @@ TEST_F (PresetFiles, DeleteThatCannotRemoveTheFileChangesNothing)
     EXPECT_TRUE (signals.events.empty());
 }
 
+TEST_F (PresetFiles, DeletingAnythingButAUserPresetChangesNothing)
+{
+    // A user file spelled like a factory preset (found without regard to case), and that
+    // factory preset marked everywhere a preset can be.
+    const auto factory = factoryName (0);
+    writeUserFile (library, factory.toLowerCase() + ".bwp", minimalPreset (2));
+    library.scanUserPresets();
+    const auto factoryId = "F" + factory;
+    library.favouriteIds.insert (factoryId);
+    library.smartIds.insert (factoryId);
+    library.fastSlots[2] = factoryId;
+    const auto userIds = library.userIds;
+    signals.events.clear();
+
+    for (const auto& id : juce::StringArray { factoryId, "FINIT", "X" + factory, "u" + factory, "" })
+    {
+        SCOPED_TRACE (id.toStdString());
+        library.deletePreset (id, false);
+
+        EXPECT_TRUE (library.userFolder.getChildFile (factory.toLowerCase() + ".bwp").existsAsFile());
+        EXPECT_EQ (library.userIds, userIds);
+        EXPECT_EQ (library.favouriteIds.count (factoryId), 1u);
+        EXPECT_EQ (library.smartIds.count (factoryId), 1u);
+        EXPECT_EQ (library.fastSlots[2], factoryId);
+        EXPECT_TRUE (signals.events.empty());
+    }
+}
+
 TEST_F (PresetFiles, FactoryIdentifiersPointIntoTheUserFolderForUserFiles)
 {
     EXPECT_EQ (library.getUserPresetFile ("FBasic Progression 01 - A"),
