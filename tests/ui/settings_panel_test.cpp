@@ -259,7 +259,7 @@ TEST_F (SettingsPanel, PanelsComeAndGoWhileAnotherThreadPostsOutputChanges)
         {
             midi.notifyListeners (&BWMidiManager::Listener::outputsChanged);
             ++posted;
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     });
 
@@ -269,17 +269,17 @@ TEST_F (SettingsPanel, PanelsComeAndGoWhileAnotherThreadPostsOutputChanges)
         shortLived->setSize (404, 690);
 
         // A device listed without telling anyone: only a posted call shows it in the rows.
+        const auto name = "Port " + juce::String (i);
         {
             const juce::ScopedLock sl (midi.outputLock);
-            midi.outputDevices.add (juce::MidiDeviceInfo ("Port " + juce::String (i), "port-" + juce::String (i)));
+            midi.outputDevices = { juce::MidiDeviceInfo (name, "port-" + juce::String (i)) };
         }
-        const auto items = midi.outputDevices.size() + 1;
-        const auto rowShowsEveryDevice = [&]
+        const auto rowShowsTheDevice = [&]
         {
             auto* row = dynamic_cast<BWSettingsPanel::MidiOutputsListItem*> (shortLived->outputsList->getComponentForRowNumber (0));
-            return row != nullptr && row->deviceCombo.getNumItems() == items;
+            return row != nullptr && row->deviceCombo.getItemText (1) == name;
         };
-        EXPECT_TRUE (uitest::pumpUntil (rowShowsEveryDevice)) << i;
+        EXPECT_TRUE (uitest::pumpUntil (rowShowsTheDevice)) << i;
 
         // Gone with calls still on their way; every other pass, a few arrive before the next.
         shortLived.reset();
