@@ -1,9 +1,10 @@
 #include "XdndSource.h"
 
+#include "XClient.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <cstdlib>
 
 namespace
 {
@@ -35,11 +36,7 @@ long awareVersion (Display* d, Window w)
 
 XdndSource::XdndSource()
 {
-    const char* name = std::getenv ("DISPLAY");
-    if (name == nullptr || *name == 0)
-        return;
-
-    auto* d = XOpenDisplay (nullptr);
+    auto* d = xclient::openOwnDisplay();
     if (d == nullptr)
         return;
 
@@ -82,19 +79,7 @@ std::string XdndSource::fileUri (const std::string& path)
 void XdndSource::send (const char* type, long l1, long l2, long l3, long l4)
 {
     auto* d = asDisplay (display);
-    XEvent message {};
-    message.xclient.type = ClientMessage;
-    message.xclient.display = d;
-    message.xclient.window = target;
-    message.xclient.message_type = atom (d, type);
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = (long) window;
-    message.xclient.data.l[1] = l1;
-    message.xclient.data.l[2] = l2;
-    message.xclient.data.l[3] = l3;
-    message.xclient.data.l[4] = l4;
-    XSendEvent (d, target, False, NoEventMask, &message);
-    XFlush (d);
+    xclient::sendMessage (d, target, window, atom (d, type), l1, l2, l3, l4);
 }
 
 bool XdndSource::enter (const std::string& path, int x, int y)
