@@ -71,3 +71,29 @@ body = xml.encode('utf-8')
 open(dst, 'wb').write(b'VC2!' + struct.pack('<I', len(body)) + body + b'\0')
 PY
 }
+
+# write_scale_midi FILE: a type-0 MIDI file of C D E F G A B from middle C on channel 1, each
+# an eighth note (960 ticks a quarter) starting a quarter note after the one before.
+write_scale_midi() {
+    python3 - "$@" <<'PY'
+import struct, sys
+if len(sys.argv) != 2:
+    sys.exit('usage: write_scale_midi FILE')
+
+def delta(ticks):
+    out = [ticks & 0x7f]
+    ticks >>= 7
+    while ticks:
+        out.insert(0, 0x80 | (ticks & 0x7f))
+        ticks >>= 7
+    return bytes(out)
+
+track = b''
+for i, note in enumerate((60, 62, 64, 65, 67, 69, 71)):
+    track += delta(0 if i == 0 else 480) + bytes((0x90, note, 100))
+    track += delta(480) + bytes((0x80, note, 0))
+track += delta(0) + b'\xff\x2f\x00'
+data = b'MThd' + struct.pack('>IHHH', 6, 0, 1, 960) + b'MTrk' + struct.pack('>I', len(track)) + track
+open(sys.argv[1], 'wb').write(data)
+PY
+}

@@ -67,4 +67,8 @@ check "the right arrow shifts both chord lists" run_scenario "$scenarios/seq_shi
 
 check "the note and rhythmic presets overlays open from the sequencer panel's toggles" \
     run_scenario "$scenarios/presets_panels.txt"
+
+write_scale_midi "$scratch/scale.mid"
+check "a MIDI scale dropped from the desktop opens the recogniser; its second proposal sets the key, one undo restores it" \
+    run_scenario "$scenarios/recognizer.txt"
 finish

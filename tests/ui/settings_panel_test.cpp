@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 // The settings panel around its two lists: layout, paint, the input channel box, the voice
@@ -241,6 +244,54 @@ TEST_F (SettingsPanel, AChunkRestoredWithThePanelOpenShowsEverywhere)
     auto* row = dynamic_cast<BWSettingsPanel::MidiMappingsListItem*> (panel->mappingsList->getComponentForRowNumber (0));
     ASSERT_NE (row, nullptr);
     EXPECT_EQ (row->numberCombo.getText(), "CC14");
+}
+
+TEST_F (SettingsPanel, PanelsComeAndGoWhileAnotherThreadPostsOutputChanges)
+{
+    // A device change seen off the message thread reaches the panels as a posted call, which
+    // may run after the panel that was listening when it was posted has gone.
+    panel.reset();
+    std::atomic<bool> stop { false };
+    std::atomic<int> posted { 0 };
+    std::thread poster ([&]
+    {
+        while (! stop.load())
+        {
+            midi.notifyListeners (&BWMidiManager::Listener::outputsChanged);
+            ++posted;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    for (int i = 0; i < 40; ++i)
+    {
+        auto shortLived = std::make_unique<BWSettingsPanel> (model.manager());
+        shortLived->setSize (404, 690);
+
+        // A device listed without telling anyone: only a posted call shows it in the rows.
+        const auto name = "Port " + juce::String (i);
+        {
+            const juce::ScopedLock sl (midi.outputLock);
+            midi.outputDevices = { juce::MidiDeviceInfo (name, "port-" + juce::String (i)) };
+        }
+        const auto rowShowsTheDevice = [&]
+        {
+            auto* row = dynamic_cast<BWSettingsPanel::MidiOutputsListItem*> (shortLived->outputsList->getComponentForRowNumber (0));
+            return row != nullptr && row->deviceCombo.getItemText (1) == name;
+        };
+        EXPECT_TRUE (uitest::pumpUntil (rowShowsTheDevice)) << i;
+
+        // Gone with calls still on their way; every other pass, a few arrive before the next.
+        shortLived.reset();
+        if (i % 2 == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    stop = true;
+    poster.join();
+    EXPECT_TRUE (uitest::flushMessages());
+    EXPECT_EQ (midi.listeners.size(), 0);
+    EXPECT_GT (posted.load(), 40);
 }
 
 TEST_F (SettingsPanel, Screenshots)

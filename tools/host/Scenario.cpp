@@ -1,5 +1,5 @@
 // Scenario files: one command a line, blank lines and lines starting with # ignored.
-// Coordinates of click and drag are screen coordinates (the first instance's window sits at
+// Coordinates of click, drag and drop are screen coordinates (the first instance's window sits at
 // (0, 0), a second instance's at (1100, 0)); probe coordinates are relative to the window.
 //
 //   open                      effEditGetRect, the host window at that size, effEditOpen
@@ -14,6 +14,9 @@
 //   expect-drop               a drop arrived since the last check, naming an existing
 //                             tunehive_*.mid that starts with "MThd" (its path is printed)
 //   expect-no-drop            no drop arrived since the last check
+//   drop FILE X Y             FILE offered by a drag source of the tool's own (XDND 5) to the
+//                             window under (X, Y) and dropped there, idling meanwhile; fails
+//                             unless that window accepts the drag and confirms the drop
 //   key NAME [COUNT]          press and release an X key symbol (Return, Escape, a, ...),
 //                             COUNT times (default 1)
 //   capture NAME              the host window as a PNG in the screenshot folder
@@ -35,6 +38,7 @@
 #include "Scenario.h"
 
 #include "EditorHost.h"
+#include "XdndSource.h"
 #include "XdndTarget.h"
 
 #include <X11/Xlib.h>
@@ -42,6 +46,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -222,6 +227,12 @@ public:
         {
             const int x = integer (args), y = integer (args), w = integer (args), h = integer (args);
             openDropTarget (x, y, w, h);
+        }
+        else if (command == "drop")
+        {
+            const auto file = word (args);
+            const int x = integer (args), y = integer (args);
+            dropFile (file, x, y);
         }
         else if (command == "expect-drop") expectDrop (true);
         else if (command == "expect-no-drop") expectDrop (false);
@@ -417,6 +428,8 @@ private:
                     in.editor->idle();
             if (dropTarget != nullptr)
                 dropTarget->pump();
+            if (dragSource != nullptr)
+                dragSource->pump();
             std::this_thread::sleep_for (std::chrono::milliseconds (33));
         } while (std::chrono::steady_clock::now() < end);
     }
@@ -446,6 +459,59 @@ private:
         if (! dropTarget->ok())
             fail ("cannot open the drop target");
         idle (100);
+    }
+
+    // Idles until done() holds or ms have passed; reports whether it held.
+    template <typename Done>
+    bool idleUntil (Done&& done, int ms)
+    {
+        for (int waited = 0; ! done(); waited += 33)
+        {
+            if (waited >= ms)
+                return false;
+            idle (1);
+        }
+        return true;
+    }
+
+    // A file dragged in from outside as a desktop's file manager drags it: the target hears
+    // of the drag, answers, reads the file list while the drag hovers, then takes the drop.
+    void dropFile (const std::string& file, int x, int y)
+    {
+        char resolved[PATH_MAX];
+        if (realpath (file.c_str(), resolved) == nullptr)
+            fail ("no file " + file);
+        const std::string path = resolved;
+        std::ifstream readable (path, std::ios::binary);
+        if (! readable)
+            fail ("cannot read " + path);
+
+        if (dragSource == nullptr)
+        {
+            dragSource = std::make_unique<XdndSource>();
+            if (! dragSource->ok())
+                fail ("cannot open the drag source");
+        }
+        const auto where = "(" + std::to_string (x) + ", " + std::to_string (y) + ")";
+        if (! dragSource->enter (path, x, y))
+            fail ("no window at " + where + " takes drops");
+        if (! idleUntil ([&] { return dragSource->answered(); }, 5000))
+        {
+            dragSource->leave();
+            fail ("the window at " + where + " never answered the drag");
+        }
+        if (! dragSource->accepted())
+        {
+            dragSource->leave();
+            fail ("the window at " + where + " refused the drag");
+        }
+        // A target may read the list while the drag hovers, or only at the drop.
+        idleUntil ([&] { return dragSource->delivered(); }, 1000);
+        idle (100);
+        dragSource->drop();
+        if (! idleUntil ([&] { return dragSource->finished(); }, 5000))
+            fail ("the window at " + where + " never finished the drop");
+        std::printf ("dropped           %s\n", path.c_str());
     }
 
     void expectDrop (bool wanted)
@@ -596,6 +662,7 @@ private:
     std::vector<Instance> instances;
     size_t current = 0;
     std::unique_ptr<XdndTarget> dropTarget;
+    std::unique_ptr<XdndSource> dragSource;
     int dropsChecked = 0;
     int pointerX = 0, pointerY = 0;
     bool blockFailure = false;

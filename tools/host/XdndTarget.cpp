@@ -1,10 +1,11 @@
 #include "XdndTarget.h"
 
+#include "XClient.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -24,11 +25,7 @@ int hexValue (char c)
 
 XdndTarget::XdndTarget (int x, int y, int w, int h)
 {
-    const char* name = std::getenv ("DISPLAY");
-    if (name == nullptr || *name == 0)
-        return;
-
-    auto* d = XOpenDisplay (nullptr);
+    auto* d = xclient::openOwnDisplay();
     if (d == nullptr)
         return;
 
@@ -89,19 +86,7 @@ void XdndTarget::pump()
 
     const auto send = [&] (Atom type, long l1, long l2, long l3, long l4)
     {
-        XEvent reply {};
-        reply.xclient.type = ClientMessage;
-        reply.xclient.display = d;
-        reply.xclient.window = source;
-        reply.xclient.message_type = type;
-        reply.xclient.format = 32;
-        reply.xclient.data.l[0] = (long) window;
-        reply.xclient.data.l[1] = l1;
-        reply.xclient.data.l[2] = l2;
-        reply.xclient.data.l[3] = l3;
-        reply.xclient.data.l[4] = l4;
-        XSendEvent (d, source, False, NoEventMask, &reply);
-        XFlush (d);
+        xclient::sendMessage (d, source, window, type, l1, l2, l3, l4);
     };
 
     while (XPending (d) > 0)

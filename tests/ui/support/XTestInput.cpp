@@ -1,12 +1,13 @@
 #include "XTestInput.h"
 
+#include "XClient.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
 #include <atomic>
-#include <cstdlib>
 
 namespace uitest
 {
@@ -47,11 +48,7 @@ int xErrorCount() noexcept
 
 XTestInput::XTestInput()
 {
-    const char* name = std::getenv ("DISPLAY");
-    if (name == nullptr || *name == 0)
-        return;
-
-    auto* d = XOpenDisplay (nullptr);
+    auto* d = xclient::openOwnDisplay();
     if (d == nullptr)
         return;
 
