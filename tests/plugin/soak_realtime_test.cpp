@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -17,6 +20,54 @@ struct SoakPlayHead final : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override { return info; }
     juce::Optional<PositionInfo> info;
+};
+
+// Runs the scenario on a thread of its own, as a host's audio thread, while this (the message)
+// thread delivers, between blocks and on request, what the values deferred to it: the
+// listeners that hand replaced lists, released pads and the fluid switch's all-notes-off to
+// the renderer. Without them those paths would never be played in process.
+class MessageThreadServer
+{
+public:
+    void run (const std::function<void()>& scenario, const std::function<void()>& deliver)
+    {
+        std::thread audio ([&] {
+            scenario();
+            const std::lock_guard<std::mutex> lock (mutex);
+            finished = true;
+            changed.notify_all();
+        });
+
+        std::unique_lock<std::mutex> lock (mutex);
+        for (;;)
+        {
+            changed.wait (lock, [this] { return requested || finished; });
+            if (requested)
+            {
+                deliver();
+                requested = false;
+                changed.notify_all();
+            }
+            else
+                break;
+        }
+        lock.unlock();
+        audio.join();
+    }
+
+    // From the scenario's thread: returns once the message thread has delivered.
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        requested = true;
+        changed.notify_all();
+        changed.wait (lock, [this] { return ! requested; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool requested = false, finished = false;
 };
 
 // The processor as the soak's host sees it, with the allocation counter alive around every
@@ -85,16 +136,76 @@ public:
     bool canPlayOwnTransport() const override { return true; }
     void setOwnTransportPlaying (bool play) override { processor.manager.renderer.playing.set (play, BWWriteFlags::notify); }
 
+    void serveMessageThread() override
+    {
+        if (server != nullptr)
+            server->serve();
+    }
+
+    // On the message thread: the deliveries of the values whose listeners steer playback.
+    void deliverDeferred()
+    {
+        auto& m = processor.manager;
+        m.sequencer.robotChordsState.timerCallback();
+        m.sequencer.humanChordsState.timerCallback();
+        m.sequencer.padsState.timerCallback();
+        m.renderer.fluidTransitions.timerCallback();
+        m.renderer.syncToHost.timerCallback();
+        m.renderer.playing.timerCallback();
+        m.renderer.triggeredChord.timerCallback();
+        m.renderer.playingChord.timerCallback();
+    }
+
+    // What each voice group holds: the notes a stop of the group would end. A gliding voice
+    // holds the note it first struck, on its own channel, however far it has been bent.
+    bool heldNotes (std::vector<std::pair<int, int>>& held) override
+    {
+        held.clear();
+        auto& r = processor.manager.renderer;
+
+        // A re-prepare silences the groups at once and the receivers at the next block that
+        // has a sample to stamp its all-notes-off at; until then nothing can be told.
+        if (r.allNotesOffRequested.load())
+            return false;
+
+        for (const auto* g : { &r.playedGroup, &r.robotGroup, &r.humanGroup, &r.padGroup })
+        {
+            const auto& glides = g->glideState.glides;
+            for (const auto& glide : glides)
+                if (glide.active)
+                    held.emplace_back (std::clamp ((int) glide.channel, 1, 16) - 1, std::clamp ((int) glide.note, 0, 127));
+
+            const bool timed = g->mode != 0;
+            const int slots = std::clamp ((int) (timed ? g->voiceCount : g->startedCount), 0, 5);
+
+            for (int s = 0; s < slots; ++s)
+            {
+                const int pitch = g->startedPitches[(size_t) s];
+                if ((timed && g->timings[(size_t) s] >= 0) || pitch > 127)
+                    continue;
+
+                const bool carried = std::any_of (glides.begin(), glides.end(),
+                                                  [pitch] (const auto& glide) { return glide.active && glide.targetNote == pitch; });
+                if (! carried)
+                    held.emplace_back (std::clamp ((int) g->channels[(size_t) s], 1, 16) - 1, pitch);
+            }
+        }
+
+        return true;
+    }
+
     BWProcessor processor;
     SoakPlayHead playHead;
     juce::AudioBuffer<float> audio { 2, 512 };
     juce::MidiBuffer midi;
     int announced = 512;
     std::size_t allocations = 0;
+    MessageThreadServer* server = nullptr;
 };
 
 // The soak's scenarios against the processor in this process: every invariant of the host
-// soak, and not one allocation inside a block.
+// soak, what sounds equal to what the voice groups hold after every block, and not one
+// allocation inside a block.
 soak::Result runInProcess (std::uint64_t seed, int blocks, bool referenceWalk = true, std::vector<soak::Event>* record = nullptr)
 {
     soak::Result result;
@@ -105,8 +216,10 @@ soak::Result runInProcess (std::uint64_t seed, int blocks, bool referenceWalk = 
     // there. The host's own thread plays the blocks and saves and restores the state.
     ProcessorTarget target;
     target.processor.manager.renderer.referenceWalk = referenceWalk;
+    MessageThreadServer server;
+    target.server = &server;
 
-    plugintest::onAudioThread ([&] {
+    server.run ([&] {
         threadRandom().setSeed ((juce::int64) seed);
         soak::Settings settings;
         settings.blocks = blocks;
@@ -120,7 +233,8 @@ soak::Result runInProcess (std::uint64_t seed, int blocks, bool referenceWalk = 
             return std::to_string (target.allocations) + " allocations inside processBlock";
         };
         result = soak::run (target, seed, settings);
-    });
+    },
+    [&target] { target.deliverDeferred(); });
 
     return result;
 }

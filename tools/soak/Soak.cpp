@@ -96,6 +96,14 @@ public:
 
         if (kind == 0x90 && b[2] > 0)
         {
+            // The plug-in ends a note before it strikes it again, so that the receiver hears a
+            // new attack: a second note-on means the note-off between them went missing.
+            if (count[(size_t) channel][b[1]] > 0)
+            {
+                std::snprintf (text, sizeof text, "note-on of ch %d note %d, which still sounds", channel + 1, b[1]);
+                return text;
+            }
+
             if (count[(size_t) channel][b[1]]++ == 0)
                 ++soundingCount;
             ++noteOns;
@@ -168,6 +176,33 @@ public:
                        "glide on ch %d (note %d) stopped at bend %d, %.3f semitones: not a chord's pitch",
                        channel + 1, note, value, semitones);
         return text;
+    }
+
+    // Compares what sounds here with what the plug-in's players hold: a note sounding that no
+    // player holds is hung, whatever all-notes-off may come later; a note held that never
+    // sounded was struck without reaching the host.
+    std::string compareWithHeld (std::vector<std::pair<int, int>> held) const
+    {
+        std::sort (held.begin(), held.end());
+        held.erase (std::unique (held.begin(), held.end()), held.end());
+        std::string hung, silent;
+        auto add = [] (std::string& list, int ch, int n)
+        { list += (list.empty() ? "" : ", ") + std::string ("ch ") + std::to_string (ch + 1) + " note " + std::to_string (n); };
+
+        for (int ch = 0; ch < 16; ++ch)
+            for (int n = 0; n < 128; ++n)
+                if (count[(size_t) ch][(size_t) n] > 0 && ! std::binary_search (held.begin(), held.end(), std::pair { ch, n }))
+                    add (hung, ch, n);
+
+        for (auto [ch, n] : held)
+            if (ch < 0 || ch > 15 || n < 0 || n > 127 || count[(size_t) ch][(size_t) n] <= 0)
+                add (silent, ch, n);
+
+        if (! hung.empty())
+            return "sounding but held by no voice group (a lost note-off): " + hung;
+        if (! silent.empty())
+            return "held by a voice group but not sounding: " + silent;
+        return {};
     }
 
     std::string sounding() const
@@ -378,6 +413,7 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         if (! result.ok)
             return;
         result.ok = false;
+        result.failedBlock = block;
         char text[160];
         std::snprintf (text, sizeof text, "seed %llu block %d (rate %g, block size %d announced): ",
                        (unsigned long long) seed, block, rate, announced);
@@ -634,6 +670,7 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     transport.ppq = r.chance (0.2) ? -r.in (1, 8) * 0.5 : 0.0;
 
     std::vector<Event> in, out, input;
+    std::vector<std::pair<int, int>> heldByPlayers;
     // Besides the start and the end, sometimes one save and restore in the middle: each waits
     // for the plug-in's message thread, which makes them slow.
     const int roundTripBlock = r.chance (0.25) ? r.below (std::max (1, settings.blocks)) : -1;
@@ -642,6 +679,7 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         // Stable: events at one offset keep the order the scenario made them in.
         std::stable_sort (in.begin(), in.end(), [] (const Event& a, const Event& b) { return a.offset < b.offset; });
         out.clear();
+        target.serveMessageThread();
         target.process (in, numSamples, transport, out);
         input.swap (in);
         in.clear();
@@ -662,6 +700,10 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                 break;
             }
         }
+
+        if (result.ok && target.heldNotes (heldByPlayers))
+            if (auto wrong = receiver.compareWithHeld (heldByPlayers); ! wrong.empty())
+                fail (block, wrong);
 
         if (settings.record != nullptr)
             settings.record->insert (settings.record->end(), out.begin(), out.end());

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace soak
@@ -45,6 +46,13 @@ public:
     // Waits until work the plug-in handed to its message thread has landed in the state.
     virtual void settle() {}
     virtual void setOwnTransportPlaying (bool) {}
+    // Hands the plug-in's message thread what its values deferred to it, and waits until it
+    // is delivered; called before every block. A host's own message thread does this by
+    // itself, so only a target that runs the plug-in in this process has work here.
+    virtual void serveMessageThread() {}
+    // The notes the plug-in's players say they hold, as (channel 0..15, note); false where
+    // the target cannot look inside the plug-in.
+    virtual bool heldNotes (std::vector<std::pair<int, int>>&) { return false; }
 };
 
 struct Settings
@@ -76,6 +84,8 @@ struct Result
     std::string message; // the first broken invariant, with the seed and the block
     int blocks = 0;
     int noteOns = 0;
+    // The block the first broken invariant was found in, or -1.
+    int failedBlock = -1;
 };
 
 // One scenario: everything it does follows from the seed.
