@@ -47,6 +47,7 @@ public:
             if (requested)
             {
                 deliver();
+                ++deliveries;
                 requested = false;
                 changed.notify_all();
             }
@@ -65,6 +66,9 @@ public:
         changed.notify_all();
         changed.wait (lock, [this] { return ! requested; });
     }
+
+    // How often the message thread delivered.
+    int deliveries = 0;
 
 private:
     std::mutex mutex;
@@ -221,7 +225,8 @@ public:
 // afterBlock, when given, is called on the audio thread after every block with its index.
 inline soak::Result runInProcess (std::uint64_t seed, int blocks, bool referenceWalk = true,
                                   std::vector<soak::Event>* record = nullptr,
-                                  const std::function<void (int block)>& afterBlock = {})
+                                  const std::function<void (int block)>& afterBlock = {},
+                                  int* deliveries = nullptr)
 {
     soak::Result result;
 
@@ -253,6 +258,9 @@ inline soak::Result runInProcess (std::uint64_t seed, int blocks, bool reference
         result = soak::run (target, seed, settings);
     },
     [&target] { target.deliverDeferred(); });
+
+    if (deliveries != nullptr)
+        *deliveries += server.deliveries;
 
     return result;
 }

@@ -11,16 +11,18 @@ using soaktest::runInProcess;
 TEST (SoakInProcess, ScenariosKeepEveryInvariantWithoutAllocating)
 {
     plugintest::ScopedDataHome home;
-    int notes = 0;
+    int notes = 0, deliveries = 0;
 
     for (std::uint64_t seed = 1; seed <= 12; ++seed)
     {
-        const auto result = runInProcess (seed, 600);
+        const auto result = runInProcess (seed, 600, true, nullptr, {}, &deliveries);
         EXPECT_TRUE (result.ok) << result.message;
         notes += result.noteOns;
     }
 
     EXPECT_GT (notes, 0) << "the scenarios played something";
+    // Replaced lists and pads and fluid switches reach the renderer only through these.
+    EXPECT_GT (deliveries, 12) << "the message thread delivered the values' notifications between blocks";
 }
 
 namespace
