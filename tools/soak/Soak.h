@@ -63,9 +63,10 @@ struct Settings
     // Learned controllers that roll the dice (14..23 by default) among the musician's
     // controllers; off only to tell their part in a failure from the rest.
     bool diceControllers = true;
-    // Also requires silence after the stop and the released keys, before the host's reset
-    // (whose all-notes-off otherwise hides a lost note-off): stopping the transport ends the
-    // sequencer's notes, releasing keys and pads ends theirs.
+    // Also requires silence after every stop with the keys released (the transport's stops,
+    // and those before some re-prepares and fluid switches), before any all-notes-off (which
+    // otherwise hides a lost note-off): stopping the transport ends the sequencer's notes,
+    // releasing keys and pads ends theirs.
     bool strictStop = true;
     // Printed in front of a failing seed so that it can be run again alone.
     std::string replayCommand;
