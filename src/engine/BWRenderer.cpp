@@ -535,8 +535,24 @@ void BWRenderer::requestAllNotesOff() noexcept
     allNotesOffRequested.exchange (true);
 }
 
+#if defined(TUNEHIVE_DROP_NOTE_OFF_EVERY) && TUNEHIVE_DROP_NOTE_OFF_EVERY > 0
+// A deliberately faulty build, made only to show that the soak catches a lost note-off: every
+// Nth note-off the renderer sends is dropped. Audio thread only; the counts are read between
+// blocks.
+long droppingBuildNoteOffsSent = 0;
+long droppingBuildNoteOffsDropped = 0;
+#endif
+
 void BWRenderer::emit (const juce::MidiMessage& m, int t, juce::MidiBuffer& out)
 {
+#if defined(TUNEHIVE_DROP_NOTE_OFF_EVERY) && TUNEHIVE_DROP_NOTE_OFF_EVERY > 0
+    if ((m.getRawData()[0] & 0xF0) == 0x80 && ++droppingBuildNoteOffsSent % TUNEHIVE_DROP_NOTE_OFF_EVERY == 0)
+    {
+        ++droppingBuildNoteOffsDropped;
+        return;
+    }
+#endif
+
     appender.add (hostMidi, m, t);
     appender.add (out, m, t);
 }

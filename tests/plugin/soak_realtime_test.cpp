@@ -1,144 +1,28 @@
-#include "engine/BWThreadRandom.h"
-#include "plugin/BWProcessor.h"
-
-#include "AllocationCounter.h"
 #include "PluginTestHelpers.h"
-#include "Soak.h"
+#include "SoakInProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 
-namespace
-{
-struct SoakPlayHead final : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override { return info; }
-    juce::Optional<PositionInfo> info;
-};
-
-// The processor as the soak's host sees it, with the allocation counter alive around every
-// block. A block longer than the host announced is let off the count: the host broke its
-// promise, and the plug-in may grow a buffer to keep every event.
-class ProcessorTarget final : public soak::Target
-{
-public:
-    ProcessorTarget()
-    {
-        processor.setPlayHead (&playHead);
-    }
-
-    void prepare (double sampleRate, int maxBlockSize) override
-    {
-        processor.releaseResources();
-        processor.prepareToPlay (sampleRate, maxBlockSize);
-        announced = maxBlockSize;
-        audio.setSize (2, maxBlockSize);
-        midi.ensureSize ((size_t) BWRenderer::midiBufferBytesFor (maxBlockSize));
-    }
-
-    void process (const std::vector<soak::Event>& in, int numSamples, const soak::Transport& t,
-                  std::vector<soak::Event>& out) override
-    {
-        juce::AudioPlayHead::PositionInfo info;
-        info.setIsPlaying (t.playing);
-        info.setTimeInSamples ((juce::int64) t.samplePos);
-        if (t.tempoValid)
-            info.setBpm (t.tempo);
-        if (t.positionValid)
-            info.setPpqPosition (t.ppq);
-        playHead.info = info;
-
-        if (numSamples > audio.getNumSamples())
-            audio.setSize (2, numSamples);
-
-        midi.clear();
-        for (const auto& e : in)
-            midi.addEvent (e.bytes.data(), (int) e.bytes.size(), e.offset);
-
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, numSamples);
-        {
-            testsupport::ScopedAllocationCounter counter;
-            processor.processBlock (block, midi);
-            allocations = numSamples <= announced ? counter.count() : 0;
-        }
-
-        for (const auto meta : midi)
-            out.push_back ({ meta.samplePosition, std::vector<std::uint8_t> (meta.data, meta.data + meta.numBytes) });
-    }
-
-    std::vector<std::uint8_t> getChunk() override
-    {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
-        auto* bytes = static_cast<const std::uint8_t*> (block.getData());
-        return std::vector<std::uint8_t> (bytes, bytes + block.getSize());
-    }
-
-    void setChunk (const std::vector<std::uint8_t>& chunk) override
-    {
-        processor.setStateInformation (chunk.data(), (int) chunk.size());
-    }
-
-    bool canPlayOwnTransport() const override { return true; }
-    void setOwnTransportPlaying (bool play) override { processor.manager.renderer.playing.set (play, BWWriteFlags::notify); }
-
-    BWProcessor processor;
-    SoakPlayHead playHead;
-    juce::AudioBuffer<float> audio { 2, 512 };
-    juce::MidiBuffer midi;
-    int announced = 512;
-    std::size_t allocations = 0;
-};
-
-// The soak's scenarios against the processor in this process: every invariant of the host
-// soak, and not one allocation inside a block.
-soak::Result runInProcess (std::uint64_t seed, int blocks, bool referenceWalk = true, std::vector<soak::Event>* record = nullptr)
-{
-    soak::Result result;
-
-    // The plug-in's own dice follow the seed too, so that two runs can be compared.
-    threadRandom().setSeed ((juce::int64) seed);
-    // Made and destroyed on the message thread, as a host does: the preset library belongs
-    // there. The host's own thread plays the blocks and saves and restores the state.
-    ProcessorTarget target;
-    target.processor.manager.renderer.referenceWalk = referenceWalk;
-
-    plugintest::onAudioThread ([&] {
-        threadRandom().setSeed ((juce::int64) seed);
-        soak::Settings settings;
-        settings.blocks = blocks;
-        settings.record = record;
-        // Every block's transport and output, for following one seed.
-        settings.trace = std::getenv ("TUNEHIVE_SOAK_TRACE") != nullptr;
-        settings.replayCommand = "plugin_tests --gtest_filter='SoakInProcess.*' (seed below)";
-        settings.afterBlock = [&target] (const std::vector<soak::Event>&) -> std::string {
-            if (target.allocations == 0)
-                return {};
-            return std::to_string (target.allocations) + " allocations inside processBlock";
-        };
-        result = soak::run (target, seed, settings);
-    });
-
-    return result;
-}
-} // namespace
+using soaktest::runInProcess;
 
 TEST (SoakInProcess, ScenariosKeepEveryInvariantWithoutAllocating)
 {
     plugintest::ScopedDataHome home;
-    int notes = 0;
+    int notes = 0, deliveries = 0;
 
     for (std::uint64_t seed = 1; seed <= 12; ++seed)
     {
-        const auto result = runInProcess (seed, 600);
+        const auto result = runInProcess (seed, 600, true, nullptr, {}, &deliveries);
         EXPECT_TRUE (result.ok) << result.message;
         notes += result.noteOns;
     }
 
     EXPECT_GT (notes, 0) << "the scenarios played something";
+    // Replaced lists and pads and fluid switches reach the renderer only through these.
+    EXPECT_GT (deliveries, 12) << "the message thread delivered the values' notifications between blocks";
 }
 
 namespace

@@ -96,6 +96,14 @@ public:
 
         if (kind == 0x90 && b[2] > 0)
         {
+            // The plug-in ends a note before it strikes it again, so that the receiver hears a
+            // new attack: a second note-on means the note-off between them went missing.
+            if (count[(size_t) channel][b[1]] > 0)
+            {
+                std::snprintf (text, sizeof text, "note-on of ch %d note %d, which still sounds", channel + 1, b[1]);
+                return text;
+            }
+
             if (count[(size_t) channel][b[1]]++ == 0)
                 ++soundingCount;
             ++noteOns;
@@ -128,8 +136,13 @@ public:
         else if (kind == 0xB0 && b[1] == 123)
         {
             for (auto& n : count[(size_t) channel])
+            {
                 if (n > 0)
+                {
                     --soundingCount;
+                    ++endedByAllNotesOff;
+                }
+            }
             count[(size_t) channel].fill (0);
         }
         else if (kind == 0xE0)
@@ -170,6 +183,33 @@ public:
         return text;
     }
 
+    // Compares what sounds here with what the plug-in's players hold: a note sounding that no
+    // player holds is hung, whatever all-notes-off may come later; a note held that never
+    // sounded was struck without reaching the host.
+    std::string compareWithHeld (std::vector<std::pair<int, int>> held) const
+    {
+        std::sort (held.begin(), held.end());
+        held.erase (std::unique (held.begin(), held.end()), held.end());
+        std::string hung, silent;
+        auto add = [] (std::string& list, int ch, int n)
+        { list += (list.empty() ? "" : ", ") + std::string ("ch ") + std::to_string (ch + 1) + " note " + std::to_string (n); };
+
+        for (int ch = 0; ch < 16; ++ch)
+            for (int n = 0; n < 128; ++n)
+                if (count[(size_t) ch][(size_t) n] > 0 && ! std::binary_search (held.begin(), held.end(), std::pair { ch, n }))
+                    add (hung, ch, n);
+
+        for (auto [ch, n] : held)
+            if (ch < 0 || ch > 15 || n < 0 || n > 127 || count[(size_t) ch][(size_t) n] <= 0)
+                add (silent, ch, n);
+
+        if (! hung.empty())
+            return "sounding but held by no voice group (a lost note-off): " + hung;
+        if (! silent.empty())
+            return "held by a voice group but not sounding: " + silent;
+        return {};
+    }
+
     std::string sounding() const
     {
         std::string text;
@@ -192,6 +232,8 @@ public:
     double glideSamples = 0.0;
     std::int64_t glideSettingsChanged = 0;
     int noteOns = 0;
+    // Notes that were still sounding when an all-notes-off ended them.
+    int endedByAllNotesOff = 0;
 };
 
 BWChord randomChord (Random& r, int firstStep, int steps)
@@ -378,6 +420,7 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         if (! result.ok)
             return;
         result.ok = false;
+        result.failedBlock = block;
         char text[160];
         std::snprintf (text, sizeof text, "seed %llu block %d (rate %g, block size %d announced): ",
                        (unsigned long long) seed, block, rate, announced);
@@ -424,9 +467,20 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     // them while it plays.
     PadRouting learnedPads, scrambledPads;
 
+    // While an out-of-domain document plays, the scenario cannot tell which keys press pads:
+    // no stop is checked then.
+    bool underOutOfDomain = false;
+    // A re-prepare silences the voice groups at once and the receivers with an all-notes-off
+    // at the next block with a sample to stamp it at: until then notes may rightly end by it.
+    bool allNotesOffOwed = true;
+    // Everything released and the transport stopped, then silence from note-offs alone (see
+    // below); why names the occasion in a failure. Events the musician already made for the
+    // coming block of pendingSamples are played first.
+    std::function<void (int block, const char* why, int pendingSamples)> checkedStop;
+
     // One edit of the model through the state chunk, as a host restoring a document or a
     // user changing a setting would make it.
-    auto edit = [&] (bool everything)
+    auto edit = [&] (bool everything, int block, int pendingSamples)
     {
         auto doc = documentOf();
         if (doc == nullptr)
@@ -476,7 +530,16 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         }
         if (is (5))
         {
+            const bool wasFluid = fluid;
             fluid = r.chance (0.5);
+            // A switch sends an all-notes-off, which would end a hung note unseen: before some
+            // switches everything must have ended by itself.
+            if (fluid != wasFluid && block >= 0 && r.chance (0.5))
+            {
+                const bool wasPlaying = transport.playing;
+                checkedStop (block, "before switching fluid transitions", pendingSamples);
+                transport.playing = wasPlaying;
+            }
             bendRange = r.pick (std::array<int, 5> { 1, 2, 12, 24, 48 });
             fluidDuration = r.pick (std::array<double, 5> { 0.0, 0.01, 0.1, 0.5, 2.0 });
             renderer->setAttribute ("fluidTransitions", fluid ? 1 : 0);
@@ -595,6 +658,7 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                 scramble (*c);
         };
         scramble (*doc);
+        underOutOfDomain = true;
         if (settings.trace)
             std::printf ("out of domain: %s\n", doc->toString (juce::XmlElement::TextFormat().singleLine()).toRawUTF8());
         // The outputs would name devices; an out-of-range slot must not open anything.
@@ -619,7 +683,7 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         }
     };
 
-    if (! edit (true))
+    if (! edit (true, -1, 0))
     {
         fail (0, "the plug-in returned no state document");
         return result;
@@ -634,14 +698,18 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     transport.ppq = r.chance (0.2) ? -r.in (1, 8) * 0.5 : 0.0;
 
     std::vector<Event> in, out, input;
+    std::vector<std::pair<int, int>> heldByPlayers;
     // Besides the start and the end, sometimes one save and restore in the middle: each waits
     // for the plug-in's message thread, which makes them slow.
     const int roundTripBlock = r.chance (0.25) ? r.below (std::max (1, settings.blocks)) : -1;
-    auto processOne = [&] (int block, int numSamples)
+    auto processOne = [&] (int, int numSamples)
     {
+        // Blocks are numbered in the order they are played, the checked stops' too.
+        const int block = result.blocks;
         // Stable: events at one offset keep the order the scenario made them in.
         std::stable_sort (in.begin(), in.end(), [] (const Event& a, const Event& b) { return a.offset < b.offset; });
         out.clear();
+        target.serveMessageThread();
         target.process (in, numSamples, transport, out);
         input.swap (in);
         in.clear();
@@ -663,6 +731,10 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             }
         }
 
+        if (result.ok && target.heldNotes (heldByPlayers))
+            if (auto wrong = receiver.compareWithHeld (heldByPlayers); ! wrong.empty())
+                fail (block, wrong);
+
         if (settings.record != nullptr)
             settings.record->insert (settings.record->end(), out.begin(), out.end());
 
@@ -670,11 +742,62 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             if (auto wrong = settings.afterBlock (input); ! wrong.empty())
                 fail (block, wrong);
 
+        if (numSamples > 0)
+            allNotesOffOwed = false;
+
         now += numSamples;
         transport.samplePos += numSamples;
         if (transport.playing)
             transport.ppq += numSamples / rate * transport.tempo / 60.0;
         ++result.blocks;
+    };
+
+    // The musician lets go of every key and pad, the transport stops (the plug-in's own one
+    // too, and host sync comes on for the check), and within two blocks everything must have
+    // ended by its own note-off: an all-notes-off that still finds a note sounding, or a note
+    // left sounding, means a note-off went missing. A note the plug-in lost would otherwise
+    // hide behind the next all-notes-off, which every re-prepare and fluid switch sends.
+    checkedStop = [&] (int block, const char* why, int pendingSamples)
+    {
+        transport.playing = false;
+        if (underOutOfDomain || ! settings.strictStop || ! result.ok)
+            return;
+
+        // Released after what was already pressed, not before.
+        if (! in.empty())
+            processOne (block, std::max (1, pendingSamples));
+
+        const bool owed = allNotesOffOwed;
+        for (auto [channel, note] : held)
+            in.push_back ({ 0, { (std::uint8_t) (0x80 | channel), (std::uint8_t) note, 0 } });
+        for (int cc : padsDown)
+            in.push_back ({ 0, { 0xB0, (std::uint8_t) cc, 0 } });
+        held.clear();
+        padsDown.clear();
+        target.setOwnTransportPlaying (false);
+
+        // The plug-in's own transport runs on when the host stops; host sync stops it. The
+        // document goes back to its own transport afterwards.
+        std::unique_ptr<juce::XmlElement> unsynced;
+        if (auto doc = documentOf(); doc != nullptr && ! child (*doc, "Renderer")->getBoolAttribute ("syncToHost", true))
+        {
+            unsynced = std::make_unique<juce::XmlElement> (*doc);
+            child (*doc, "Renderer")->setAttribute ("syncToHost", 1);
+            target.setChunk (frame (doc->toString (juce::XmlElement::TextFormat().singleLine()).toStdString()));
+        }
+
+        const int endedBefore = receiver.endedByAllNotesOff;
+        processOne (block, std::max (1, announced));
+        processOne (block, std::max (1, announced));
+
+        if (result.ok && ! owed && receiver.endedByAllNotesOff != endedBefore)
+            fail (result.blocks - 1, std::string ("an all-notes-off ended notes still sounding after everything was released, ") + why);
+        if (result.ok)
+            if (auto left = receiver.sounding(); ! left.empty())
+                fail (result.blocks - 1, std::string ("notes still sounding after everything was released and the transport stopped, ") + why + ": " + left);
+
+        if (unsynced != nullptr)
+            target.setChunk (frame (unsynced->toString (juce::XmlElement::TextFormat().singleLine()).toStdString()));
     };
 
     // An out-of-domain document is set after block outOfDomainFrom and replaced before block
@@ -687,9 +810,19 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         // The host changes its set-up between prepare calls.
         if (r.chance (0.02))
         {
+            // Its all-notes-off would end a hung note unseen: before some re-prepares
+            // everything must have ended by itself.
+            if (r.chance (0.5))
+            {
+                const bool wasPlaying = transport.playing;
+                checkedStop (block, "before the host's re-prepare", 0);
+                transport.playing = wasPlaying;
+            }
+
             rate = r.pick (sampleRates);
             announced = blockSize();
             target.prepare (rate, announced);
+            allNotesOffOwed = true;
             // The next glide's length in samples follows the new rate.
             receiver.glideSamples = std::max (receiver.glideSamples, fluidDuration * rate);
         }
@@ -702,9 +835,15 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         else if (r.chance (0.005))
             numSamples = 0;
 
-        // Transport.
+        // Transport. Every stop is checked: it ends the sequencer's notes, and the musician
+        // lets go of the keys and pads with it.
         if (r.chance (transport.playing ? 0.01 : 0.05))
-            transport.playing = ! transport.playing;
+        {
+            if (transport.playing)
+                checkedStop (block, "at the transport's stop", 0);
+            else
+                transport.playing = true;
+        }
         if (r.chance (0.02))
             transport.ppq = std::max (-4.0, transport.ppq + r.in (-16, 16) * 0.25 + r.below (100) * 0.001);
         if (r.chance (0.02))
@@ -766,7 +905,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
 
                 if (what <= 2)
                 {
-                    // A key; a held one is struck again (legato, a repeat).
+                    // A key; a held one is struck again (legato, a repeat). Keys are released
+                    // as often as they are pressed, so that few stay held for long.
                     const int note = r.in (24, 96);
                     const int velocity = r.in (1, 127);
                     if (! samePadForKey (channel, note))
@@ -775,7 +915,7 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                                     { (std::uint8_t) (0x90 | channel), (std::uint8_t) note, (std::uint8_t) velocity } });
                     held.insert ({ channel, note });
                 }
-                else if (what <= 4 && ! held.empty())
+                else if (what <= 5 && ! held.empty())
                 {
                     auto it = held.begin();
                     std::advance (it, r.below ((int) held.size()));
@@ -786,7 +926,7 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                                     { (std::uint8_t) ((zeroVelocity ? 0x90 : 0x80) | it->first), (std::uint8_t) it->second, 0 } });
                     held.erase (it);
                 }
-                else if (what == 5)
+                else if (what == 6)
                 {
                     // A learned controller, the pads among them.
                     int cc = r.in (firstLearnedController, lastLearnedController);
@@ -808,7 +948,7 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                     }
                     in.push_back ({ at, { (std::uint8_t) (0xB0 | channel), (std::uint8_t) cc, (std::uint8_t) value } });
                 }
-                else if (what == 6)
+                else if (what == 7)
                 {
                     // An unlearned one (not a channel-mode message).
                     int cc = r.below (120);
@@ -819,20 +959,20 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
                         continue;
                     in.push_back ({ offset, { (std::uint8_t) (0xB0 | channel), (std::uint8_t) cc, (std::uint8_t) value } });
                 }
-                else if (what == 7)
+                else if (what == 8)
                 {
                     const int value = r.below (16384);
                     in.push_back ({ offset, { (std::uint8_t) (0xE0 | bendChannel), (std::uint8_t) (value & 0x7f), (std::uint8_t) (value >> 7) } });
                 }
-                else if (what == 8)
+                else if (what == 9)
                 {
                     in.push_back ({ offset, { (std::uint8_t) (0xC0 | channel), (std::uint8_t) r.below (128) } });
                 }
-                else if (what == 9)
+                else if (what == 10)
                 {
                     in.push_back ({ offset, { 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7 } });
                 }
-                else if (what == 10)
+                else
                 {
                     in.push_back ({ offset, { (std::uint8_t) (0xD0 | channel), (std::uint8_t) r.below (128) } });
                 }
@@ -846,11 +986,12 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             // generation, the chord editor's mirrors): it still saves and restores the same.
             checkStateRoundTrip (block);
             // Back to a model that plays.
-            edit (true);
+            edit (true, -1, 0);
+            underOutOfDomain = false;
         }
         else if (r.chance (0.03))
         {
-            edit (false);
+            edit (false, block, numSamples);
         }
         else if (block == roundTripBlock)
         {
@@ -899,16 +1040,21 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         target.setChunk (frame (doc->toString (juce::XmlElement::TextFormat().singleLine()).toStdString()));
     }
 
+    const bool owed = allNotesOffOwed;
+    const int endedBefore = receiver.endedByAllNotesOff;
     processOne (endBlock, std::max (1, announced));
     processOne (endBlock + 1, std::max (1, announced));
 
     // The stop and the released keys end every note by themselves: a note-off the plug-in
     // lost must not hide behind the host's reset below.
+    if (result.ok && settings.strictStop && ! owed && receiver.endedByAllNotesOff != endedBefore)
+        fail (endBlock + 1, "an all-notes-off ended notes still sounding after the stop and the released keys");
     if (result.ok && settings.strictStop)
         if (auto left = receiver.sounding(); ! left.empty())
             fail (endBlock + 1, "notes still sounding after the stop and the released keys: " + left);
 
     target.prepare (rate, announced);
+    allNotesOffOwed = true;
     processOne (endBlock + 2, std::max (1, announced));
 
     if (result.ok)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace soak
@@ -45,6 +46,13 @@ public:
     // Waits until work the plug-in handed to its message thread has landed in the state.
     virtual void settle() {}
     virtual void setOwnTransportPlaying (bool) {}
+    // Hands the plug-in's message thread what its values deferred to it, and waits until it
+    // is delivered; called before every block. A host's own message thread does this by
+    // itself, so only a target that runs the plug-in in this process has work here.
+    virtual void serveMessageThread() {}
+    // The notes the plug-in's players say they hold, as (channel 0..15, note); false where
+    // the target cannot look inside the plug-in.
+    virtual bool heldNotes (std::vector<std::pair<int, int>>&) { return false; }
 };
 
 struct Settings
@@ -55,9 +63,10 @@ struct Settings
     // Learned controllers that roll the dice (14..23 by default) among the musician's
     // controllers; off only to tell their part in a failure from the rest.
     bool diceControllers = true;
-    // Also requires silence after the stop and the released keys, before the host's reset
-    // (whose all-notes-off otherwise hides a lost note-off): stopping the transport ends the
-    // sequencer's notes, releasing keys and pads ends theirs.
+    // Also requires silence after every stop with the keys released (the transport's stops,
+    // and those before some re-prepares and fluid switches), before any all-notes-off (which
+    // otherwise hides a lost note-off): stopping the transport ends the sequencer's notes,
+    // releasing keys and pads ends theirs.
     bool strictStop = true;
     // Printed in front of a failing seed so that it can be run again alone.
     std::string replayCommand;
@@ -76,6 +85,8 @@ struct Result
     std::string message; // the first broken invariant, with the seed and the block
     int blocks = 0;
     int noteOns = 0;
+    // The block the first broken invariant was found in, or -1.
+    int failedBlock = -1;
 };
 
 // One scenario: everything it does follows from the seed.

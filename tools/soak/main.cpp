@@ -9,8 +9,9 @@
 //     --verbose        a line per scenario      --trace   every block's transport and output
 //     --no-dice-controllers  leave out the learned controllers that roll the dice
 //                          (by default they play; --dice-controllers is accepted)
-//     --lenient-stop       notes may sound after the stop and the released keys until the
-//                          host's reset (by default nothing may; --strict-stop is accepted)
+//     --lenient-stop       notes may sound after a stop and the released keys until the next
+//                          all-notes-off, and no stop but the last is checked (by default
+//                          every one is, and nothing may; --strict-stop is accepted)
 //     --save-chunks DIR    write each scenario's last state chunk to DIR (fuzzing seeds)
 //
 // Exit status 0 when every scenario kept every invariant, 1 otherwise.
