@@ -67,4 +67,6 @@ check "the right arrow shifts both chord lists" run_scenario "$scenarios/seq_shi
 
 check "the note and rhythmic presets overlays open from the sequencer panel's toggles" \
     run_scenario "$scenarios/presets_panels.txt"
+check "the library slides in from the preset name, shows its save form from the save icon and closes" \
+    run_scenario "$scenarios/library.txt"
 finish
