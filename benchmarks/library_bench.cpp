@@ -3,6 +3,7 @@
 #include "BenchSupport.h"
 #include "model/BWConstants.h"
 #include "plugin/BWProcessor.h"
+#include "ui/library/BWLibraryPanel.h"
 #include "ui/library/BWPresetList.h"
 
 #include <chrono>
@@ -106,9 +107,9 @@ static void BM_ImportPackOf500Presets (benchmark::State& state)
 }
 BENCHMARK (BM_ImportPackOf500Presets)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 
-static void BM_LoadLibraryWith2000PresetsIn50Packs (benchmark::State& state)
+// 2000 small user presets in 50 packs of 40, all favourites, written to the library file.
+void fillLibraryWith2000PresetsIn50Packs (LibraryBench& bench)
 {
-    LibraryBench bench;
     auto& library = bench.library();
     writeUserPresets (library, 2000, "<?xml version=\"1.0\"?>\n<" + presetTag + "/>");
 
@@ -123,6 +124,13 @@ static void BM_LoadLibraryWith2000PresetsIn50Packs (benchmark::State& state)
     library.favouriteIds = library.userIds;
     library.saveContent();
     bench.settle();
+}
+
+static void BM_LoadLibraryWith2000PresetsIn50Packs (benchmark::State& state)
+{
+    LibraryBench bench;
+    auto& library = bench.library();
+    fillLibraryWith2000PresetsIn50Packs (bench);
 
     for (auto _ : state)
         library.loadLibrary();
@@ -155,3 +163,26 @@ static void BM_PresetListGenreRefreshOver651Presets (benchmark::State& state)
     state.counters["rows"] = (double) list.getRows().size();
 }
 BENCHMARK (BM_PresetListGenreRefreshOver651Presets)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// Opening the library overlay refreshes its panel on the message thread: a rescan and reload
+// of the library, the pack rows and the list of every preset, offscreen.
+static void BM_LibraryPanelRefreshOver2000PresetsIn50Packs (benchmark::State& state)
+{
+    LibraryBench bench;
+    auto& library = bench.library();
+    fillLibraryWith2000PresetsIn50Packs (bench);
+    library.category = 0;
+
+    BWLibraryPanel panel (bench.processor->manager);
+    panel.setSize (1014, 698);
+
+    for (auto _ : state)
+    {
+        panel.refresh (false);
+        benchmark::DoNotOptimize (panel.presetList.getRows().size());
+    }
+
+    state.counters["rows"] = (double) panel.presetList.getRows().size();
+    state.counters["pack_rows"] = (double) panel.packsItem->getNumSubItems();
+}
+BENCHMARK (BM_LibraryPanelRefreshOver2000PresetsIn50Packs)->Unit (benchmark::kMillisecond)->UseRealTime();

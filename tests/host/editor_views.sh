@@ -71,4 +71,6 @@ check "the note and rhythmic presets overlays open from the sequencer panel's to
 write_scale_midi "$scratch/scale.mid"
 check "a MIDI scale dropped from the desktop opens the recogniser; its second proposal sets the key, one undo restores it" \
     run_scenario "$scenarios/recognizer.txt"
+check "the library slides in from the preset name, shows its save form from the save icon and closes" \
+    run_scenario "$scenarios/library.txt"
 finish

@@ -1,5 +1,6 @@
 #include "UiHarness.h"
 
+#include "model/BWConstants.h"
 #include "plugin/BWManager.h"
 #include "plugin/BWProcessor.h"
 #include "ui/library/BWLibraryPanel.h"
@@ -46,11 +47,27 @@ struct Counter : BWListener
     int operator() (const void* v) { return counts[v]; }
 };
 
+// Counts the library's view changes.
+struct ViewChanges : BWListener
+{
+    explicit ViewChanges (BWManager& m) { bind (m.presetManager.selectionChanged, [this] { ++count; }); }
+    int count = 0;
+};
+
 struct ShellOverlays : ::testing::Test
 {
     uitest::ModelFixture model;
     BWManager& manager = model.manager();
     std::unique_ptr<BWEditor> editor;
+
+    // A user preset file the library has not scanned yet; its id.
+    juce::String addUserFileBehindTheLibrary (const juce::String& name)
+    {
+        const juce::String id = "U" + name;
+        manager.presetManager.getUserPresetFile (id).replaceWithText (
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<" + presetTag + "/>\r\n");
+        return id;
+    }
 
     BWMainView& view() { return *editor->mainView; }
 
@@ -255,11 +272,14 @@ TEST_F (ShellOverlays, OpeningTheEditorLeavesOnlyTheLastRestoredOverlayOpen)
     {
         manager.notePresetsVisible.set (false, BWWriteFlags::silent);
         value->set (true, BWWriteFlags::silent);
+        const auto unseen = addUserFileBehindTheLibrary ("Unseen");
         open();
+        uitest::flushMessages();
         EXPECT_FALSE (value->get());
         expectOnly (BWMainView::none);
-        EXPECT_TRUE (view().libraryPanel->refreshCalls.empty());
+        EXPECT_EQ (manager.presetManager.userIds.count (unseen), 0u) << "the library was not opened, so not rescanned";
         editor.reset();
+        manager.presetManager.getUserPresetFile (unseen).deleteFile();
     }
 }
 
@@ -274,6 +294,8 @@ TEST_F (ShellOverlays, LibraryRequestOpensTheLibraryWithTheSavePanelOnce)
     EXPECT_EQ (view().overlayMode, BWMainView::none);
 
     manager.settingsVisible.set (true, BWWriteFlags::notify);
+    const auto added = addUserFileBehindTheLibrary ("Added On Disk");
+    ViewChanges changes (manager);
     manager.libraryRequest.set (true, BWWriteFlags::notify);
     uitest::finishAnimations();
 
@@ -281,8 +303,8 @@ TEST_F (ShellOverlays, LibraryRequestOpensTheLibraryWithTheSavePanelOnce)
     EXPECT_FALSE (manager.settingsVisible.get());
     EXPECT_FALSE (manager.libraryRequest.get());
     EXPECT_EQ (counter (&manager.libraryRequest), 1) << "reset without a second notification";
-    EXPECT_EQ (library.refreshCalls, std::vector<bool> { false });
-    EXPECT_EQ (library.showSavePresetPanelCalls, std::vector<bool> { true });
+    EXPECT_EQ (changes.count, 1) << "one switch to the user presets";
+    EXPECT_NE (library.presetList.findRow (added), nullptr) << "the library was rescanned on opening";
     EXPECT_TRUE (library.savePresetPanel.isVisible());
     EXPECT_EQ (manager.presetManager.category, 2) << "the form opens on the user presets";
     EXPECT_EQ (manager.presetManager.packIndex, -1);
@@ -296,17 +318,21 @@ TEST_F (ShellOverlays, PresetAndSaveButtonsOpenAndCloseTheLibrary)
     auto& presetButton = view().headerPanel->presetBar.presetButton;
     auto& saveButton = view().headerPanel->presetBar.saveButton;
 
+    const auto added = addUserFileBehindTheLibrary ("Added On Disk");
     click (presetButton);
     expectOnly (BWMainView::library);
     EXPECT_FALSE (library.savePresetPanel.isVisible());
-    EXPECT_EQ (library.refreshCalls, std::vector<bool> { false });
+    EXPECT_NE (library.presetList.findRow (added), nullptr) << "the library was rescanned on opening";
 
+    ViewChanges changes (manager);
     click (saveButton); // open: only toggles the save panel
     EXPECT_EQ (view().overlayMode, BWMainView::library);
     EXPECT_TRUE (library.savePresetPanel.isVisible());
+    EXPECT_EQ (manager.presetManager.category, 2) << "the form opens on the user presets";
+    EXPECT_EQ (changes.count, 1);
     click (saveButton);
     EXPECT_FALSE (library.savePresetPanel.isVisible());
-    EXPECT_EQ (library.showSavePresetPanelCalls, (std::vector<bool> { true, false }));
+    EXPECT_EQ (changes.count, 1) << "hiding the form leaves the view alone";
 
     click (presetButton);
     expectOnly (BWMainView::none);

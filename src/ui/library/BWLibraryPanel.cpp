@@ -1,68 +1,533 @@
 #include "ui/library/BWLibraryPanel.h"
 
-#include "ui/shell/BWPlaceholderPaint.h"
+#include "model/BWConstants.h"
 #include "plugin/BWManager.h"
+#include "ui/kit/BWAssets.h"
+#include "ui/kit/BWDrawableHelpers.h"
+#include "ui/kit/BWPalette.h"
+#include "ui/shell/BWPlaceholderPaint.h"
 
+namespace
+{
+using Item = BWLibraryPanel::BrowserPresetItem;
+
+// The genre box shows this while no genre filters the list.
+const char* const genrePrompt = "Genre/Style";
+} // namespace
+
+//==============================================================================
+BWLibraryPanelLayout BWLibraryPanelLayout::compute (int width, int height, bool formVisible, bool packHeaderVisible)
+{
+    BWLibraryPanelLayout l;
+    const float W = (float) width, H = (float) height;
+    const float T = juce::jmin (H, 0.1f * H);
+
+    const float searchW = 0.2f * W, searchH = 0.04f * H;
+    l.search = { (W - searchW) * 0.5f, (T - searchH) * 0.5f, searchW, searchH };
+    l.genre = { l.search.getX() + 0.21f * W, l.search.getY() + 0.005f * H, 0.1f * W, searchH - 0.01f * H };
+
+    const float band = juce::jmin (T, 0.01f * H);
+    l.progress = { 0.0f, T - band + 0.003f * H, juce::jmin (W, 0.3f * W), band - 0.006f * H };
+
+    const float s = juce::jmin (W - juce::jmin (W, 0.3f * W), T);
+    l.close = { W - s + 0.01f * H, 0.01f * H, s - 0.02f * H, T - 0.02f * H };
+
+    l.concertinaHeaderHeight = (int) (0.06f * H);
+    const float C = juce::jmin (W, 0.37f * W);
+    l.concertina = { 0.0f, T, C, (H - T) - (H - T) / 100.0f };
+    l.rowUnit = (int) (H - T);
+
+    // The right column: the form, then the pack header, then the list, each only when shown.
+    const float d = 0.0015f * W;
+    auto column = juce::Rectangle<float> (C + 2.0f * d, T, juce::jmax (0.0f, W - C - 2.0f * d), H - T);
+
+    if (formVisible)
+        l.form = column.removeFromTop (juce::jmin (column.getHeight(), 0.21f * H));
+
+    if (packHeaderVisible)
+        l.packHeader = column.removeFromTop (juce::jmin (column.getHeight(), 0.25f * H));
+
+    l.list = column;
+    l.corner = 0.00758f * W;
+    l.divider = { C, 0.1f * H, juce::jmax (0.0f, d), juce::jmax (0.0f, H - 0.1f * H) };
+    return l;
+}
+
+//==============================================================================
+BWLibraryPanel::BrowserHeader::BrowserHeader()
+    : juce::Button ({})
+{
+}
+
+void BWLibraryPanel::BrowserHeader::paintButton (juce::Graphics& g, bool, bool)
+{
+    g.fillAll (palette[66]);
+    g.setColour (palette[32]);
+    g.setFont (BWAssets::getSemiBoldFont (0.38f * (float) getHeight()));
+    g.drawText ("Presets & Packs", getLocalBounds(), juce::Justification::centred, true);
+}
+
+//==============================================================================
+Item::BrowserPresetItem (BWLibraryPanel* owner, std::uint16_t k, const juce::String& n, const juce::Drawable* i,
+                         bool parent)
+    : panel (owner),
+      kind (k),
+      name (n),
+      icon (i),
+      hasSubItems (parent)
+{
+}
+
+juce::String Item::displayName (const juce::String& text)
+{
+    return text.length() > 27 ? text.substring (0, 26) + ".." : text;
+}
+
+int Item::getItemHeight() const
+{
+    // Every row follows the panel's height, not the tree's.
+    return (int) ((float) panel->getHeight() * 5.0f / 100.0f);
+}
+
+bool Item::canBeSelected() const
+{
+    if (hasSubItems || kind == importItem || kind == browseItem)
+        return false;
+
+    return selectable;
+}
+
+void Item::paintItem (juce::Graphics& g, int, int height)
+{
+    const float h = (float) height;
+
+    if (isSelected())
+        g.fillAll (palette[61]);
+
+    auto colour = dragOver ? palette[63] : (isSelected() || hasSubItems ? palette[32] : palette[33]);
+    g.setColour (colour.withAlpha ((juce::uint8) (selectable ? 0xff : 128)));
+    g.setFont (hasSubItems ? BWAssets::getExtraBoldFont (0.35f * h) : BWAssets::getSemiBoldFont (0.35f * h));
+
+    const float treeWidth = (float) panel->categoryTree.getWidth();
+    const float m = 0.04f * (float) panel->getWidth();
+    const float x = m + (kind == pack ? 0.3f * h : 0.0f);
+    g.drawText (displayName (name), juce::Rectangle<float> (x, 0.0f, juce::jmax (0.0f, treeWidth - m - x), h),
+                juce::Justification::centredLeft, true);
+
+    if (icon != nullptr)
+        drawDrawableWithin (g, icon, { m + 0.2f * treeWidth, 0.37f * h, h, juce::jmax (0.0f, h - 0.74f * h) },
+                            juce::RectanglePlacement::centred, selectable ? 1.0f : 0.5f);
+}
+
+void Item::itemSelectionChanged (bool isNowSelected)
+{
+    if (! isNowSelected || kind == importItem)
+        return;
+
+    if (dynamic_cast<BrowserPresetItem*> (getParentItem()) != nullptr)
+    {
+        auto& presets = panel->presets;
+        presets.category = (std::uint8_t) (kind == newPack ? (std::uint16_t) pack : kind);
+
+        // A pack row past the library's packs (a row left from before a reload) shows no pack.
+        const int position = kind == pack ? getIndexInParent() : -1;
+        presets.packIndex = (std::int16_t) (position >= 0 && position < (int) presets.packs.size() ? position : -1);
+        presets.selectionChanged.emit();
+    }
+
+    panel->packHeader.updateImageButtons();
+}
+
+//==============================================================================
+BWLibraryPanel::PackHeader::PackHeader (BWLibraryPanel& p)
+    : panel (p),
+      presets (p.presets)
+{
+    setOpaque (true);
+    imageView.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (imageView);
+
+    addImageButton.setImages (BWAssets::getPlusIcon (false), nullptr, BWAssets::getPlusIcon (true));
+    removeImageButton.setImages (BWAssets::getCloseIcon (false), nullptr, BWAssets::getCloseIcon (true));
+    addAndMakeVisible (addImageButton);
+    addAndMakeVisible (removeImageButton);
+    updateImageButtons();
+
+    bind (presets.packImageChanged, [this] (std::int16_t index) { onPackImageChanged (index); });
+    bind (presets.selectionChanged, [this] { refresh(); });
+}
+
+BWLibraryPanel::PackHeader::~PackHeader() = default;
+
+void BWLibraryPanel::PackHeader::paint (juce::Graphics& g)
+{
+    paintPlaceholder (g, *this, "PackHeader", palette[60]);
+}
+
+void BWLibraryPanel::PackHeader::resized()
+{
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float p = 0.15f * H;
+    const float iw = juce::jmax (0.0f, W - 2.0f * p), ih = juce::jmax (0.0f, H - 2.0f * p);
+    const float s = juce::jmin (iw, ih);
+    const juce::Rectangle<float> image (p, p, s, ih);
+    imageView.setBounds (image.toNearestInt());
+
+    const float plus = 0.5f * H;
+    addImageButton.setBounds (juce::Rectangle<float> (plus, plus).withCentre (image.getCentre()).toNearestInt());
+
+    const float q = 0.1f * H;
+    const float qw = juce::jmin (image.getWidth(), q), qh = juce::jmin (image.getHeight(), q);
+    removeImageButton.setBounds (
+        juce::Rectangle<float> (image.getRight() - qw, image.getY(), qw, qh).expanded (q).toNearestInt());
+}
+
+void BWLibraryPanel::PackHeader::refresh()
+{
+    if (presets.category != 5)
+        return;
+
+    const int index = presets.packIndex;
+    const bool hasPack = index >= 0 && index < (int) presets.packs.size() && presets.packs[(size_t) index] != nullptr;
+    imageView.setImage (hasPack ? presets.packs[(size_t) index]->image : juce::Image());
+    repaint();
+}
+
+void BWLibraryPanel::PackHeader::onPackImageChanged (std::int16_t index)
+{
+    if (index != presets.packIndex)
+        return;
+
+    if (index >= 0 && index < (int) presets.packs.size() && presets.packs[(size_t) index] != nullptr)
+        imageView.setImage (presets.packs[(size_t) index]->image);
+
+    updateImageButtons();
+    repaint();
+}
+
+void BWLibraryPanel::PackHeader::updateImageButtons()
+{
+    const bool noImage = ! imageView.getImage().isValid();
+    addImageButton.setVisible (noImage);
+    removeImageButton.setVisible (! noImage);
+}
+
+//==============================================================================
 BWLibraryPanel::BWLibraryPanel (BWManager& m)
     : manager (m),
+      presets (m.presetManager),
+      rootItem (this, BrowserPresetItem::root, {}, nullptr, true),
       presetList (m)
 {
-    addAndMakeVisible (presetList);
+    closeButton.setImages (BWAssets::getCloseIcon (false), nullptr, BWAssets::getCloseIcon (true));
+    closeButton.imageInsetPercent = 40;
     addAndMakeVisible (closeButton);
-    addChildComponent (savePresetPanel);
+
+    // A double click that loads a preset closes the overlay, through the button the main view
+    // listens to.
+    presetList.onPresetLoaded = [this] { closeButton.triggerClick(); };
+    addAndMakeVisible (presetList);
+
+    addChildComponent (packHeader);
+
+    categoryTree.setRootItemVisible (false);
+    categoryTree.setOpenCloseButtonsVisible (true);
+    categoryTree.setDefaultOpenness (true);
+    categoryTree.setIndentSize (0);
+    categoryTree.setColour (juce::TreeView::backgroundColourId, palette[59]);
+    categoryTree.setColour (juce::TreeView::selectedItemBackgroundColourId, palette[62]);
+    categoryTree.getViewport()->getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, palette[51]);
+
+    rootItem.addSubItem (new BrowserPresetItem (this, BrowserPresetItem::all, "All", nullptr, false));
+    rootItem.addSubItem (new BrowserPresetItem (this, BrowserPresetItem::factory, "Factory Presets", nullptr, false));
+    rootItem.addSubItem (new BrowserPresetItem (this, BrowserPresetItem::user, "User Presets", nullptr, false));
+    rootItem.addSubItem (new BrowserPresetItem (this, BrowserPresetItem::favourites, "Favorites",
+                                                BWAssets::getFavoriteIcon (false), false));
+    packsItem = new BrowserPresetItem (this, BrowserPresetItem::packs, "Packs", BWAssets::getPackIcon(), true);
+    rootItem.addSubItem (packsItem);
+    categoryTree.setRootItem (&rootItem);
+    browserHeader.onClick = [this] { showBrowser(); };
+
+    concertina.addPanel (0, &categoryTree, false);
+    concertina.setCustomPanelHeader (&categoryTree, &browserHeader, false);
+    addAndMakeVisible (concertina);
+
+    // The import job calls these on a pool thread; they only post to the message thread, and
+    // the destructor clears them before the panel goes.
+    addChildComponent (progressBar);
+    const juce::Component::SafePointer<BWLibraryPanel> safe (this);
+    presets.onImportProgress = [safe] {
+        juce::MessageManager::callAsync ([safe] {
+            if (safe != nullptr)
+                safe->showProgress (true);
+        });
+    };
+    presets.onImportFinished = [safe] {
+        juce::MessageManager::callAsync ([safe] {
+            if (safe != nullptr)
+                safe->showProgress (false);
+        });
+    };
+
+    searchBox.onSearchTextChanged = [this] (const juce::String& text) { applyFilter (text); };
+    addAndMakeVisible (searchBox);
+
+    for (int i = 0; i < presetGenres.size(); ++i)
+        genreBox.addItem (presetGenres[i], i + 1);
+    genreLook.drawOutline = false;
+    genreLook.fixedPopupPosition = true;
+    genreLook.arrow = BWAssets::getPresetArrowDownIcon();
+    genreBox.setLookAndFeel (&genreLook);
+    genreBox.setColour (juce::ComboBox::textColourId, palette[52]);
+    genreBox.setWantsKeyboardFocus (false);
+    genreBox.onChange = [this] { applyFilter(); };
+    genreBox.setText (genrePrompt, juce::dontSendNotification);
+    addChildComponent (genreBox);
+
     savePresetPanel.closeButton.onClick = [this] {
         savePresetPanel.setVisible (false);
         resized();
     };
+    addAndMakeVisible (savePresetPanel);
+
+    // The browser resets once the panel is in place, as a click on its header does.
+    browserHeader.triggerClick();
+
+    bind (presets.selectionChanged, [this] { onViewChanged(); });
+    bind (presets.packAdded, [this] { rebuildPackItems(); });
 }
 
-BWLibraryPanel::~BWLibraryPanel() = default;
+BWLibraryPanel::~BWLibraryPanel()
+{
+    // Once these return no import job is inside them, so none can reach the panel.
+    presets.onImportProgress.clear();
+    presets.onImportFinished.clear();
+    stopTimer();
 
+    genreBox.onChange = nullptr;
+    genreBox.hidePopup();
+    genreBox.setLookAndFeel (nullptr);
+    searchBox.onSearchTextChanged = nullptr;
+    presetList.onPresetLoaded = nullptr;
+    savePresetPanel.closeButton.onClick = nullptr;
+    browserHeader.onClick = nullptr;
+
+    // The tree lets go of the rows before they are deleted with the root.
+    categoryTree.setRootItem (nullptr);
+    rootItem.clearSubItems();
+    packsItem = nullptr;
+}
+
+//==============================================================================
 void BWLibraryPanel::paint (juce::Graphics& g)
 {
-    paintPlaceholder (g, *this, "BWLibraryPanel", palette[53]);
+    const auto l = BWLibraryPanelLayout::compute (getWidth(), getHeight(), false, false);
+    g.setColour (palette[11]);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), l.corner);
+
+    g.setColour (palette[66]);
+    g.fillRect (l.divider.withX ((float) concertina.getRight()));
 }
 
 void BWLibraryPanel::resized()
 {
-    const int side = juce::jmax (0, juce::jmin (getWidth(), getHeight()) / 14);
-    closeButton.setBounds (getWidth() - side - 4, 4, side, side);
+    const auto l = BWLibraryPanelLayout::compute (getWidth(), getHeight(), savePresetPanel.isVisible(),
+                                                  packHeader.isVisible());
+    searchBox.setBounds (l.search.toNearestInt());
+    genreBox.setBounds (l.genre.toNearestInt());
+    progressBar.setBounds (l.progress.toNearestInt());
+    closeButton.setBounds (l.close.toNearestInt());
 
-    // The list sits where the finished panel will put it: right of the categories, below
-    // the search bar.
-    const float W = (float) getWidth(), H = (float) getHeight();
-    const float T = 0.10f * H, C = 0.37f * W, d = 0.0015f * W;
-    auto column = juce::Rectangle<float> (C + 2.0f * d, T, W - C - 2.0f * d, H - T);
-    presetList.rowUnit = (int) column.getHeight();
+    concertina.setPanelHeaderSize (&categoryTree, l.concertinaHeaderHeight);
+    concertina.setBounds (l.concertina.toNearestInt());
+    categoryTree.getViewport()->setScrollBarThickness (juce::roundToInt (0.02f * (float) concertina.getWidth()));
+    // The rows' height follows the panel's: the tree reads it again.
+    rootItem.treeHasChanged();
 
-    // The form, when shown, takes the top of the column and the list the rest.
-    if (savePresetPanel.isVisible())
-        savePresetPanel.setBounds (column.removeFromTop (0.21f * H).toNearestInt());
-
-    presetList.setBounds (column.toNearestInt());
+    presetList.rowUnit = l.rowUnit;
+    savePresetPanel.setBounds (l.form.toNearestInt());
+    packHeader.setBounds (l.packHeader.toNearestInt());
+    presetList.setBounds (l.list.toNearestInt());
+    repaint();
 }
 
-void BWLibraryPanel::refresh (bool keepSelection)
+//==============================================================================
+void BWLibraryPanel::selectViewItem (bool followingView)
 {
-    refreshCalls.push_back (keepSelection);
-    presetList.refresh (keepSelection);
+    const int category = presets.category;
+    const int index = presets.packIndex;
+    juce::TreeViewItem* target = nullptr;
+
+    if (category == 5)
+    {
+        // No pack shown (the new-pack row, chosen by a click, keeps its highlight).
+        if (index < 0 || index >= (int) presets.packs.size() || packsItem == nullptr)
+            return;
+
+        target = packsItem->getSubItem (index);
+
+        if (auto* row = dynamic_cast<BrowserPresetItem*> (target); row == nullptr || row->kind != BrowserPresetItem::pack)
+            return;
+    }
+    else if (followingView)
+    {
+        // The smart list and anything unknown highlight "All".
+        target = rootItem.getSubItem (category >= 1 && category <= 3 ? category : 0);
+    }
+    else
+    {
+        // "Packs" cannot be selected, so the smart list highlights nothing.
+        target = category >= 0 && category < rootItem.getNumSubItems() ? rootItem.getSubItem (category) : nullptr;
+    }
+
+    if (target != nullptr)
+        target->setSelected (true, followingView, juce::dontSendNotification);
+}
+
+void BWLibraryPanel::onViewChanged()
+{
+    savePresetPanel.setVisible (false);
+    resized();
+    selectViewItem (true);
+    packHeader.setVisible (presets.category == 5);
+    resized();
+}
+
+void BWLibraryPanel::showBrowser()
+{
+    browserHeader.setToggleState (true, juce::dontSendNotification);
+    concertina.setPanelSize (&categoryTree, concertina.getHeight(), true);
+
+    presetList.refresh (false);
+    presetList.selectPresetItem (presets.currentPresetId);
+
+    presetList.setVisible (true);
+    packHeader.setVisible (presets.category == 5);
+    genreBox.setVisible (true);
+    resized();
+}
+
+void BWLibraryPanel::refresh (bool keepView)
+{
+    presets.loadLibrary();
+    rebuildPackItems();
+
+    if (! keepView)
+        showBrowser();
+
+    packHeader.refresh();
+    selectViewItem (false);
+
+    presetList.refresh (false);
+    presetList.selectPresetItem (presets.currentPresetId);
+}
+
+void BWLibraryPanel::rebuildPackItems()
+{
+    if (packsItem == nullptr)
+        return;
+
+    packsItem->clearSubItems();
+    const bool packView = presets.category == 5;
+
+    for (size_t i = 0; i < presets.packs.size(); ++i)
+    {
+        const auto& pack = presets.packs[i];
+        auto* row = new BrowserPresetItem (this, BrowserPresetItem::pack, pack != nullptr ? pack->name : juce::String(),
+                                           nullptr, false);
+        packsItem->addSubItem (row);
+
+        if (packView && presets.packIndex == (int) i)
+            row->setSelected (true, true, juce::sendNotification);
+    }
+
+    auto* newPack = new BrowserPresetItem (this, BrowserPresetItem::newPack, "Create New Pack +", nullptr, false);
+    packsItem->addSubItem (newPack);
+
+    if (packView && presets.packIndex < 0)
+        newPack->setSelected (true, true, juce::sendNotification);
 }
 
 void BWLibraryPanel::showSavePresetPanel (bool show)
 {
-    showSavePresetPanelCalls.push_back (show);
-
     if (show)
     {
-        // A new preset lands among the user presets: show that view before the form, so the
-        // saved row appears where the musician is looking.
-        auto& presets = manager.presetManager;
+        refresh (false);
+
+        // A new preset lands among the user presets: that view shows before the form (its
+        // handlers, which hide the form, run at once).
         presets.category = 2;
         presets.packIndex = -1;
         presets.selectionChanged.emit();
+
+        savePresetPanel.setVisible (true);
         savePresetPanel.fillFromCurrentPreset();
+
+        // The name is ready to be typed over.
+        auto& editor = savePresetPanel.nameEditor;
+        editor.toFront (false);
+        if (editor.isShowing())
+            editor.grabKeyboardFocus();
+        editor.selectAll();
+    }
+    else
+    {
+        savePresetPanel.setVisible (false);
     }
 
-    savePresetPanel.setVisible (show);
     resized();
+}
+
+//==============================================================================
+namespace
+{
+std::uint8_t genreFilterOf (const juce::ComboBox& box)
+{
+    // "-" (id 1) and no selection filter nothing.
+    const int id = box.getSelectedId();
+    return (std::uint8_t) (id >= 2 && id <= presetGenres.size() ? id - 1 : 0);
+}
+} // namespace
+
+void BWLibraryPanel::applyFilter (const juce::String& searchText)
+{
+    presetList.searchText = searchText;
+    presetList.genreFilter = genreFilterOf (genreBox);
+
+    if (presetList.isVisible())
+        presetList.refresh (true);
+}
+
+void BWLibraryPanel::applyFilter()
+{
+    savePresetPanel.setVisible (false);
+    resized();
+
+    applyFilter (searchBox.editor.getText());
+
+    // "-" clears the filter and brings the prompt back; the box then has no selection and
+    // this runs once more, filtering nothing.
+    if (genreBox.getSelectedItemIndex() == 0)
+        genreBox.setText (genrePrompt, juce::sendNotificationAsync);
+}
+
+//==============================================================================
+void BWLibraryPanel::showProgress (bool show)
+{
+    if (show)
+    {
+        shownImportProgress = presets.importProgress.load();
+        progressBar.setVisible (true);
+        startTimer (progressIntervalMs);
+    }
+    else
+    {
+        stopTimer();
+        progressBar.setVisible (false);
+    }
+}
+
+void BWLibraryPanel::timerCallback()
+{
+    shownImportProgress = presets.importProgress.load();
 }

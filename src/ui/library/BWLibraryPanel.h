@@ -1,40 +1,180 @@
 #pragma once
 
+#include "framework/BWListener.h"
+#include "ui/kit/BWDrawableButton.h"
 #include "ui/library/BWPresetList.h"
+#include "ui/library/BWPresetListLooks.h"
 #include "ui/library/BWSavePresetPanel.h"
+#include "ui/library/BWSearchBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <vector>
+#include <cstdint>
 
 class BWManager;
+class BWPresetManager;
 
-// Stand-in for the library panel until its contents are built: a flat area showing its name,
-// with the preset list, the close button and the save-preset panel the main view reaches.
-// The two commands only record how they were called (and the second shows or hides the
-// save-preset panel), so the main view's handling of them can be checked.
-class BWLibraryPanel : public juce::Component
+// The library overlay: a tree of categories and packs on the left under a "Presets & Packs"
+// header, the presets of the shown category on the right (below the save form and the pack
+// header when they show), a search field, a genre filter, a thin progress bar for pack
+// imports and a close button along the top. Selecting a tree row writes the library's
+// category and pack and tells everyone through selectionChanged; the list, the pack header and
+// the panel follow that signal.
+//
+// Message thread only. The library's import job reaches the panel through two guarded
+// callbacks that only post to the message thread and are cleared before the panel goes.
+class BWLibraryPanel : public juce::Component,
+                       public BWListener,
+                       public juce::DragAndDropContainer,
+                       private juce::Timer
 {
 public:
+    // The header of the tree's concertina: a flat band with its title, the same in every state.
+    class BrowserHeader : public juce::Button
+    {
+    public:
+        BrowserHeader();
+        void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+    };
+
+    // One row of the category tree.
+    class BrowserPresetItem : public juce::TreeViewItem
+    {
+    public:
+        // Rows 0 to 3 and 5 carry the library category they show.
+        enum Kind : std::uint16_t
+        {
+            all = 0,
+            factory = 1,
+            user = 2,
+            favourites = 3,
+            pack = 5,
+            root = 16,
+            packs = 17,
+            newPack = 18,
+            importItem = 19,
+            browseItem = 20
+        };
+
+        BrowserPresetItem (BWLibraryPanel* panel, std::uint16_t kind, const juce::String& name,
+                           const juce::Drawable* icon, bool hasSubItems);
+
+        bool mightContainSubItems() override { return hasSubItems; }
+        int getItemHeight() const override;
+        bool canBeSelected() const override;
+        std::unique_ptr<juce::Component> createItemComponent() override { return nullptr; }
+        void paintItem (juce::Graphics&, int width, int height) override;
+        void itemDoubleClicked (const juce::MouseEvent&) override {}
+        void itemSelectionChanged (bool isNowSelected) override;
+        juce::String getUniqueName() const override { return juce::String (kind) + ":" + name; }
+
+        // A category or pack name as the row draws it: 27 characters whole, a longer one cut
+        // to 26 and "..".
+        static juce::String displayName (const juce::String& name);
+
+        BWLibraryPanel* panel;
+        std::uint16_t kind;
+        juce::String name;
+        bool selectable = true;
+        const juce::Drawable* icon;
+        bool hasSubItems;
+        bool dragOver = false;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (BrowserPresetItem)
+    };
+
+    // The band above the list while a pack shows: its cover and fields. Until the pack
+    // editing lands it shows its name over its background and follows the shown pack's cover.
+    class PackHeader : public juce::Component, public BWListener
+    {
+    public:
+        explicit PackHeader (BWLibraryPanel& panel);
+        ~PackHeader() override;
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        // Fills the header from the shown pack (nothing unless a pack view shows).
+        void refresh();
+        // A pack's cover changed (a negative index: the pack being created).
+        void onPackImageChanged (std::int16_t index);
+        // The plus button shows while there is no cover, the remove button otherwise.
+        void updateImageButtons();
+
+        BWLibraryPanel& panel;
+        BWPresetManager& presets;
+        juce::ImageComponent imageView;
+        BWDrawableButton addImageButton { {}, juce::DrawableButton::ImageFitted };
+        BWDrawableButton removeImageButton { {}, juce::DrawableButton::ImageFitted };
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PackHeader)
+    };
+
     explicit BWLibraryPanel (BWManager& manager);
     ~BWLibraryPanel() override;
 
-    void paint (juce::Graphics& g) override;
+    void paint (juce::Graphics&) override;
     void resized() override;
 
-    void refresh (bool keepSelection);
+    // Rescans the library and rebuilds the pack rows; without keepView the browser starts
+    // afresh (the list rebuilt on the shown category, the loaded preset selected).
+    void refresh (bool keepView);
+    // Shows the save form prefilled from the loaded preset (on the user presets), or hides it.
     void showSavePresetPanel (bool show);
+    // The tree, the list and the band follow the library's shown category.
+    void onViewChanged();
+    // The header's click: the tree opened whole, the list rebuilt and the filters shown.
+    void showBrowser();
+    // The filters: a search text typed, or a genre chosen in the genre box.
+    void applyFilter (const juce::String& searchText);
+    void applyFilter();
+    // The pack rows under "Packs", the shown one selected.
+    void rebuildPackItems();
 
     BWPresetList* getPresetList() noexcept { return &presetList; }
 
     BWManager& manager;
+    BWPresetManager& presets;
+    BrowserHeader browserHeader;
+    BrowserPresetItem rootItem;
+    BWPresetTagComboLAF genreLook;
+    BWDrawableButton closeButton { {}, juce::DrawableButton::ImageFitted };
+    juce::TreeView categoryTree;
+    juce::ConcertinaPanel concertina;
     BWPresetList presetList;
-    juce::TextButton closeButton { "X" };
+    PackHeader packHeader { *this };
     BWSavePresetPanel savePresetPanel { manager, &presetList };
+    // The bar reads this copy of the library's progress, which a timer refreshes while the
+    // bar shows: the bar itself needs a plain double.
+    double shownImportProgress = 0.0;
+    juce::ProgressBar progressBar { shownImportProgress };
+    BWSearchBox searchBox;
+    juce::ComboBox genreBox;
+    BrowserPresetItem* packsItem = nullptr;
 
-    std::vector<bool> refreshCalls;
-    std::vector<bool> showSavePresetPanelCalls;
+    // How often the bar copies the import's progress while it shows.
+    static constexpr int progressIntervalMs = 30;
 
 private:
+    void timerCallback() override;
+    void showProgress (bool show);
+    // Selects the tree row of the library's category and pack, without notification: when
+    // following a view change alone ("All" for a view without a row), else beside the others.
+    void selectViewItem (bool followingView);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BWLibraryPanel)
+};
+
+// Where the panel's parts go in a panel W x H, before rounding; the right column depends on
+// whether the save form and the pack header show.
+struct BWLibraryPanelLayout
+{
+    juce::Rectangle<float> search, genre, progress, close, concertina, form, packHeader, list, divider;
+    int concertinaHeaderHeight = 0;
+    int rowUnit = 0;
+    float corner = 0.0f;
+
+    static BWLibraryPanelLayout compute (int width, int height, bool formVisible, bool packHeaderVisible);
 };

@@ -1,0 +1,171 @@
+#include "UiHarness.h"
+
+#include "plugin/BWManager.h"
+#include "plugin/BWProcessor.h"
+#include "ui/kit/BWDefaultLAF.h"
+#include "ui/kit/BWPalette.h"
+#include "ui/library/BWLibraryPanel.h"
+#include "ui/library/BWPresetController.h"
+#include "ui/shell/BWEditor.h"
+#include "ui/shell/BWHeaderPanel.h"
+#include "ui/shell/BWMainView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The library overlay in a real window: the save form's name takes the keys at once, the
+// genre menu opens as a grid at its fixed point, and the editor closes cleanly whatever the
+// library was doing.
+
+namespace
+{
+struct GenreMenuFinder
+{
+    // The genre menu is a window of its own on the desktop.
+    static juce::Component* find (const juce::Component* except)
+    {
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != except && c->isShowing())
+                return c;
+
+        return nullptr;
+    }
+};
+
+struct LibraryPanelWindow : ::testing::Test
+{
+    uitest::ModelFixture model;
+    BWManager& manager = model.manager();
+    BWPresetManager& library = manager.presetManager;
+    std::unique_ptr<BWEditor> editor;
+    std::unique_ptr<uitest::HarnessWindow> window;
+    std::unique_ptr<uitest::PeerInput> input;
+
+    BWMainView& view() { return *editor->mainView; }
+    BWLibraryPanel& panel() { return *view().libraryPanel; }
+
+    void SetUp() override { UITEST_REQUIRE_DISPLAY(); }
+
+    void open()
+    {
+        manager.editorBounds.set ({ 0, 0, 1024, 768 }, BWWriteFlags::silent);
+        editor = std::make_unique<BWEditor> (model.processor());
+        window = std::make_unique<uitest::HarnessWindow> ("Library", *editor);
+        ASSERT_TRUE (window->waitUntilReady());
+        input = std::make_unique<uitest::PeerInput> (*window);
+        uitest::flushMessages();
+        uitest::finishAnimations();
+    }
+
+    void clickCentre (juce::Component& c)
+    {
+        input->advanceClock (1000); // never a double click
+        input->click (c, c.getLocalBounds().getCentre().toFloat());
+        uitest::flushMessages();
+        uitest::finishAnimations();
+    }
+
+    // Closes the editor as a host does, then checks that nothing stays modal or posted.
+    void closeAndExpectClean()
+    {
+        input.reset();
+        window.reset();
+        editor.reset();
+        EXPECT_TRUE (uitest::flushMessages());
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE (uitest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        input.reset();
+        window.reset();
+        editor.reset();
+        uitest::flushMessages();
+    }
+};
+} // namespace
+
+TEST_F (LibraryPanelWindow, TheFormsNameIsReadyToTypeOverAndReturnSavesOnce)
+{
+    open();
+    clickCentre (view().headerPanel->presetBar.saveButton);
+    auto& form = panel().savePresetPanel;
+    ASSERT_TRUE (form.isShowing());
+    auto& name = form.nameEditor;
+    EXPECT_EQ (name.getText(), "INIT (edit)");
+    EXPECT_TRUE (name.hasKeyboardFocus (false));
+    EXPECT_EQ (name.getHighlightedRegion(), juce::Range<int> (0, name.getTotalNumChars()));
+
+    struct Saves : BWListener
+    {
+        explicit Saves (BWPresetManager& l) { bind (l.currentPresetChanged, [this] (juce::String id) { ids.add (id); }); }
+        juce::StringArray ids;
+    } saves (library);
+
+    input->type ("My Song");
+    EXPECT_EQ (name.getText(), "My Song") << "typing replaced the selected name";
+    input->keyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! form.isVisible(); }));
+    uitest::flushMessages();
+
+    EXPECT_EQ (saves.ids, juce::StringArray ("UMy Song"));
+    EXPECT_TRUE (library.userFolder.getChildFile ("My Song.bwp").existsAsFile());
+    EXPECT_EQ (library.currentPresetId, "UMy Song");
+    ASSERT_NE (panel().presetList.findRow ("UMy Song"), nullptr);
+    EXPECT_TRUE (panel().presetList.findRow ("UMy Song")->isLoaded);
+}
+
+TEST_F (LibraryPanelWindow, TheGenreMenuOpensAsAGridAtItsFixedPoint)
+{
+    open();
+    clickCentre (view().headerPanel->presetBar.presetButton);
+    auto& box = panel().genreBox;
+    ASSERT_TRUE (box.isShowing());
+
+    box.showPopup();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return GenreMenuFinder::find (window.get()) != nullptr; }));
+    uitest::flushMessages();
+    auto* menu = GenreMenuFinder::find (window.get());
+    ASSERT_NE (menu, nullptr);
+
+    const auto fixed = BWPresetListLooksLayout::tagFixedPopupPoint (window->getScreenBounds());
+    const auto bounds = menu->getScreenBounds();
+    EXPECT_LE (std::abs (bounds.getX() - fixed.x), 12) << bounds.toString() << " " << fixed.toString();
+    EXPECT_LE (std::abs (bounds.getY() - fixed.y), 12) << bounds.toString() << " " << fixed.toString();
+
+    const auto picture = uitest::snapshot (*menu);
+    uitest::writeScreenshot (picture, "genre_popup.png");
+    EXPECT_LT (picture.getHeight(), 69 * box.getHeight() / 2) << "69 genres in columns";
+    EXPECT_GT (uitest::regionShare (picture, picture.getBounds(), palette[55], 4), 0.5f);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! box.isPopupActive(); }));
+}
+
+TEST_F (LibraryPanelWindow, ClosingTheEditorIsCleanWhateverTheLibraryDoes)
+{
+    // The form's name holding the keyboard focus.
+    open();
+    clickCentre (view().headerPanel->presetBar.saveButton);
+    ASSERT_TRUE (panel().savePresetPanel.nameEditor.hasKeyboardFocus (false));
+    closeAndExpectClean();
+
+    // The genre menu open.
+    open();
+    clickCentre (view().headerPanel->presetBar.presetButton);
+    panel().genreBox.showPopup();
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return panel().genreBox.isPopupActive(); }));
+    closeAndExpectClean();
+
+    // Between a save and the close it posts.
+    open();
+    clickCentre (view().headerPanel->presetBar.saveButton);
+    panel().savePresetPanel.nameEditor.setText ("Quick", false);
+    panel().savePresetPanel.save();
+    EXPECT_TRUE (panel().savePresetPanel.isVisible()) << "the close is still posted";
+    closeAndExpectClean();
+    EXPECT_TRUE (library.userFolder.getChildFile ("Quick.bwp").existsAsFile());
+}
