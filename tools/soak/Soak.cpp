@@ -477,6 +477,9 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     // below); why names the occasion in a failure. Events the musician already made for the
     // coming block of pendingSamples are played first.
     std::function<void (int block, const char* why, int pendingSamples)> checkedStop;
+    // A replaced pads list releases a held pad from the plug-in's message thread: a pad whose
+    // chord the new list lacks no longer answers its own controller.
+    bool padsReplaced = false;
 
     // One edit of the model through the state chunk, as a host restoring a document or a
     // user changing a setting would make it.
@@ -552,7 +555,10 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         if (is (7))
             writeChordList (r, *child (*seq, "HumanChordsState"), steps);
         if (is (8))
+        {
             writePads (r, *child (*seq, "PadsState"));
+            padsReplaced = true;
+        }
         if (is (9))
         {
             seq->setAttribute ("robotEnabled", r.chance (0.8) ? 1 : 0);
@@ -766,6 +772,11 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         // Released after what was already pressed, not before.
         if (! in.empty())
             processOne (block, std::max (1, pendingSamples));
+
+        // The release a replaced pads list sends must have been handed to the plug-in.
+        if (padsReplaced)
+            target.settle();
+        padsReplaced = false;
 
         const bool owed = allNotesOffOwed;
         for (auto [channel, note] : held)
@@ -1040,6 +1051,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         target.setChunk (frame (doc->toString (juce::XmlElement::TextFormat().singleLine()).toStdString()));
     }
 
+    if (padsReplaced)
+        target.settle();
     const bool owed = allNotesOffOwed;
     const int endedBefore = receiver.endedByAllNotesOff;
     processOne (endBlock, std::max (1, announced));
