@@ -67,4 +67,6 @@ check "the right arrow shifts both chord lists" run_scenario "$scenarios/seq_shi
 
 check "the note and rhythmic presets overlays open from the sequencer panel's toggles" \
     run_scenario "$scenarios/presets_panels.txt"
+check "the arpeggiator/time switch and SYNC choose the tab, and Undo brings the last mode back" \
+    run_scenario "$scenarios/chord_editor_arp.txt"
 finish
