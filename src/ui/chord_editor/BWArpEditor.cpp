@@ -3,7 +3,6 @@
 #include "model/BWConstants.h"
 #include "model/BWDice.h"
 #include "plugin/BWManager.h"
-#include "ui/chord_editor/BWChordConfigurationTabCommon.h"
 #include "ui/kit/BWAssets.h"
 #include "ui/kit/BWDrawableHelpers.h"
 #include "ui/kit/BWLayoutRounding.h"
@@ -398,8 +397,7 @@ void BWArpEditor::sliderDragStarted (juce::Slider*)
     {
         // A drag while the sequence plays edits the robot chord under the play position.
         followPlayingChord (dice.adapter);
-        swingGesture = true;
-        swingGestureRecorded = false;
+        swingUndo.gestureStarted();
     }
     catch (...)
     {
@@ -409,7 +407,7 @@ void BWArpEditor::sliderDragStarted (juce::Slider*)
 
 void BWArpEditor::sliderDragEnded (juce::Slider*)
 {
-    swingGesture = false;
+    swingUndo.gestureEnded();
 }
 
 void BWArpEditor::sliderValueChanged (juce::Slider*)
@@ -421,17 +419,7 @@ void BWArpEditor::sliderValueChanged (juce::Slider*)
         if (value == swing.get())
             return;
 
-        // One entry per gesture, at its first change; a change outside a gesture is one of
-        // its own. In a gap of the playing sequence only the mirror moves.
-        if ((! swingGesture || ! swingGestureRecorded) && dice.rollsReachTheModel())
-        {
-            BWUndoManager::ScopedTransaction step (dice.manager.undoManager);
-            dice.adapter.captureUndoState();
-            swingGestureRecorded = swingGesture;
-            swing.set (value, BWWriteFlags::notify);
-            return;
-        }
-        swing.set (value, BWWriteFlags::notify);
+        swingUndo.change (dice, [&] { swing.set (value, BWWriteFlags::notify); });
     }
     catch (...)
     {

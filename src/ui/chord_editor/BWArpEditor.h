@@ -2,6 +2,7 @@
 
 #include "framework/BWListener.h"
 #include "framework/BWValue.h"
+#include "ui/chord_editor/BWChordConfigurationTabCommon.h"
 #include "ui/kit/BWCheckableComboBox.h"
 #include "ui/kit/BWRoundedDrawableButton.h"
 #include "ui/kit/BWVolumeSliderLAF.h"
@@ -111,8 +112,7 @@ private:
     void toggleAllowedMode (int mode);
     void storeFlag (BWValue<bool, DummyUndoManager>& mirror, bool on);
 
-    // A swing gesture records once, at its first change.
-    bool swingGesture = false, swingGestureRecorded = false;
+    BWSliderEditUndo swingUndo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BWArpEditor)
 };
