@@ -725,6 +725,15 @@ TEST_F (ArpTimeTest, Screenshots)
     {
         void paint (juce::Graphics& g) override { g.fillAll (palette[0]); }
     };
+    // The tab on the view's background, as the editor shows it.
+    const auto shot = [this] {
+        Fill fill;
+        fill.setSize (tab->getWidth(), tab->getHeight());
+        fill.addAndMakeVisible (*tab);
+        auto image = uitest::snapshot (fill);
+        fill.removeChildComponent (tab.get());
+        return image;
+    };
 
     // The arpeggiator tab: "UP & DOWN", two modes not allowed, "1/16"; Trigger off and swing
     // 0, then Trigger on and swing 64.
@@ -738,11 +747,7 @@ TEST_F (ArpTimeTest, Screenshots)
     {
         a.arpeggiatorModeTrigger.set (trigger, BWWriteFlags::notify);
         a.arpeggiatorSwing.set (swing, BWWriteFlags::notify);
-        Fill fill;
-        fill.setSize (tab->getWidth(), tab->getHeight());
-        fill.addAndMakeVisible (*tab);
-        arpSheet.add (label, uitest::snapshot (fill));
-        fill.removeChildComponent (tab.get());
+        arpSheet.add (label, shot());
     }
     EXPECT_TRUE (uitest::writeScreenshot (arpSheet.render(), "tab_arp.png").existsAsFile());
 
@@ -751,11 +756,7 @@ TEST_F (ArpTimeTest, Screenshots)
                                        std::make_pair (Mode::syncTiming, "TIME, SYNC") })
     {
         a.chordMode.set (mode, BWWriteFlags::notify);
-        Fill fill;
-        fill.setSize (tab->getWidth(), tab->getHeight());
-        fill.addAndMakeVisible (*tab);
-        modes.add (label, uitest::snapshot (fill));
-        fill.removeChildComponent (tab.get());
+        modes.add (label, shot());
     }
     EXPECT_TRUE (uitest::writeScreenshot (modes.render(), "tab_time_free_sync.png").existsAsFile());
 }
