@@ -73,4 +73,6 @@ check "a MIDI scale dropped from the desktop opens the recogniser; its second pr
     run_scenario "$scenarios/recognizer.txt"
 check "the library slides in from the preset name, shows its save form from the save icon and closes" \
     run_scenario "$scenarios/library.txt"
+check "the arpeggiator/time switch and SYNC choose the tab, and Undo brings the last mode back" \
+    run_scenario "$scenarios/chord_editor_arp.txt"
 finish

@@ -4,6 +4,7 @@
 #include "model/BWChordTables.h"
 #include "plugin/BWManager.h"
 #include "plugin/BWProcessor.h"
+#include "ui/chord_editor/BWArpTimeEditor.h"
 #include "ui/chord_editor/BWChordEditorPanel.h"
 #include "ui/chord_editor/BWVoiceValueTabs.h"
 
@@ -101,5 +102,54 @@ TEST (ChordEditorRealtime, VoiceSliderDragsOfASelectedRobotChordAndUndoDoNotAllo
     player.stopAndDrain();
 
     EXPECT_GT (player.receiver.noteOns, 0) << "the lists played";
+    EXPECT_TRUE (player.receiver.silent()) << player.receiver.describe() << " still sounds";
+}
+
+TEST (ChordEditorRealtime, ChordModeSwitchesSyncAndUndoWhileArpeggiatedChordsPlayDoNotAllocateOrHangNotes)
+{
+    uitest::ModelFixture model;
+    auto& m = model.manager();
+    uitest::RealtimePlayer player (model.processor());
+
+    // Arpeggiated chords between freely timed ones.
+    auto list = playableList();
+    for (std::size_t i = 0; i < list.size(); i += 2)
+    {
+        list[i].mode = BWChordMode::arpeggiator;
+        list[i].arpeggiatorMode = (BWArpeggiatorMode) (i % numArpeggiatorModes);
+        list[i].arpeggiatorNoteLength = BWNoteLength::sixteenth;
+        list[i].arpeggiatorSwing = 40;
+    }
+    list[3].lock = 1;
+    m.sequencer.robotChordsState.set (list, BWWriteFlags::notify);
+    m.sequencer.enabled.set (true, BWWriteFlags::notify);
+
+    BWArpTimeEditor tab (m.dice);
+    tab.setSize (348, 192);
+    const auto click = [] (juce::Component& c) { uitest::DirectMouse (c).click (c.getLocalBounds().getCentre().toFloat()); };
+
+    const auto allocations = player.playWhile ([&]
+    {
+        for (int round = 0; round < 30; ++round)
+        {
+            click (tab.arpTimeSwitch->getSegment (0));
+            uitest::flushMessages();
+            if (tab.syncSwitch->isVisible())
+                click (*tab.syncSwitch);
+            else
+                click (tab.arpEditor->modeButtons[(std::size_t) (round % numArpeggiatorModes)]->modeButton);
+            uitest::flushMessages();
+            m.undoManager.undo();
+            uitest::flushMessages();
+            m.undoManager.redo();
+            m.undoManager.undo();
+            uitest::flushMessages();
+        }
+    });
+    EXPECT_EQ (allocations, 0u);
+
+    player.stopAndDrain();
+
+    EXPECT_GT (player.receiver.noteOns, 0) << "the robot list played";
     EXPECT_TRUE (player.receiver.silent()) << player.receiver.describe() << " still sounds";
 }

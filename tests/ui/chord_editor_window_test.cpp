@@ -119,3 +119,57 @@ TEST_F (ChordEditorWindow, TheInversionMenuListsNineChoicesAndAPickRecordsNothin
     EXPECT_EQ (manager.dice.chordInversion.get(), 6);
     EXPECT_EQ (manager.undoManager.getNumHistoryEntries(), before);
 }
+
+TEST_F (ChordEditorWindow, TheRateMenuListsTwelveLengthsItsRowsTickWhateverTheTriggerAndAPickRecordsNothing)
+{
+    manager.dice.chordMode.set (BWChordMode::arpeggiator, BWWriteFlags::notify);
+    manager.dice.arpeggiatorNoteLengthTrigger.set (false, BWWriteFlags::notify);
+    manager.dice.arpeggiatorNoteLengthTriggered.set (BWNoteLengthSet().set().reset (0).reset (2).reset (11),
+                                                     BWWriteFlags::notify);
+    uitest::flushMessages();
+
+    auto& box = *panel().arpTimeEditor.arpEditor->rateComboBox;
+    ASSERT_TRUE (box.isShowing());
+    open (box);
+    ASSERT_NE (box.getRow (11), nullptr);
+    EXPECT_EQ (box.getNumItems(), 12);
+    EXPECT_TRUE (editor->mainView->isParentOf (box.getRow (0)));
+    uitest::writeScreenshot (uitest::snapshot (*window), "tab_arp_rate_menu.png");
+
+    const auto before = manager.undoManager.getNumHistoryEntries();
+    input->advanceClock (1000);
+    auto& toggle = box.getRow (2)->getTriggerButton();
+    input->click (toggle, toggle.getLocalBounds().getCentre().toFloat());
+    ASSERT_TRUE (uitest::flushMessages());
+    EXPECT_TRUE (manager.dice.arpeggiatorNoteLengthTriggered.get()[2]) << "the rate Trigger is off";
+    EXPECT_TRUE (box.isMenuShowing());
+    EXPECT_EQ (manager.undoManager.getNumHistoryEntries(), before + 1);
+
+    input->advanceClock (1000);
+    input->click (*box.getRow (9), { 10.0f, 8.0f });
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! box.isMenuShowing(); }));
+    EXPECT_EQ (manager.dice.arpeggiatorNoteLength.get(), BWNoteLength (9));
+    EXPECT_EQ (manager.undoManager.getNumHistoryEntries(), before + 1);
+}
+
+TEST_F (ChordEditorWindow, RealClicksOnTheSwitchAndOnSyncChangeTheChordMode)
+{
+    auto& tab = panel().arpTimeEditor;
+    ASSERT_EQ (manager.dice.chordMode.get(), BWChordMode::timing);
+    ASSERT_TRUE (tab.syncSwitch->isShowing());
+
+    input->advanceClock (1000);
+    input->click (*tab.syncSwitch, tab.syncSwitch->getLocalBounds().getCentre().toFloat());
+    ASSERT_TRUE (uitest::flushMessages());
+    EXPECT_EQ (manager.dice.chordMode.get(), BWChordMode::syncTiming);
+    EXPECT_TRUE (tab.syncTimingEditor->isShowing());
+
+    // The lit "TIME" segment clicked: the switch advances to "ARP".
+    auto& time = tab.arpTimeSwitch->getSegment (1);
+    input->advanceClock (1000);
+    input->click (time, time.getLocalBounds().getCentre().toFloat());
+    ASSERT_TRUE (uitest::flushMessages());
+    EXPECT_EQ (manager.dice.chordMode.get(), BWChordMode::arpeggiator);
+    EXPECT_TRUE (tab.arpEditor->isShowing());
+    EXPECT_FALSE (tab.syncSwitch->isShowing());
+}

@@ -1,6 +1,8 @@
 #include "ui/chord_editor/BWChordConfigurationTabCommon.h"
 
 #include "model/BWChordConfigurationAdapter.h"
+#include "model/BWDice.h"
+#include "plugin/BWManager.h"
 
 #include "ui/kit/BWAssets.h"
 #include "ui/kit/BWLayoutRounding.h"
@@ -106,4 +108,17 @@ void followPlayingChord (BWChordConfigurationAdapter& adapter)
 {
     if (adapter.selector.get().kind == BWChordConfigurationAdapter::playingSource)
         adapter.selectPlayingChord();
+}
+
+void BWSliderEditUndo::change (BWDice& dice, const std::function<void()>& write)
+{
+    if ((! inGesture || ! recorded) && dice.rollsReachTheModel())
+    {
+        BWUndoManager::ScopedTransaction step (dice.manager.undoManager);
+        dice.adapter.captureUndoState();
+        recorded = inGesture;
+        write();
+        return;
+    }
+    write();
 }

@@ -5,11 +5,36 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class BWChordConfigurationAdapter;
+class BWDice;
 
 // An edit of a shown value while the sequence plays goes to the robot chord under the play
 // position: selects it when the adapter shows the playing chord.
 void followPlayingChord (BWChordConfigurationAdapter& adapter);
+
+// Undo for a slider that edits the adapter's mirrors: a gesture (a drag, a wheel turn) is one
+// step, taken at its first change, so a press that moves nothing records nothing; a change
+// outside a gesture is a step of its own. In a gap of the playing sequence only the mirrors
+// move, and nothing is recorded.
+class BWSliderEditUndo
+{
+public:
+    void gestureStarted() noexcept
+    {
+        inGesture = true;
+        recorded = false;
+    }
+    void gestureEnded() noexcept { inGesture = false; }
+
+    // Runs `write`, which changes the mirrors, after the adapter's snapshot when the change
+    // is to be recorded.
+    void change (BWDice& dice, const std::function<void()>& write);
+
+private:
+    bool inGesture = false, recorded = false;
+};
 
 // Where the frame's controls go in an area (x, y, w, h), in the area's parent coordinates.
 struct BWTabFrameLayout

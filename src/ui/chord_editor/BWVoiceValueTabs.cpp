@@ -257,8 +257,7 @@ void BWVoiceValueTab::sliderDragStarted (juce::Slider*)
     {
         // A drag while the sequence plays edits the robot chord under the play position.
         followPlayingChord (dice.adapter);
-        sliderGesture = true;
-        sliderGestureRecorded = false;
+        sliderUndo.gestureStarted();
     }
     catch (...)
     {
@@ -268,7 +267,7 @@ void BWVoiceValueTab::sliderDragStarted (juce::Slider*)
 
 void BWVoiceValueTab::sliderDragEnded (juce::Slider*)
 {
-    sliderGesture = false;
+    sliderUndo.gestureEnded();
 }
 
 void BWVoiceValueTab::sliderValueChanged (juce::Slider*)
@@ -293,17 +292,7 @@ void BWVoiceValueTab::applyVoiceValues()
     if (values == mirror.get())
         return;
 
-    // One entry per gesture, at its first change; a change outside a gesture is one of its
-    // own. In a gap of the playing sequence only the mirror moves, and nothing is recorded.
-    if ((! sliderGesture || ! sliderGestureRecorded) && dice.rollsReachTheModel())
-    {
-        BWUndoManager::ScopedTransaction step (dice.manager.undoManager);
-        dice.adapter.captureUndoState();
-        sliderGestureRecorded = sliderGesture;
-        mirror.set (values, BWWriteFlags::notify);
-        return;
-    }
-    mirror.set (values, BWWriteFlags::notify);
+    sliderUndo.change (dice, [&] { mirror.set (values, BWWriteFlags::notify); });
 }
 
 //==============================================================================

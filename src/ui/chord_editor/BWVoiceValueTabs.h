@@ -95,8 +95,7 @@ private:
     void updateVoiceMasks();
 
     const Kind& kind;
-    // A slider gesture records once, at its first change.
-    bool sliderGesture = false, sliderGestureRecorded = false;
+    BWSliderEditUndo sliderUndo;
     // Where the range gesture began.
     BWVoiceRangeConversion::Thumbs gestureThumbs;
     juce::Range<int> gestureRange;
