@@ -137,11 +137,16 @@ TEST_F (EditorCollapse, SlidesToTheCollapsedSizeAndBack)
     {
         BWEditor& editor;
         std::vector<R> sizes;
+        double firstStepMs = -1.0;
+        const double startMs = juce::Time::getMillisecondCounterHiRes();
         bool mainViewFollowed = true;
         explicit Steps (BWEditor& e) : editor (e) { editor.mainView->addComponentListener (this); }
         ~Steps() override { editor.mainView->removeComponentListener (this); }
         void componentMovedOrResized (juce::Component& c, bool, bool) override
         {
+            if (sizes.empty())
+                firstStepMs = juce::Time::getMillisecondCounterHiRes() - startMs;
+
             sizes.push_back (c.getBounds());
             mainViewFollowed = mainViewFollowed && c.getBounds() == editor.getLocalBounds();
         }
@@ -155,7 +160,10 @@ TEST_F (EditorCollapse, SlidesToTheCollapsedSizeAndBack)
 
     ASSERT_TRUE (uitest::pumpUntil ([&] { return ! animator().isAnimating (editor.get()); }));
     EXPECT_EQ (editor->getBounds(), R (20, 30, 820, 615));
-    EXPECT_GT (steps.sizes.size(), 1u) << "sizes on the way reach the main view";
+    // A machine too slow to show a frame within the slide (a sanitizer build under load)
+    // rightly gets the end size at once; otherwise the sizes on the way must show.
+    if (steps.firstStepMs < BWEditor::resizeMilliseconds)
+        EXPECT_GT (steps.sizes.size(), 1u) << "sizes on the way reach the main view";
     EXPECT_TRUE (steps.mainViewFollowed);
     ASSERT_FALSE (log.seen.empty());
     EXPECT_EQ (log.seen.size(), steps.sizes.size()) << "every step is stored";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST (UserName, FullNameFromThePasswordEntry)
 {
     struct Case
@@ -25,7 +27,7 @@ TEST (UserName, FullNameFromThePasswordEntry)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.gecos != nullptr ? c.gecos : "(null)") + " / " + (c.login != nullptr ? c.login : "(null)"));
+        SCOPED_TRACE (std::string (c.gecos != nullptr ? c.gecos : "(null)") + " / " + (c.login != nullptr ? c.login : "(null)"));
         EXPECT_EQ (BWUserName::fromPasswordEntry (c.gecos, c.login), juce::String::fromUTF8 (c.expected));
     }
 }
