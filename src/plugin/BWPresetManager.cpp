@@ -497,6 +497,11 @@ void BWPresetManager::deletePreset (const juce::String& id, bool packsHandledByC
 {
     assertMessageThread();
 
+    // Only user presets have files: a factory id names none, and must not reach a user file
+    // of the same name.
+    if (! id.startsWith ("U"))
+        return;
+
     const auto file = getUserPresetFile (id);
 
     // A refused name has no file, and a folder is never removed in a preset's place.

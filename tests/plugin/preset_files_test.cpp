@@ -396,6 +396,32 @@ TEST_F (PresetFiles, DeleteThatCannotRemoveTheFileChangesNothing)
     EXPECT_TRUE (signals.events.empty());
 }
 
+// Only a user preset can be deleted: a factory id must neither take a user file of the same
+// name nor lose its favourite, smart-list place and fast slot.
+TEST_F (PresetFiles, DeletingAnythingButAUserPresetChangesNothing)
+{
+    writeUserFile (library, "Bass.bwp", minimalPreset (2));
+    library.scanUserPresets();
+
+    for (const juce::String id : { "FBass", "FINIT", "Bass", "" })
+    {
+        SCOPED_TRACE (id);
+        library.favouriteIds.insert ("FBass");
+        library.smartIds.insert ("FBass");
+        library.fastSlots[4] = "FBass";
+        signals.events.clear();
+
+        library.deletePreset (id, false);
+
+        EXPECT_TRUE (library.userFolder.getChildFile ("Bass.bwp").existsAsFile());
+        EXPECT_EQ (library.userIds.count ("UBass"), 1u);
+        EXPECT_EQ (library.favouriteIds.count ("FBass"), 1u);
+        EXPECT_EQ (library.smartIds.count ("FBass"), 1u);
+        EXPECT_EQ (library.fastSlots[4], "FBass");
+        EXPECT_TRUE (signals.events.empty());
+    }
+}
+
 TEST_F (PresetFiles, FactoryIdentifiersPointIntoTheUserFolderForUserFiles)
 {
     EXPECT_EQ (library.getUserPresetFile ("FBasic Progression 01 - A"),

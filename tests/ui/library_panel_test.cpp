@@ -237,7 +237,7 @@ TEST_F (LibraryPanel, RefreshRescansRebuildsAndResetsTheBrowser)
 
     panel->refresh (true);
     EXPECT_NE (panel->presetList.findRow ("UFresh"), nullptr) << "rescanned";
-    EXPECT_EQ (panel->packsItem->getNumSubItems(), 4) << "three packs and the new-pack row";
+    EXPECT_EQ (panel->packsItem->getNumSubItems(), 6) << "three packs, the new-pack, import and browse rows";
     EXPECT_FALSE (panel->browserHeader.getToggleState()) << "the browser is left as it was";
     EXPECT_FALSE (panel->genreBox.isVisible());
     EXPECT_EQ (onlySelected(), &topRow (2));

@@ -2,14 +2,19 @@
 
 #include "framework/BWListener.h"
 #include "ui/kit/BWDrawableButton.h"
+#include "ui/kit/BWFilePicker.h"
 #include "ui/library/BWPresetList.h"
 #include "ui/library/BWPresetListLooks.h"
 #include "ui/library/BWSavePresetPanel.h"
 #include "ui/library/BWSearchBox.h"
+#include "ui/shell/BWUrlOpener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
 
 class BWManager;
 class BWPresetManager;
@@ -41,6 +46,10 @@ public:
     class BrowserPresetItem : public juce::TreeViewItem
     {
     public:
+        class PackComponent;
+        class ImportButton;
+        class BrowsePacks;
+
         // Rows 0 to 3 and 5 carry the library category they show.
         enum Kind : std::uint16_t
         {
@@ -58,11 +67,12 @@ public:
 
         BrowserPresetItem (BWLibraryPanel* panel, std::uint16_t kind, const juce::String& name,
                            const juce::Drawable* icon, bool hasSubItems);
+        ~BrowserPresetItem() override;
 
         bool mightContainSubItems() override { return hasSubItems; }
         int getItemHeight() const override;
         bool canBeSelected() const override;
-        std::unique_ptr<juce::Component> createItemComponent() override { return nullptr; }
+        std::unique_ptr<juce::Component> createItemComponent() override;
         void paintItem (juce::Graphics&, int width, int height) override;
         void itemDoubleClicked (const juce::MouseEvent&) override {}
         void itemSelectionChanged (bool isNowSelected) override;
@@ -79,6 +89,8 @@ public:
         const juce::Drawable* icon;
         bool hasSubItems;
         bool dragOver = false;
+        // False once the item is gone: the tree may keep a row's component a little longer.
+        std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     private:
         JUCE_DECLARE_NON_COPYABLE (BrowserPresetItem)
@@ -127,6 +139,10 @@ public:
     void onViewChanged();
     // The header's click: the tree opened whole, the list rebuilt and the filters shown.
     void showBrowser();
+    // The import row's click: a chosen local archive goes to the library's import job.
+    void importPack();
+    void setUrlOpener (BWUrlOpener& opener) noexcept { urlOpener = &opener; }
+
     // The filters: a search text typed, or a genre chosen in the genre box.
     void applyFilter (const juce::String& searchText);
     void applyFilter();
@@ -152,7 +168,16 @@ public:
     juce::ProgressBar progressBar { shownImportProgress };
     BWSearchBox searchBox;
     juce::ComboBox genreBox;
+    // The one file dialog open at a time; a new one replaces it, and it goes with the panel.
+    std::unique_ptr<BWFilePicker> fileChooser;
+    std::function<std::unique_ptr<BWFilePicker>()> makeFilePicker = &BWFilePicker::makeSystemPicker;
+    juce::File imageFolder = juce::File::getSpecialLocation (juce::File::userPicturesDirectory);
+    juce::File packFolder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     BrowserPresetItem* packsItem = nullptr;
+    BWUrlOpener* urlOpener = &BWSystemUrlOpener::instance();
+
+    // Where "Browse More Packs" leads.
+    static constexpr const char* storePage = "https://brindlewick.example/tunehive/packs";
 
     // How often the bar copies the import's progress while it shows.
     static constexpr int progressIntervalMs = 30;
@@ -165,6 +190,67 @@ private:
     void selectViewItem (bool followingView);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BWLibraryPanel)
+};
+
+// A pack row: its name is drawn by the item; the row adds export and delete buttons and takes
+// presets dropped on it.
+class BWLibraryPanel::BrowserPresetItem::PackComponent : public juce::Component, public juce::DragAndDropTarget
+{
+public:
+    explicit PackComponent (BrowserPresetItem& item);
+    ~PackComponent() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void resized() override;
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override {}
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
+    void exportPack();
+    void confirmDelete();
+
+    // The delete and export buttons of a row h high in a tree that wide, before rounding.
+    static std::pair<juce::Rectangle<float>, juce::Rectangle<float>> buttonAreas (int treeWidth, int h);
+
+    BrowserPresetItem& item;
+    std::shared_ptr<bool> itemAlive;
+    BWLibraryPanel& panel;
+    BWPresetManager& presets;
+    BWDrawableButton exportButton { {}, juce::DrawableButton::ImageFitted };
+    BWDrawableButton deleteButton { {}, juce::DrawableButton::ImageFitted };
+
+private:
+    // The row's place among the packs' rows (0 without a parent); -1 once the item is gone.
+    int position() const;
+    void setDragOver (bool over);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PackComponent)
+};
+
+// "Import Pack +": lit while hovered, it opens the import dialog.
+class BWLibraryPanel::BrowserPresetItem::ImportButton : public juce::Button
+{
+public:
+    explicit ImportButton (BWLibraryPanel& panel);
+    using juce::Button::clicked;
+    void clicked() override;
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+
+    BWLibraryPanel& panel;
+};
+
+// "Browse More Packs": a pill that opens the pack store page in the browser.
+class BWLibraryPanel::BrowserPresetItem::BrowsePacks : public juce::Button
+{
+public:
+    explicit BrowsePacks (BWLibraryPanel& panel);
+    using juce::Button::clicked;
+    void clicked() override;
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+
+    BWLibraryPanel& panel;
 };
 
 // Where the panel's parts go in a panel W x H, before rounding; the right column depends on

@@ -1,0 +1,343 @@
+#include "library_list_support.h"
+
+#include "FakeFilePicker.h"
+#include "ui/kit/BWPalette.h"
+#include "ui/library/BWLibraryPanel.h"
+
+#include <gtest/gtest.h>
+
+// The packs under "Packs": their rows and buttons, presets dropped on them, deleting a pack
+// with or without its presets, and the choosers of import and export.
+
+using namespace librarytest;
+
+namespace
+{
+using Item = BWLibraryPanel::BrowserPresetItem;
+using PackRow = Item::PackComponent;
+
+struct ViewChangesCounter : BWListener
+{
+    explicit ViewChangesCounter (BWPresetManager& library) { bind (library.selectionChanged, [this] { ++count; }); }
+    int count = 0;
+};
+
+struct FakeUrlOpener : BWUrlOpener
+{
+    juce::StringArray opened;
+    void open (const juce::URL& url) override { opened.add (url.toString (false)); }
+};
+
+class LibraryPacks : public ::testing::Test, public ListFixture
+{
+protected:
+    LibraryPacks()
+    {
+        writeUser ("A1");
+        writeUser ("A2");
+        writeUser ("B1");
+        addPack ("A", { "UA1", "UA2" });
+        addPack ("B", { "UB1" });
+        addPack ("C", {});
+        panel = std::make_unique<BWLibraryPanel> (manager);
+        panel->setSize (1000, 700);
+        panel->makeFilePicker = pickers.factory();
+        panel->setUrlOpener (opener);
+        uitest::flushMessages();
+        panel->rebuildPackItems();
+    }
+
+    ~LibraryPacks() override
+    {
+        panel.reset();
+        uitest::flushMessages();
+    }
+
+    void addPack (const juce::String& name, BWPresetIdSet ids)
+    {
+        auto pack = std::make_unique<BWPresetManager::Pack>();
+        pack->name = name;
+        pack->presetIds = std::move (ids);
+        library.packs.push_back (std::move (pack));
+    }
+
+    Item& packRow (int i) { return *dynamic_cast<Item*> (panel->packsItem->getSubItem (i)); }
+
+    std::unique_ptr<PackRow> rowComponent (int i)
+    {
+        auto row = std::make_unique<PackRow> (packRow (i));
+        row->setSize (370, 35);
+        return row;
+    }
+
+    static juce::DragAndDropTarget::SourceDetails drag (juce::var description)
+    {
+        return { description, nullptr, {} };
+    }
+
+    static juce::var presetsDrag (std::initializer_list<const char*> ids)
+    {
+        juce::Array<juce::var> items;
+        for (auto id : ids)
+            items.add (juce::String ("p") + id);
+        return items;
+    }
+
+    juce::StringArray packNames() const
+    {
+        juce::StringArray names;
+        for (const auto& p : library.packs)
+            names.add (p->name);
+        return names;
+    }
+
+    testsupport::FakeFilePickers pickers;
+    FakeUrlOpener opener;
+    std::unique_ptr<BWLibraryPanel> panel;
+};
+} // namespace
+
+TEST_F (LibraryPacks, RowsUnderPacksAndTheShownOneSelected)
+{
+    const std::vector<std::pair<int, juce::String>> expected {
+        { Item::pack, "A" },      { Item::pack, "B" },     { Item::pack, "C" },
+        { Item::newPack, "Create New Pack +" }, { Item::importItem, "" }, { Item::browseItem, "" },
+    };
+    ASSERT_EQ (panel->packsItem->getNumSubItems(), (int) expected.size());
+    for (int i = 0; i < (int) expected.size(); ++i)
+    {
+        EXPECT_EQ (packRow (i).kind, expected[(size_t) i].first) << i;
+        EXPECT_EQ (packRow (i).name, expected[(size_t) i].second) << i;
+    }
+
+    library.category = 5;
+    library.packIndex = 1;
+    panel->rebuildPackItems();
+    EXPECT_TRUE (packRow (1).isSelected());
+
+    library.packIndex = -1;
+    panel->rebuildPackItems();
+    EXPECT_TRUE (packRow (3).isSelected());
+    EXPECT_FALSE (packRow (4).canBeSelected());
+    EXPECT_FALSE (packRow (5).canBeSelected());
+}
+
+TEST_F (LibraryPacks, RowButtonsAndAPressSelects)
+{
+    const auto [erase, share] = PackRow::buttonAreas (370, 35);
+    EXPECT_TRUE (near (erase, 317.5f, 0, 35, 35)) << erase.toString();
+    EXPECT_TRUE (near (share, 282.5f, 0, 35, 35)) << share.toString();
+    const auto [tinyErase, tinyShare] = PackRow::buttonAreas (10, 35);
+    EXPECT_GE (tinyErase.getWidth(), 0.0f);
+    EXPECT_GE (tinyShare.getWidth(), 0.0f);
+
+    auto row = rowComponent (2);
+    uitest::DirectMouse (*row).press ({ 20.0f, 10.0f });
+    EXPECT_EQ (library.category, 5);
+    EXPECT_EQ (library.packIndex, 2);
+    EXPECT_TRUE (packRow (2).isSelected());
+}
+
+TEST_F (LibraryPacks, ImportAndBrowseRowsDrawAndAct)
+{
+    Item::ImportButton import (*panel);
+    import.setSize (370, 35);
+    juce::Image plain (juce::Image::ARGB, 370, 35, true), lit (juce::Image::ARGB, 370, 35, true);
+    {
+        juce::Graphics g (plain);
+        import.paintButton (g, false, false);
+    }
+    {
+        juce::Graphics g (lit);
+        import.paintButton (g, true, false);
+    }
+    EXPECT_TRUE (uitest::pixelIs (lit, 360, 2, palette[61], 2));
+    EXPECT_TRUE (uitest::regionContains (lit, { 40, 0, 120, 35 }, palette[32], 30));
+    EXPECT_TRUE (uitest::regionContains (plain, { 40, 0, 120, 35 }, palette[33], 30));
+    EXPECT_EQ (plain.getPixelAt (360, 2).getAlpha(), 0);
+
+    Item::BrowsePacks browse (*panel);
+    browse.setSize (370, 35);
+    browse.triggerClick();
+    uitest::flushMessages();
+    EXPECT_EQ (opener.opened, juce::StringArray (BWLibraryPanel::storePage));
+}
+
+// Presets dropped on a row join its pack and leave any other; foreign drags are refused.
+TEST_F (LibraryPacks, DropsMovePresetsAndForeignDragsAreRefused)
+{
+    auto b = rowComponent (1);
+
+    struct Refused
+    {
+        const char* name;
+        juce::var description;
+    } refused[] = {
+        { "not an array", juce::var ("pUA1") },
+        { "empty", juce::var (juce::Array<juce::var>()) },
+        { "not presets", juce::var (juce::Array<juce::var> { juce::var ("xUA1") }) },
+    };
+    for (const auto& r : refused)
+        EXPECT_FALSE (b->isInterestedInDragSource (drag (r.description))) << r.name;
+
+    EXPECT_TRUE (b->isInterestedInDragSource (drag (presetsDrag ({ "UA1" }))));
+    library.category = 5;
+    library.packIndex = 1;
+    EXPECT_FALSE (b->isInterestedInDragSource (drag (presetsDrag ({ "UA1" })))) << "the shown pack";
+    library.packIndex = 0;
+
+    b->itemDragEnter (drag (presetsDrag ({ "UA1" })));
+    EXPECT_TRUE (packRow (1).dragOver);
+    b->itemDragExit (drag (presetsDrag ({ "UA1" })));
+    EXPECT_FALSE (packRow (1).dragOver);
+
+    // Two presets of A move to B at once; the list showing A follows.
+    panel->presetList.refresh (false);
+    b->itemDragEnter (drag (presetsDrag ({ "UA1", "UA2" })));
+    b->itemDropped (drag (presetsDrag ({ "UA1", "UA2" })));
+    EXPECT_FALSE (packRow (1).dragOver);
+    EXPECT_TRUE (library.packs[0]->presetIds.empty());
+    EXPECT_EQ (library.packs[1]->presetIds, (BWPresetIdSet { "UA1", "UA2", "UB1" }));
+    EXPECT_TRUE (panel->presetList.getRows().empty()) << "pack A, shown, is empty now";
+    const auto text = libraryFileText();
+    EXPECT_TRUE (text.contains ("UA1"));
+}
+
+TEST_F (LibraryPacks, DeletingAPackAsksAndActsOnItsAnswer)
+{
+    // A factory preset in pack A, a favourite with a fast slot, and a user file of its name.
+    const juce::String factory = *library.factoryIds.rbegin();
+    library.packs[0]->presetIds.insert (factory);
+    library.favouriteIds.insert (factory);
+    library.fastSlots[1] = factory;
+    writeUser (factory.substring (1));
+
+    const auto ask = [this] (int i) {
+        recorder.popups.clear();
+        auto row = rowComponent (i);
+        row->deleteButton.triggerClick();
+        uitest::flushMessages();
+        if (recorder.popups.size() != 1u)
+        {
+            ADD_FAILURE() << "one popup expected";
+            return Popup { BWPopupType::confirmPackDelete, {}, [] (int) {} };
+        }
+        EXPECT_EQ (recorder.popups.back().type, BWPopupType::confirmPackDelete);
+        return recorder.popups.back();
+    };
+
+    auto cancel = ask (0);
+    EXPECT_EQ (cancel.text, "A");
+    cancel.answer (-1);
+    EXPECT_EQ (packNames(), juce::StringArray ("A", "B", "C"));
+
+    // Yes: the pack's user presets go from disk and the library; the factory one stays.
+    ViewChangesCounter changes (library);
+    ask (0).answer (1);
+    EXPECT_EQ (packNames(), juce::StringArray ("B", "C"));
+    EXPECT_FALSE (library.userFolder.getChildFile ("A1.bwp").exists());
+    EXPECT_EQ (library.userIds.count ("UA2"), 0u);
+    EXPECT_EQ (library.favouriteIds.count (factory), 1u);
+    EXPECT_EQ (library.fastSlots[1], factory);
+    EXPECT_TRUE (library.userFolder.getChildFile (factory.substring (1) + ".bwp").existsAsFile());
+    EXPECT_EQ (changes.count, 1);
+    EXPECT_EQ (packRow (0).name, "B") << "rows rebuilt";
+    EXPECT_FALSE (libraryFileText().contains ("name=\"A\""));
+
+    // No: the pack goes, its presets stay.
+    ask (0).answer (0);
+    EXPECT_EQ (packNames(), juce::StringArray ("C"));
+    EXPECT_EQ (library.userIds.count ("UB1"), 1u);
+
+    // An answer after the pack was renamed acts on nothing.
+    auto late = ask (0);
+    library.packs[0]->name = "Renamed";
+    late.answer (0);
+    EXPECT_EQ (packNames(), juce::StringArray ("Renamed"));
+}
+
+// Which pack shows after a delete: the index stays unless it would point past the last pack.
+TEST_F (LibraryPacks, TheShownPackAfterADelete)
+{
+    struct Case
+    {
+        int shown, deleted, packIndex;
+    } cases[] = { { 1, 0, 1 }, { 1, 1, 1 }, { 1, 2, 1 }, { 2, 2, -1 }, { 2, 0, -1 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.shown) + " " + juce::String (c.deleted));
+        library.packs.clear();
+        addPack ("A", {});
+        addPack ("B", {});
+        addPack ("C", {});
+        library.category = 5;
+        library.packIndex = (std::int16_t) c.shown;
+        panel->rebuildPackItems();
+
+        recorder.popups.clear();
+        auto row = rowComponent (c.deleted);
+        row->deleteButton.triggerClick();
+        uitest::flushMessages();
+        ASSERT_EQ (recorder.popups.size(), 1u);
+        recorder.popups[0].answer (0);
+        EXPECT_EQ (library.packIndex, c.packIndex);
+        if (c.packIndex < 0)
+            EXPECT_EQ (packRow ((int) library.packs.size()).kind, Item::newPack);
+        EXPECT_TRUE (packRow (c.packIndex < 0 ? (int) library.packs.size() : c.packIndex).isSelected());
+    }
+}
+
+TEST_F (LibraryPacks, ExportAndImportGoThroughTheChoosers)
+{
+    auto b = rowComponent (1);
+    b->exportButton.triggerClick();
+    uitest::flushMessages();
+    ASSERT_EQ (pickers.requests.size(), 1u);
+    const auto& request = pickers.requests[0].request;
+    EXPECT_EQ (request.title, "Export pack B..");
+    EXPECT_EQ (request.initial, panel->packFolder.getChildFile ("B"));
+    EXPECT_EQ (request.patterns, "*.thpack");
+    EXPECT_NE (request.flags & juce::FileBrowserComponent::saveMode, 0);
+    EXPECT_NE (request.flags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+
+    // The dialog's name gets the extension; a folder is refused at once.
+    const auto folder = model.tempFolder();
+    ASSERT_TRUE (pickers.answer ({ folder.getChildFile ("Mix") }));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return folder.getChildFile ("Mix.thpack").existsAsFile(); }));
+    settleLibrary();
+
+    b->exportButton.triggerClick();
+    uitest::flushMessages();
+    recorder.popups.clear();
+    ASSERT_TRUE (pickers.answer ({ folder }));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! recorder.popups.empty(); }));
+    EXPECT_EQ (recorder.popups[0].type, BWPopupType::packExportFailed);
+
+    // Import: nothing for a cancel, a missing file or a folder; an archive comes back.
+    for (const auto& answer : { juce::Array<juce::File>(), juce::Array<juce::File> { folder.getChildFile ("none.thpack") },
+                                juce::Array<juce::File> { folder } })
+    {
+        panel->importPack();
+        ASSERT_TRUE (pickers.answer (answer));
+        settleLibrary();
+        uitest::flushMessages();
+        EXPECT_EQ (library.packs.size(), 3u);
+    }
+    EXPECT_EQ (pickers.requests.back().request.title, "Import pack..");
+
+    library.packs.erase (library.packs.begin() + 1); // B goes, so its archive can come back
+    panel->rebuildPackItems();
+    panel->importPack();
+    ASSERT_TRUE (pickers.answer ({ folder.getChildFile ("Mix.thpack") }));
+    EXPECT_EQ (panel->packFolder, folder);
+    ASSERT_TRUE (uitest::pumpUntil ([&] {
+        library.deliverJobResults();
+        return library.packs.size() == 3u;
+    }));
+    uitest::flushMessages();
+    EXPECT_EQ (library.packs.back()->name, "B");
+    EXPECT_EQ (library.category, 5);
+    EXPECT_EQ (library.packIndex, 2);
+    EXPECT_TRUE (packRow (2).isSelected());
+}
