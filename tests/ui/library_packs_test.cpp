@@ -341,3 +341,33 @@ TEST_F (LibraryPacks, ExportAndImportGoThroughTheChoosers)
     EXPECT_EQ (library.packIndex, 2);
     EXPECT_TRUE (packRow (2).isSelected());
 }
+
+TEST_F (LibraryPacks, Screenshot)
+{
+    library.packs[2]->name = "A Pack Name Of Thirty Letters!";
+    library.category = 5;
+    library.packIndex = 0;
+    panel->rebuildPackItems();
+    packRow (1).dragOver = true;
+    uitest::finishAnimations();
+    uitest::flushMessages();
+
+    const auto tree = uitest::snapshot (panel->categoryTree);
+    const int h = packRow (0).getItemHeight();
+    const int firstPackY = 5 * h; // five rows above: All .. Packs
+    EXPECT_TRUE (uitest::pixelIs (tree, 200, firstPackY + h / 2, palette[61], 2)) << "the shown pack";
+    EXPECT_TRUE (uitest::regionContains (tree, { 40, firstPackY + h, 150, h }, palette[63], 30)) << "the drop target";
+
+    Item::ImportButton import (*panel);
+    import.setSize (panel->categoryTree.getWidth(), h);
+    juce::Image lit (juce::Image::ARGB, import.getWidth(), h, true);
+    {
+        juce::Graphics g (lit);
+        import.paintButton (g, true, false);
+    }
+
+    uitest::ContactSheet sheet (palette[11], 1);
+    sheet.add ("packs: A shown, B under a drop, a long name; new, import, browse", tree);
+    sheet.add ("Import Pack + highlighted", lit);
+    uitest::writeScreenshot (sheet.render(), "pack_rows.png");
+}
