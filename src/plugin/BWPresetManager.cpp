@@ -497,8 +497,9 @@ void BWPresetManager::deletePreset (const juce::String& id, bool packsHandledByC
 {
     assertMessageThread();
 
-    // Only user presets have files: a factory id names none, and must not reach a user file
-    // of the same name.
+    // Only user presets have files of their own. Any other identifier would otherwise reach
+    // the user file of the same name, and a missing file "deletes" fine, so a factory preset
+    // would lose its favourite and its slot.
     if (! id.startsWith ("U"))
         return;
 

@@ -112,9 +112,9 @@ public:
     // when the renamed preset is the current one.
     void renamePresetIds (const juce::String& oldId, const juce::String& newId);
 
-    // Deletes user preset `id` and takes it out of the sets and fast slots; the current
-    // preset is left alone. With packsHandledByCaller the caller updates its pack and writes
-    // the library file itself.
+    // Deletes user preset `id` (any other identifier changes nothing) and takes it out of the
+    // sets and fast slots; the current preset is left alone. With packsHandledByCaller the
+    // caller updates its pack and writes the library file itself.
     void deletePreset (const juce::String& id, bool packsHandledByCaller);
 
     // One pack. A preset belongs to at most one pack; names are unique (exact comparison).

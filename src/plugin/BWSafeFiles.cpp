@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -584,16 +586,34 @@ struct TemporarySibling
 {
     explicit TemporarySibling (const juce::File& target)
     {
-        auto& random = juce::Random::getSystemRandom();
+        // Several pool threads write at once (the library file, exports, imported images).
+        // Each draws names from a generator of its own, seeded apart, and claims its name by
+        // creating the file exclusively, so two writers can never share one temporary file.
+        thread_local std::mt19937_64 names { std::random_device{}() ^ std::hash<std::thread::id>{} (std::this_thread::get_id()) };
 
-        do
-            file = target.getSiblingFile (temporaryPrefix + juce::String::toHexString (random.nextInt64()) + temporaryExtension);
-        while (file.exists());
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            file = target.getSiblingFile (temporaryPrefix + juce::String::toHexString ((juce::int64) names()) + temporaryExtension);
+            const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+            if (fd >= 0)
+            {
+                ::close (fd);
+                return;
+            }
+
+            if (errno != EEXIST)
+                break;
+        }
+
+        // Nothing was claimed: the write that follows fails on this name rather than
+        // sharing a file with another writer.
+        file = juce::File();
     }
 
     ~TemporarySibling()
     {
-        if (! moved)
+        if (! moved && file != juce::File())
             file.deleteFile();
     }
 
@@ -611,6 +631,9 @@ bool writeFileAtomically (const juce::File& target, const Writer& write)
         return false;
 
     TemporarySibling temporary (target);
+
+    if (temporary.file == juce::File())
+        return false;
 
     {
         juce::FileOutputStream out (temporary.file);

@@ -396,28 +396,30 @@ TEST_F (PresetFiles, DeleteThatCannotRemoveTheFileChangesNothing)
     EXPECT_TRUE (signals.events.empty());
 }
 
-// Only a user preset can be deleted: a factory id must neither take a user file of the same
-// name nor lose its favourite, smart-list place and fast slot.
 TEST_F (PresetFiles, DeletingAnythingButAUserPresetChangesNothing)
 {
-    writeUserFile (library, "Bass.bwp", minimalPreset (2));
+    // A user file spelled like a factory preset (found without regard to case), and that
+    // factory preset marked everywhere a preset can be.
+    const auto factory = factoryName (0);
+    writeUserFile (library, factory.toLowerCase() + ".bwp", minimalPreset (2));
     library.scanUserPresets();
+    const auto factoryId = "F" + factory;
+    library.favouriteIds.insert (factoryId);
+    library.smartIds.insert (factoryId);
+    library.fastSlots[2] = factoryId;
+    const auto userIds = library.userIds;
+    signals.events.clear();
 
-    for (const juce::String id : { "FBass", "FINIT", "Bass", "" })
+    for (const auto& id : juce::StringArray { factoryId, "FINIT", "X" + factory, "u" + factory, "" })
     {
-        SCOPED_TRACE (id);
-        library.favouriteIds.insert ("FBass");
-        library.smartIds.insert ("FBass");
-        library.fastSlots[4] = "FBass";
-        signals.events.clear();
-
+        SCOPED_TRACE (id.toStdString());
         library.deletePreset (id, false);
 
-        EXPECT_TRUE (library.userFolder.getChildFile ("Bass.bwp").existsAsFile());
-        EXPECT_EQ (library.userIds.count ("UBass"), 1u);
-        EXPECT_EQ (library.favouriteIds.count ("FBass"), 1u);
-        EXPECT_EQ (library.smartIds.count ("FBass"), 1u);
-        EXPECT_EQ (library.fastSlots[4], "FBass");
+        EXPECT_TRUE (library.userFolder.getChildFile (factory.toLowerCase() + ".bwp").existsAsFile());
+        EXPECT_EQ (library.userIds, userIds);
+        EXPECT_EQ (library.favouriteIds.count (factoryId), 1u);
+        EXPECT_EQ (library.smartIds.count (factoryId), 1u);
+        EXPECT_EQ (library.fastSlots[2], factoryId);
         EXPECT_TRUE (signals.events.empty());
     }
 }

@@ -221,12 +221,6 @@ TEST_F (PresetListWindow, DraggingScrollsPastEightPixelsAndAPressStopsTheGlide)
 
 TEST_F (PresetListWindow, TheScrollerLeavesTheDesktopWhenTheListGoesMidDrag)
 {
-#if JUCE_DEBUG
-    // Known fault: a row component that outlives its item in the middle of a drag still
-    // holds looks its list has already deleted, which JUCE's debug checks stop at. Until the
-    // row takes its looks from something that outlives it, this runs in release builds only.
-    GTEST_SKIP() << "a rebuilt row's looks outlive it in debug builds (known fault)";
-#endif
     UITEST_REQUIRE_DISPLAY();
     writeUser ("A");
     show (2);

@@ -24,7 +24,17 @@ class BWManager;
 //
 // Message thread only. The list keeps only row objects; every preset's data stays in the
 // library.
-class BWPresetList : public juce::TreeView, public BWListener
+// The looks the list lends its rows. A base of the list rather than a member: the tree keeps
+// a row component that is being dragged alive until the tree itself goes, so the looks must
+// outlive the TreeView base, whose destructor deletes that component.
+struct BWPresetRowLooks
+{
+    BWPlainButtonLAF buttonLook;
+    BWFastPresetComboLAF fastSlotLook;
+    BWPresetTagComboLAF tagLook;
+};
+
+class BWPresetList : public BWPresetRowLooks, public juce::TreeView, public BWListener
 {
 public:
     class RootItem;
@@ -71,10 +81,6 @@ public:
 
     BWManager& manager;
     BWPresetManager& presets;
-
-    BWPlainButtonLAF buttonLook;
-    BWFastPresetComboLAF fastSlotLook;
-    BWPresetTagComboLAF tagLook;
 
     juce::String searchText;
     std::uint8_t genreFilter = 0;
