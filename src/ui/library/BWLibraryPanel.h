@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/BWListener.h"
+#include "plugin/BWPresetManager.h"
 #include "ui/kit/BWDrawableButton.h"
 #include "ui/kit/BWFilePicker.h"
 #include "ui/library/BWPresetList.h"
@@ -11,6 +12,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -96,31 +98,71 @@ public:
         JUCE_DECLARE_NON_COPYABLE (BrowserPresetItem)
     };
 
-    // The band above the list while a pack shows: its cover and fields. Until the pack
-    // editing lands it shows its name over its background and follows the shown pack's cover.
+    // The band above the list while a pack shows: the pack's cover, sharp on the left and
+    // blurred behind, and its name, author and description, each edited in place. Without a
+    // pack it is the form that creates one.
     class PackHeader : public juce::Component, public BWListener
     {
     public:
+        // The cover blurred across the whole band under a darkening gradient.
+        class BackgroundImage : public juce::ImageComponent
+        {
+        public:
+            explicit BackgroundImage (PackHeader& header);
+            void paint (juce::Graphics&) override;
+
+            PackHeader& header;
+            juce::Image blurred;
+        };
+
         explicit PackHeader (BWLibraryPanel& panel);
         ~PackHeader() override;
 
         void paint (juce::Graphics&) override;
+        void paintOverChildren (juce::Graphics&) override;
         void resized() override;
+        void mouseDown (const juce::MouseEvent&) override;
 
-        // Fills the header from the shown pack (nothing unless a pack view shows).
+        // Fills the header from the shown pack, or as the new-pack form (nothing unless a pack
+        // view shows).
         void refresh();
         // A pack's cover changed (a negative index: the pack being created).
         void onPackImageChanged (std::int16_t index);
         // The plus button shows while there is no cover, the remove button otherwise.
         void updateImageButtons();
 
+        void chooseImage();
+        void removeImage();
+        void beginEdit (juce::TextEditor& editor);
+        void commitName();
+        void commitAuthor();
+        void commitDescription();
+        void cancelEdit (juce::TextEditor& editor);
+
+        // The shown pack, or null in the new-pack form.
+        BWPresetManager::Pack* shownPack() const;
+
         BWLibraryPanel& panel;
         BWPresetManager& presets;
+        BackgroundImage background { *this };
         juce::ImageComponent imageView;
         BWDrawableButton addImageButton { {}, juce::DrawableButton::ImageFitted };
         BWDrawableButton removeImageButton { {}, juce::DrawableButton::ImageFitted };
+        BWDrawableButton editNameButton { {}, juce::DrawableButton::ImageFitted };
+        BWDrawableButton editAuthorButton { {}, juce::DrawableButton::ImageFitted };
+        BWDrawableButton editDescriptionButton { {}, juce::DrawableButton::ImageFitted };
+        std::unique_ptr<juce::LookAndFeel_V4> editorLook;
+        juce::TextEditor nameEditor;
+        juce::TextEditor authorEditor;
+        juce::TextEditor descriptionEditor;
+        int labelHeight = 0;
+        // The cover chosen in the new-pack form (only its image name and image are used); the
+        // library's image job may write it while it is registered.
+        BWPresetManager::Pack newPackImage;
 
     private:
+        BWPresetManager::Pack* imageTarget();
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PackHeader)
     };
 
@@ -251,6 +293,25 @@ public:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
     BWLibraryPanel& panel;
+};
+
+// The pack header's text editors: a rounded fill in the editor's background colour, no outline.
+class PackHeaderTextEditorLAF : public juce::LookAndFeel_V4
+{
+public:
+    void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+};
+
+// Where the pack header's parts go in a header W x H, before rounding. Edit buttons and
+// editors in the order name, author, description.
+struct BWPackHeaderLayout
+{
+    juce::Rectangle<float> image, addImage, removeImage;
+    std::array<juce::Rectangle<float>, 3> editButtons, editors;
+    int labelHeight = 0;
+    float fontHeight = 0.0f;
+
+    static BWPackHeaderLayout compute (int width, int height);
 };
 
 // Where the panel's parts go in a panel W x H, before rounding; the right column depends on
