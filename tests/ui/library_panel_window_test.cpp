@@ -1,5 +1,6 @@
 #include "UiHarness.h"
 
+#include "model/BWConstants.h"
 #include "plugin/BWManager.h"
 #include "plugin/BWProcessor.h"
 #include "ui/kit/BWDefaultLAF.h"
@@ -168,4 +169,44 @@ TEST_F (LibraryPanelWindow, ClosingTheEditorIsCleanWhateverTheLibraryDoes)
     EXPECT_TRUE (panel().savePresetPanel.isVisible()) << "the close is still posted";
     closeAndExpectClean();
     EXPECT_TRUE (library.userFolder.getChildFile ("Quick.bwp").existsAsFile());
+}
+
+// A preset dragged from the list and dropped on a pack row joins that pack.
+TEST_F (LibraryPanelWindow, APresetDraggedOntoAPackRowJoinsIt)
+{
+    library.userFolder.getChildFile ("Groove.bwp").replaceWithText ("<?xml version=\"1.0\"?>\r\n<" + presetTag + "/>\r\n");
+    auto pack = std::make_unique<BWPresetManager::Pack>();
+    pack->name = "Sketches";
+    library.packs.push_back (std::move (pack));
+    library.saveContent();
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return library.pool.getNumJobs() == 0; }));
+
+    open();
+    clickCentre (view().headerPanel->presetBar.presetButton);
+    auto& p = panel();
+    clickCentre (*p.categoryTree.getItemComponent (p.rootItem.getSubItem (2))); // "User Presets"
+    ASSERT_EQ (library.category, 2);
+
+    auto* row = p.presetList.findRow ("UGroove");
+    ASSERT_NE (row, nullptr);
+    auto* rowWrapper = p.presetList.getItemComponent (row);
+    ASSERT_NE (rowWrapper, nullptr);
+    auto* source = rowWrapper->getChildren().getFirst();
+    auto* packWrapper = p.categoryTree.getItemComponent (p.packsItem->getSubItem (0));
+    ASSERT_NE (packWrapper, nullptr);
+    auto* target = packWrapper->getChildren().getFirst();
+    ASSERT_NE (target, nullptr);
+    EXPECT_EQ (target->getComponentID(), "pack");
+
+    input->advanceClock (1000);
+    input->press (*source, { 100, 15 });
+    input->dragBy (-10, 0, 2);
+    ASSERT_TRUE (p.isDragAndDropActive());
+    input->moveTo (*target, { 60, 15 });
+    uitest::flushMessages();
+    EXPECT_TRUE (dynamic_cast<BWLibraryPanel::BrowserPresetItem*> (p.packsItem->getSubItem (0))->dragOver);
+    uitest::writeScreenshot (uitest::snapshot (*editor), "pack_drop.png");
+    input->release();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return library.packs[0]->presetIds.count ("UGroove") == 1; }));
+    EXPECT_FALSE (dynamic_cast<BWLibraryPanel::BrowserPresetItem*> (p.packsItem->getSubItem (0))->dragOver);
 }
