@@ -210,3 +210,21 @@ TEST_F (LibraryPanelWindow, APresetDraggedOntoAPackRowJoinsIt)
     ASSERT_TRUE (uitest::pumpUntil ([&] { return library.packs[0]->presetIds.count ("UGroove") == 1; }));
     EXPECT_FALSE (dynamic_cast<BWLibraryPanel::BrowserPresetItem*> (p.packsItem->getSubItem (0))->dragOver);
 }
+
+// The system's chooser (JUCE's own dialog without a desktop's) open when the editor closes: the
+// panel lets go of it, so nothing stays modal.
+TEST_F (LibraryPanelWindow, ClosingWithTheImportDialogOpenLeavesNothingModal)
+{
+    open();
+    clickCentre (view().headerPanel->presetBar.presetButton);
+    auto& p = panel();
+    auto* wrapper = p.categoryTree.getItemComponent (p.packsItem->getSubItem (p.packsItem->getNumSubItems() - 2));
+    ASSERT_NE (wrapper, nullptr);
+    auto* import = dynamic_cast<BWLibraryPanel::BrowserPresetItem::ImportButton*> (wrapper->getChildren().getFirst());
+    ASSERT_NE (import, nullptr);
+
+    clickCentre (*import);
+    ASSERT_TRUE (uitest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
+    EXPECT_NE (p.fileChooser, nullptr);
+    closeAndExpectClean();
+}
