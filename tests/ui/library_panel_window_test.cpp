@@ -228,3 +228,45 @@ TEST_F (LibraryPanelWindow, ClosingWithTheImportDialogOpenLeavesNothingModal)
     EXPECT_NE (p.fileChooser, nullptr);
     closeAndExpectClean();
 }
+
+// The pack header's fields through real keys: Return commits, a click elsewhere commits,
+// Escape restores.
+TEST_F (LibraryPanelWindow, PackFieldsCommitOnReturnAndFocusLossAndRestoreOnEscape)
+{
+    auto pack = std::make_unique<BWPresetManager::Pack>();
+    pack->name = "Sketches";
+    pack->description = "Old";
+    library.packs.push_back (std::move (pack));
+    library.saveContent();
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return library.pool.getNumJobs() == 0; }));
+
+    open();
+    clickCentre (view().headerPanel->presetBar.presetButton);
+    auto& p = panel();
+    clickCentre (*p.categoryTree.getItemComponent (p.packsItem->getSubItem (0)));
+    ASSERT_EQ (library.packIndex, 0);
+    auto& header = p.packHeader;
+    ASSERT_TRUE (header.isShowing());
+
+    clickCentre (header.editNameButton);
+    ASSERT_TRUE (header.nameEditor.hasKeyboardFocus (false));
+    input->type ("Jam");
+    input->keyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    uitest::flushMessages();
+    EXPECT_EQ (library.packs[0]->name, "Jam");
+    EXPECT_FALSE (header.nameEditor.isVisible());
+
+    clickCentre (header.editAuthorButton);
+    input->type ("Ann");
+    clickCentre (p.searchBox.editor); // the focus goes elsewhere
+    EXPECT_EQ (library.packs[0]->author, "Ann");
+    EXPECT_FALSE (header.authorEditor.isVisible());
+
+    clickCentre (header.editDescriptionButton);
+    input->type ("New words");
+    input->keyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    uitest::flushMessages();
+    clickCentre (p.searchBox.editor);
+    EXPECT_EQ (library.packs[0]->description, "Old");
+    EXPECT_EQ (header.descriptionEditor.getText(), "Old");
+}
