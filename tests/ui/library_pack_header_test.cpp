@@ -279,3 +279,34 @@ TEST_F (PackHeaderTest, PaintAndScreenshots)
     header().refresh();
     EXPECT_EQ (header().nameEditor.getText(), "Mix");
 }
+
+// The header, or the pack, gone while the cover's job runs: the result reaches nothing.
+TEST_F (PackHeaderTest, ACoverArrivingAfterTheHeaderOrThePackWentReachesNothing)
+{
+    const auto file = coverFile();
+
+    // The new-pack form's record goes with the panel.
+    show (-1);
+    header().addImageButton.triggerClick();
+    uitest::flushMessages();
+    ASSERT_TRUE (pickers.answer ({ file }));
+    panel.reset();
+    settleLibrary();
+    library.deliverJobResults();
+    uitest::flushMessages();
+
+    // The pack deleted while its cover is on the way.
+    panel = std::make_unique<BWLibraryPanel> (manager);
+    panel->setSize (1000, 700);
+    panel->makeFilePicker = pickers.factory();
+    uitest::flushMessages();
+    show (0);
+    header().addImageButton.triggerClick();
+    uitest::flushMessages();
+    ASSERT_TRUE (pickers.answer ({ file }));
+    library.packs.erase (library.packs.begin());
+    settleLibrary();
+    library.deliverJobResults();
+    uitest::flushMessages();
+    EXPECT_FALSE (library.packs[0]->image.isValid()) << "the pack that moved into its place keeps its own";
+}

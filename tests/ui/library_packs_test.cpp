@@ -1,6 +1,7 @@
 #include "library_list_support.h"
 
 #include "FakeFilePicker.h"
+#include "plugin/BWSafeFiles.h"
 #include "ui/kit/BWPalette.h"
 #include "ui/library/BWLibraryPanel.h"
 
@@ -370,4 +371,26 @@ TEST_F (LibraryPacks, Screenshot)
     sheet.add ("packs: A shown, B under a drop, a long name; new, import, browse", tree);
     sheet.add ("Import Pack + highlighted", lit);
     uitest::writeScreenshot (sheet.render(), "pack_rows.png");
+}
+
+// A failed export leaves the archive the musician had, byte for byte.
+TEST_F (LibraryPacks, AFailedExportKeepsThePreviousArchive)
+{
+    struct FailureReset
+    {
+        ~FailureReset() { BWSafeFiles::setWriteFailureForTests (nullptr); }
+    } reset;
+
+    const auto archive = model.tempFolder().getChildFile ("Mix.thpack");
+    ASSERT_TRUE (archive.replaceWithText ("the previous archive"));
+    BWSafeFiles::setWriteFailureForTests ([archive] (const juce::File& f) { return f == archive; });
+
+    auto b = rowComponent (1);
+    b->exportButton.triggerClick();
+    uitest::flushMessages();
+    ASSERT_TRUE (pickers.answer ({ archive }));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! recorder.popups.empty(); }));
+    settleLibrary();
+    EXPECT_EQ (recorder.popups[0].type, BWPopupType::packExportFailed);
+    EXPECT_EQ (archive.loadFileAsString(), "the previous archive");
 }
