@@ -40,11 +40,9 @@ protected:
 
     void addPack (const juce::String& name, const juce::String& author, const juce::String& description)
     {
-        auto pack = std::make_unique<BWPresetManager::Pack>();
-        pack->name = name;
-        pack->author = author;
-        pack->description = description;
-        library.packs.push_back (std::move (pack));
+        auto& pack = ListFixture::addPack (name);
+        pack.author = author;
+        pack.description = description;
     }
 
     // Shows pack i (-1: the new-pack form) as a click on its row would.

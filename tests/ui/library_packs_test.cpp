@@ -54,14 +54,6 @@ protected:
         uitest::flushMessages();
     }
 
-    void addPack (const juce::String& name, BWPresetIdSet ids)
-    {
-        auto pack = std::make_unique<BWPresetManager::Pack>();
-        pack->name = name;
-        pack->presetIds = std::move (ids);
-        library.packs.push_back (std::move (pack));
-    }
-
     Item& packRow (int i) { return *dynamic_cast<Item*> (panel->packsItem->getSubItem (i)); }
 
     std::unique_ptr<PackRow> rowComponent (int i)

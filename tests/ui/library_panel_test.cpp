@@ -47,14 +47,6 @@ protected:
         uitest::flushMessages();
     }
 
-    void addPack (const juce::String& name, BWPresetIdSet ids)
-    {
-        auto pack = std::make_unique<BWPresetManager::Pack>();
-        pack->name = name;
-        pack->presetIds = std::move (ids);
-        library.packs.push_back (std::move (pack));
-    }
-
     Item& topRow (int i) { return *dynamic_cast<Item*> (panel->rootItem.getSubItem (i)); }
     Item& packRow (int i) { return *dynamic_cast<Item*> (panel->packsItem->getSubItem (i)); }
 

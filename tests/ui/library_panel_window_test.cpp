@@ -46,6 +46,17 @@ struct LibraryPanelWindow : ::testing::Test
     BWMainView& view() { return *editor->mainView; }
     BWLibraryPanel& panel() { return *view().libraryPanel; }
 
+    // A pack written to the library file before the editor opens, as one saved earlier.
+    void seedPack (const juce::String& name, const juce::String& description = {})
+    {
+        auto pack = std::make_unique<BWPresetManager::Pack>();
+        pack->name = name;
+        pack->description = description;
+        library.packs.push_back (std::move (pack));
+        library.saveContent();
+        ASSERT_TRUE (uitest::pumpUntil ([this] { return library.pool.getNumJobs() == 0; }));
+    }
+
     void SetUp() override { UITEST_REQUIRE_DISPLAY(); }
 
     void open()
@@ -175,11 +186,7 @@ TEST_F (LibraryPanelWindow, ClosingTheEditorIsCleanWhateverTheLibraryDoes)
 TEST_F (LibraryPanelWindow, APresetDraggedOntoAPackRowJoinsIt)
 {
     library.userFolder.getChildFile ("Groove.bwp").replaceWithText ("<?xml version=\"1.0\"?>\r\n<" + presetTag + "/>\r\n");
-    auto pack = std::make_unique<BWPresetManager::Pack>();
-    pack->name = "Sketches";
-    library.packs.push_back (std::move (pack));
-    library.saveContent();
-    ASSERT_TRUE (uitest::pumpUntil ([this] { return library.pool.getNumJobs() == 0; }));
+    seedPack ("Sketches");
 
     open();
     clickCentre (view().headerPanel->presetBar.presetButton);
@@ -233,12 +240,7 @@ TEST_F (LibraryPanelWindow, ClosingWithTheImportDialogOpenLeavesNothingModal)
 // Escape restores.
 TEST_F (LibraryPanelWindow, PackFieldsCommitOnReturnAndFocusLossAndRestoreOnEscape)
 {
-    auto pack = std::make_unique<BWPresetManager::Pack>();
-    pack->name = "Sketches";
-    pack->description = "Old";
-    library.packs.push_back (std::move (pack));
-    library.saveContent();
-    ASSERT_TRUE (uitest::pumpUntil ([this] { return library.pool.getNumJobs() == 0; }));
+    seedPack ("Sketches", "Old");
 
     open();
     clickCentre (view().headerPanel->presetBar.presetButton);
