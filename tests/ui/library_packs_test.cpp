@@ -386,3 +386,54 @@ TEST_F (LibraryPacks, AFailedExportKeepsThePreviousArchive)
     EXPECT_EQ (recorder.popups[0].type, BWPopupType::packExportFailed);
     EXPECT_EQ (archive.loadFileAsString(), "the previous archive");
 }
+
+// A pack exported, deleted with its presets and imported again comes back whole, but for the
+// factory preset the archive leaves out.
+TEST_F (LibraryPacks, ARoundTripThroughAnArchive)
+{
+    const juce::String factory = *library.factoryIds.rbegin();
+    auto& mix = *library.packs[0];
+    mix.author = "Ann";
+    mix.description = "Two user presets and a factory one";
+    mix.presetIds.insert (factory);
+    juce::Image cover (juce::Image::ARGB, 20, 20, true);
+    cover.clear (cover.getBounds(), juce::Colours::teal);
+    library.setPackImage (0, {}, cover, &mix);
+    ASSERT_TRUE (uitest::pumpUntil ([&] {
+        library.deliverJobResults();
+        return mix.image.isValid();
+    }));
+
+    const auto archive = model.tempFolder().getChildFile ("A.thpack");
+    auto a = rowComponent (0);
+    a->exportButton.triggerClick();
+    uitest::flushMessages();
+    ASSERT_TRUE (pickers.answer ({ archive }));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return archive.existsAsFile(); }));
+    settleLibrary();
+
+    a->deleteButton.triggerClick();
+    uitest::flushMessages();
+    ASSERT_FALSE (recorder.popups.empty());
+    recorder.popups.back().answer (1);
+    ASSERT_EQ (packNames(), juce::StringArray ("B", "C"));
+    ASSERT_EQ (library.userIds.count ("UA1"), 0u);
+
+    panel->importPack();
+    ASSERT_TRUE (pickers.answer ({ archive }));
+    ASSERT_TRUE (uitest::pumpUntil ([&] {
+        library.deliverJobResults();
+        return library.packs.size() == 3u;
+    }));
+    uitest::flushMessages();
+
+    const auto& back = *library.packs.back();
+    EXPECT_EQ (back.name, "A");
+    EXPECT_EQ (back.author, "Ann");
+    EXPECT_EQ (back.description, "Two user presets and a factory one");
+    EXPECT_TRUE (back.image.isValid());
+    EXPECT_EQ (back.presetIds, (BWPresetIdSet { "UA1", "UA2" }));
+    EXPECT_EQ (library.userIds.count ("UA1"), 1u);
+    EXPECT_TRUE (packRow (2).isSelected());
+    EXPECT_EQ (panel->presetList.getRows().size(), 2u);
+}
