@@ -2,6 +2,7 @@
 
 #include "FakeFilePicker.h"
 #include "plugin/BWSafeFiles.h"
+#include "ui/kit/BWAssets.h"
 #include "ui/kit/BWPalette.h"
 #include "ui/library/BWLibraryPanel.h"
 
@@ -151,6 +152,16 @@ TEST_F (LibraryPacks, ImportAndBrowseRowsDrawAndAct)
 
     Item::BrowsePacks browse (*panel);
     browse.setSize (370, 35);
+    juce::Image pill (juce::Image::ARGB, 370, 35, true);
+    {
+        juce::Graphics g (pill);
+        browse.paintButton (g, false, false);
+    }
+    // The pill's outline runs from violet at its left end to indigo at its right end.
+    const int left = 40 - 21, right = left + juce::roundToInt (BWAssets::getSemiBoldFont (0.35f * 35).getStringWidthFloat ("Browse More Packs") + 42);
+    EXPECT_TRUE (uitest::regionContains (pill, { left, 10, 4, 15 }, juce::Colour (0xff936deb), 40));
+    EXPECT_TRUE (uitest::regionContains (pill, { right - 4, 10, 4, 15 }, juce::Colour (0xff4f46a3), 40));
+    EXPECT_TRUE (uitest::regionContains (pill, { 45, 8, 100, 20 }, palette[32], 30)) << "the caption";
     browse.triggerClick();
     uitest::flushMessages();
     EXPECT_EQ (opener.opened, juce::StringArray (BWLibraryPanel::storePage));
