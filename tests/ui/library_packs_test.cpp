@@ -430,13 +430,23 @@ TEST_F (LibraryPacks, ARoundTripThroughAnArchive)
     ASSERT_EQ (packNames(), juce::StringArray ("B", "C"));
     ASSERT_EQ (library.userIds.count ("UA1"), 0u);
 
+    // The progress bar shows when the job starts and hides when it ends.
+    struct Visibility : juce::ComponentListener
+    {
+        void componentVisibilityChanged (juce::Component& c) override { states.push_back (c.isVisible()); }
+        std::vector<bool> states;
+    } bar;
+    panel->progressBar.addComponentListener (&bar);
+
     panel->importPack();
     ASSERT_TRUE (pickers.answer ({ archive }));
     ASSERT_TRUE (uitest::pumpUntil ([&] {
         library.deliverJobResults();
-        return library.packs.size() == 3u;
+        return library.packs.size() == 3u && ! panel->progressBar.isVisible();
     }));
     uitest::flushMessages();
+    panel->progressBar.removeComponentListener (&bar);
+    EXPECT_EQ (bar.states, (std::vector<bool> { true, false }));
 
     const auto& back = *library.packs.back();
     EXPECT_EQ (back.name, "A");
