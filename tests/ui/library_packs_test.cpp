@@ -311,6 +311,14 @@ TEST_F (LibraryPacks, ExportAndImportGoThroughTheChoosers)
     ASSERT_TRUE (uitest::pumpUntil ([&] { return folder.getChildFile ("Mix.thpack").existsAsFile(); }));
     settleLibrary();
 
+    // An extension in other letters is kept as typed.
+    b->exportButton.triggerClick();
+    uitest::flushMessages();
+    ASSERT_TRUE (pickers.answer ({ folder.getChildFile ("Loud.THPACK") }));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return folder.getChildFile ("Loud.THPACK").existsAsFile(); }));
+    EXPECT_FALSE (folder.getChildFile ("Loud.THPACK.thpack").exists());
+    settleLibrary();
+
     b->exportButton.triggerClick();
     uitest::flushMessages();
     recorder.popups.clear();
@@ -329,6 +337,26 @@ TEST_F (LibraryPacks, ExportAndImportGoThroughTheChoosers)
         EXPECT_EQ (library.packs.size(), 3u);
     }
     EXPECT_EQ (pickers.requests.back().request.title, "Import pack..");
+
+    // What the job refuses reaches the musician: not an archive (popup 2), a pack whose name
+    // is taken (popup 4).
+    const auto junk = folder.getChildFile ("junk.thpack");
+    junk.replaceWithText ("not an archive");
+    for (const auto& [file, kind] : { std::pair { junk, BWPopupType::packImportFailed },
+                                      std::pair { folder.getChildFile ("Mix.thpack"), BWPopupType::packExists } })
+    {
+        recorder.popups.clear();
+        panel->importPack();
+        ASSERT_TRUE (pickers.answer ({ file }));
+        ASSERT_TRUE (uitest::pumpUntil ([&] {
+            library.deliverJobResults();
+            return ! recorder.popups.empty();
+        }));
+        EXPECT_EQ (recorder.popups[0].type, kind);
+        EXPECT_EQ (library.packs.size(), 3u);
+    }
+    settleLibrary();
+    uitest::flushMessages();
 
     library.packs.erase (library.packs.begin() + 1); // B goes, so its archive can come back
     panel->rebuildPackItems();
