@@ -74,6 +74,16 @@ struct ListFixture
         return file;
     }
 
+    // A pack appended to the library's list, not yet in the library file.
+    BWPresetManager::Pack& addPack (const juce::String& name, BWPresetIdSet ids = {})
+    {
+        auto pack = std::make_unique<BWPresetManager::Pack>();
+        pack->name = name;
+        pack->presetIds = std::move (ids);
+        library.packs.push_back (std::move (pack));
+        return *library.packs.back();
+    }
+
     void show (int category, int packIndex = -1)
     {
         library.category = (std::uint8_t) category;

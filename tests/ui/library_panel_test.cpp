@@ -7,6 +7,7 @@
 #include "ui/shell/BWEditor.h"
 #include "ui/shell/BWHeaderPanel.h"
 #include "ui/shell/BWMainView.h"
+#include "ui/shell/BWPopupController.h"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +46,6 @@ protected:
     {
         panel.reset();
         uitest::flushMessages();
-    }
-
-    void addPack (const juce::String& name, BWPresetIdSet ids)
-    {
-        auto pack = std::make_unique<BWPresetManager::Pack>();
-        pack->name = name;
-        pack->presetIds = std::move (ids);
-        library.packs.push_back (std::move (pack));
     }
 
     Item& topRow (int i) { return *dynamic_cast<Item*> (panel->rootItem.getSubItem (i)); }
@@ -237,7 +230,7 @@ TEST_F (LibraryPanel, RefreshRescansRebuildsAndResetsTheBrowser)
 
     panel->refresh (true);
     EXPECT_NE (panel->presetList.findRow ("UFresh"), nullptr) << "rescanned";
-    EXPECT_EQ (panel->packsItem->getNumSubItems(), 4) << "three packs and the new-pack row";
+    EXPECT_EQ (panel->packsItem->getNumSubItems(), 6) << "three packs, the new-pack, import and browse rows";
     EXPECT_FALSE (panel->browserHeader.getToggleState()) << "the browser is left as it was";
     EXPECT_FALSE (panel->genreBox.isVisible());
     EXPECT_EQ (onlySelected(), &topRow (2));
@@ -466,4 +459,49 @@ TEST_F (LibraryPanel, Screenshot)
     EXPECT_TRUE (uitest::regionContains (withForm, panel->savePresetPanel.getBounds(), palette[61], 2));
     sheet.add ("save form, importing", withForm);
     uitest::writeScreenshot (sheet.render(), "library_overlay.png");
+}
+
+// Deleting a pack in the editor: popup 13 answered by a click beside it (Cancel), then by No.
+TEST (LibraryPanelInEditor, ThePackDeletePopupIsAnsweredByItsButtons)
+{
+    uitest::ModelFixture model;
+    auto& manager = model.manager();
+    auto& library = manager.presetManager;
+    auto pack = std::make_unique<BWPresetManager::Pack>();
+    pack->name = "Keep Or Go";
+    library.packs.push_back (std::move (pack));
+    library.saveContent();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return library.pool.getNumJobs() == 0; }));
+
+    manager.editorBounds.set ({ 0, 0, 1024, 768 }, BWWriteFlags::silent);
+    auto editor = std::make_unique<BWEditor> (model.processor());
+    auto& view = *editor->mainView;
+    view.headerPanel->presetBar.presetButton.triggerClick();
+    uitest::flushMessages();
+    uitest::finishAnimations();
+    auto& panel = *view.libraryPanel;
+
+    const auto deleteButton = [&]() -> juce::Button* {
+        auto* wrapper = panel.categoryTree.getItemComponent (panel.packsItem->getSubItem (0));
+        auto* row = wrapper != nullptr ? dynamic_cast<Item::PackComponent*> (wrapper->getChildren().getFirst()) : nullptr;
+        return row != nullptr ? &row->deleteButton : nullptr;
+    };
+
+    for (const bool beside : { true, false })
+    {
+        SCOPED_TRACE (beside ? "beside" : "No");
+        auto* button = deleteButton();
+        ASSERT_NE (button, nullptr);
+        button->triggerClick();
+        uitest::flushMessages();
+        auto* popup = view.popupController.getTopPopup();
+        ASSERT_NE (popup, nullptr);
+        EXPECT_EQ (popup->kind, BWPopupType::confirmPackDelete);
+        (beside ? popup->outsideClickButton() : popup->noButton.get())->triggerClick();
+        uitest::flushMessages();
+        EXPECT_EQ (library.packs.size(), beside ? 1u : 0u);
+    }
+
+    editor.reset();
+    uitest::flushMessages();
 }

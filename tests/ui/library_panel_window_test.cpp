@@ -1,5 +1,6 @@
 #include "UiHarness.h"
 
+#include "model/BWConstants.h"
 #include "plugin/BWManager.h"
 #include "plugin/BWProcessor.h"
 #include "ui/kit/BWDefaultLAF.h"
@@ -44,6 +45,17 @@ struct LibraryPanelWindow : ::testing::Test
 
     BWMainView& view() { return *editor->mainView; }
     BWLibraryPanel& panel() { return *view().libraryPanel; }
+
+    // A pack written to the library file before the editor opens, as one saved earlier.
+    void seedPack (const juce::String& name, const juce::String& description = {})
+    {
+        auto pack = std::make_unique<BWPresetManager::Pack>();
+        pack->name = name;
+        pack->description = description;
+        library.packs.push_back (std::move (pack));
+        library.saveContent();
+        ASSERT_TRUE (uitest::pumpUntil ([this] { return library.pool.getNumJobs() == 0; }));
+    }
 
     void SetUp() override { UITEST_REQUIRE_DISPLAY(); }
 
@@ -168,4 +180,95 @@ TEST_F (LibraryPanelWindow, ClosingTheEditorIsCleanWhateverTheLibraryDoes)
     EXPECT_TRUE (panel().savePresetPanel.isVisible()) << "the close is still posted";
     closeAndExpectClean();
     EXPECT_TRUE (library.userFolder.getChildFile ("Quick.bwp").existsAsFile());
+}
+
+// A preset dragged from the list and dropped on a pack row joins that pack.
+TEST_F (LibraryPanelWindow, APresetDraggedOntoAPackRowJoinsIt)
+{
+    library.userFolder.getChildFile ("Groove.bwp").replaceWithText ("<?xml version=\"1.0\"?>\r\n<" + presetTag + "/>\r\n");
+    seedPack ("Sketches");
+
+    open();
+    clickCentre (view().headerPanel->presetBar.presetButton);
+    auto& p = panel();
+    clickCentre (*p.categoryTree.getItemComponent (p.rootItem.getSubItem (2))); // "User Presets"
+    ASSERT_EQ (library.category, 2);
+
+    auto* row = p.presetList.findRow ("UGroove");
+    ASSERT_NE (row, nullptr);
+    auto* rowWrapper = p.presetList.getItemComponent (row);
+    ASSERT_NE (rowWrapper, nullptr);
+    auto* source = rowWrapper->getChildren().getFirst();
+    auto* packWrapper = p.categoryTree.getItemComponent (p.packsItem->getSubItem (0));
+    ASSERT_NE (packWrapper, nullptr);
+    auto* target = packWrapper->getChildren().getFirst();
+    ASSERT_NE (target, nullptr);
+    EXPECT_EQ (target->getComponentID(), "pack");
+
+    input->advanceClock (1000);
+    input->press (*source, { 100, 15 });
+    input->dragBy (-10, 0, 2);
+    ASSERT_TRUE (p.isDragAndDropActive());
+    input->moveTo (*target, { 60, 15 });
+    uitest::flushMessages();
+    EXPECT_TRUE (dynamic_cast<BWLibraryPanel::BrowserPresetItem*> (p.packsItem->getSubItem (0))->dragOver);
+    uitest::writeScreenshot (uitest::snapshot (*editor), "pack_drop.png");
+    input->release();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return library.packs[0]->presetIds.count ("UGroove") == 1; }));
+    EXPECT_FALSE (dynamic_cast<BWLibraryPanel::BrowserPresetItem*> (p.packsItem->getSubItem (0))->dragOver);
+}
+
+// The system's chooser (JUCE's own dialog without a desktop's) open when the editor closes: the
+// panel lets go of it, so nothing stays modal.
+TEST_F (LibraryPanelWindow, ClosingWithTheImportDialogOpenLeavesNothingModal)
+{
+    open();
+    clickCentre (view().headerPanel->presetBar.presetButton);
+    auto& p = panel();
+    auto* wrapper = p.categoryTree.getItemComponent (p.packsItem->getSubItem (p.packsItem->getNumSubItems() - 2));
+    ASSERT_NE (wrapper, nullptr);
+    auto* import = dynamic_cast<BWLibraryPanel::BrowserPresetItem::ImportButton*> (wrapper->getChildren().getFirst());
+    ASSERT_NE (import, nullptr);
+
+    clickCentre (*import);
+    ASSERT_TRUE (uitest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
+    EXPECT_NE (p.fileChooser, nullptr);
+    closeAndExpectClean();
+}
+
+// The pack header's fields through real keys: Return commits, a click elsewhere commits,
+// Escape restores.
+TEST_F (LibraryPanelWindow, PackFieldsCommitOnReturnAndFocusLossAndRestoreOnEscape)
+{
+    seedPack ("Sketches", "Old");
+
+    open();
+    clickCentre (view().headerPanel->presetBar.presetButton);
+    auto& p = panel();
+    clickCentre (*p.categoryTree.getItemComponent (p.packsItem->getSubItem (0)));
+    ASSERT_EQ (library.packIndex, 0);
+    auto& header = p.packHeader;
+    ASSERT_TRUE (header.isShowing());
+
+    clickCentre (header.editNameButton);
+    ASSERT_TRUE (header.nameEditor.hasKeyboardFocus (false));
+    input->type ("Jam");
+    input->keyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    uitest::flushMessages();
+    EXPECT_EQ (library.packs[0]->name, "Jam");
+    EXPECT_FALSE (header.nameEditor.isVisible());
+
+    clickCentre (header.editAuthorButton);
+    input->type ("Ann");
+    clickCentre (p.searchBox.editor); // the focus goes elsewhere
+    EXPECT_EQ (library.packs[0]->author, "Ann");
+    EXPECT_FALSE (header.authorEditor.isVisible());
+
+    clickCentre (header.editDescriptionButton);
+    input->type ("New words");
+    input->keyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    uitest::flushMessages();
+    clickCentre (p.searchBox.editor);
+    EXPECT_EQ (library.packs[0]->description, "Old");
+    EXPECT_EQ (header.descriptionEditor.getText(), "Old");
 }

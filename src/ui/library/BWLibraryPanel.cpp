@@ -2,10 +2,13 @@
 
 #include "model/BWConstants.h"
 #include "plugin/BWManager.h"
+#include "plugin/BWPresetNames.h"
 #include "ui/kit/BWAssets.h"
 #include "ui/kit/BWDrawableHelpers.h"
 #include "ui/kit/BWPalette.h"
 #include "ui/shell/BWPlaceholderPaint.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -78,6 +81,22 @@ Item::BrowserPresetItem (BWLibraryPanel* owner, std::uint16_t k, const juce::Str
 {
 }
 
+Item::~BrowserPresetItem()
+{
+    *alive = false;
+}
+
+std::unique_ptr<juce::Component> Item::createItemComponent()
+{
+    switch (kind)
+    {
+        case pack: return std::make_unique<PackComponent> (*this);
+        case importItem: return std::make_unique<ImportButton> (*panel);
+        case browseItem: return std::make_unique<BrowsePacks> (*panel);
+        default: return nullptr;
+    }
+}
+
 juce::String Item::displayName (const juce::String& text)
 {
     return text.length() > 27 ? text.substring (0, 26) + ".." : text;
@@ -139,79 +158,6 @@ void Item::itemSelectionChanged (bool isNowSelected)
 }
 
 //==============================================================================
-BWLibraryPanel::PackHeader::PackHeader (BWLibraryPanel& p)
-    : panel (p),
-      presets (p.presets)
-{
-    setOpaque (true);
-    imageView.setInterceptsMouseClicks (false, false);
-    addAndMakeVisible (imageView);
-
-    addImageButton.setImages (BWAssets::getPlusIcon (false), nullptr, BWAssets::getPlusIcon (true));
-    removeImageButton.setImages (BWAssets::getCloseIcon (false), nullptr, BWAssets::getCloseIcon (true));
-    addAndMakeVisible (addImageButton);
-    addAndMakeVisible (removeImageButton);
-    updateImageButtons();
-
-    bind (presets.packImageChanged, [this] (std::int16_t index) { onPackImageChanged (index); });
-    bind (presets.selectionChanged, [this] { refresh(); });
-}
-
-BWLibraryPanel::PackHeader::~PackHeader() = default;
-
-void BWLibraryPanel::PackHeader::paint (juce::Graphics& g)
-{
-    paintPlaceholder (g, *this, "PackHeader", palette[60]);
-}
-
-void BWLibraryPanel::PackHeader::resized()
-{
-    const float W = (float) getWidth(), H = (float) getHeight();
-    const float p = 0.15f * H;
-    const float iw = juce::jmax (0.0f, W - 2.0f * p), ih = juce::jmax (0.0f, H - 2.0f * p);
-    const float s = juce::jmin (iw, ih);
-    const juce::Rectangle<float> image (p, p, s, ih);
-    imageView.setBounds (image.toNearestInt());
-
-    const float plus = 0.5f * H;
-    addImageButton.setBounds (juce::Rectangle<float> (plus, plus).withCentre (image.getCentre()).toNearestInt());
-
-    const float q = 0.1f * H;
-    const float qw = juce::jmin (image.getWidth(), q), qh = juce::jmin (image.getHeight(), q);
-    removeImageButton.setBounds (
-        juce::Rectangle<float> (image.getRight() - qw, image.getY(), qw, qh).expanded (q).toNearestInt());
-}
-
-void BWLibraryPanel::PackHeader::refresh()
-{
-    if (presets.category != 5)
-        return;
-
-    const int index = presets.packIndex;
-    const bool hasPack = index >= 0 && index < (int) presets.packs.size() && presets.packs[(size_t) index] != nullptr;
-    imageView.setImage (hasPack ? presets.packs[(size_t) index]->image : juce::Image());
-    repaint();
-}
-
-void BWLibraryPanel::PackHeader::onPackImageChanged (std::int16_t index)
-{
-    if (index != presets.packIndex)
-        return;
-
-    if (index >= 0 && index < (int) presets.packs.size() && presets.packs[(size_t) index] != nullptr)
-        imageView.setImage (presets.packs[(size_t) index]->image);
-
-    updateImageButtons();
-    repaint();
-}
-
-void BWLibraryPanel::PackHeader::updateImageButtons()
-{
-    const bool noImage = ! imageView.getImage().isValid();
-    addImageButton.setVisible (noImage);
-    removeImageButton.setVisible (! noImage);
-}
-
 //==============================================================================
 BWLibraryPanel::BWLibraryPanel (BWManager& m)
     : manager (m),
@@ -311,6 +257,8 @@ BWLibraryPanel::~BWLibraryPanel()
     presetList.onPresetLoaded = nullptr;
     savePresetPanel.closeButton.onClick = nullptr;
     browserHeader.onClick = nullptr;
+
+    fileChooser.reset();
 
     // The tree lets go of the rows before they are deleted with the root.
     categoryTree.setRootItem (nullptr);
@@ -446,6 +394,34 @@ void BWLibraryPanel::rebuildPackItems()
 
     if (packView && presets.packIndex < 0)
         newPack->setSelected (true, true, juce::sendNotification);
+
+    packsItem->addSubItem (new BrowserPresetItem (this, BrowserPresetItem::importItem, {}, nullptr, false));
+    packsItem->addSubItem (new BrowserPresetItem (this, BrowserPresetItem::browseItem, {}, nullptr, false));
+}
+
+void BWLibraryPanel::importPack()
+{
+    fileChooser.reset();
+    fileChooser = makeFilePicker ? makeFilePicker() : nullptr;
+
+    if (fileChooser == nullptr)
+        return;
+
+    BWFileRequest request;
+    request.title = "Import pack..";
+    request.initial = packFolder;
+    request.patterns = "*.thpack";
+    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+
+    fileChooser->launch (request, [safe = juce::Component::SafePointer<BWLibraryPanel> (this)] (const juce::Array<juce::File>& files) {
+        // Only an existing local file goes on; anything else does nothing.
+        if (safe == nullptr || files.isEmpty() || ! files.getFirst().existsAsFile())
+            return;
+
+        const auto file = files.getFirst();
+        safe->packFolder = file.getParentDirectory();
+        safe->presets.importPack (juce::URL (file));
+    });
 }
 
 void BWLibraryPanel::showSavePresetPanel (bool show)
@@ -530,4 +506,294 @@ void BWLibraryPanel::showProgress (bool show)
 void BWLibraryPanel::timerCallback()
 {
     shownImportProgress = presets.importProgress.load();
+}
+
+//==============================================================================
+using PackComponent = BWLibraryPanel::BrowserPresetItem::PackComponent;
+
+PackComponent::PackComponent (BrowserPresetItem& i)
+    : item (i),
+      itemAlive (i.alive),
+      panel (*i.panel),
+      presets (i.panel->presets)
+{
+    setComponentID ("pack");
+    exportButton.setImages (BWAssets::getExportPresetIcon (false), nullptr, BWAssets::getExportPresetIcon (true));
+    exportButton.imageInsetPercent = 32;
+    exportButton.onClick = [this] { exportPack(); };
+    deleteButton.setImages (BWAssets::getEraseIcon (false), nullptr, BWAssets::getEraseIcon (true));
+    deleteButton.imageInsetPercent = 32;
+    deleteButton.onClick = [this] { confirmDelete(); };
+    addAndMakeVisible (exportButton);
+    addAndMakeVisible (deleteButton);
+}
+
+PackComponent::~PackComponent() = default;
+
+std::pair<juce::Rectangle<float>, juce::Rectangle<float>> PackComponent::buttonAreas (int treeWidth, int height)
+{
+    const float h = (float) height;
+    const float b = juce::jmax (0.0f, (float) juce::jmax (0, treeWidth) - 0.5f * h);
+    const float s = juce::jmin (b, h);
+    const float s2 = juce::jmin (b - s, h);
+    return { { b - s, 0.0f, s, h }, { b - s - s2, 0.0f, s2, h } };
+}
+
+int PackComponent::position() const
+{
+    if (! *itemAlive)
+        return -1;
+
+    return item.getParentItem() != nullptr ? item.getIndexInParent() : 0;
+}
+
+void PackComponent::mouseDown (const juce::MouseEvent&)
+{
+    // The row covers the tree's own click handling.
+    if (*itemAlive)
+        item.setSelected (true, true, juce::sendNotification);
+}
+
+void PackComponent::resized()
+{
+    const auto [erase, share] = buttonAreas (panel.categoryTree.getWidth(), getHeight());
+    deleteButton.setBounds (erase.toNearestInt());
+    exportButton.setBounds (share.toNearestInt());
+}
+
+bool PackComponent::isInterestedInDragSource (const SourceDetails& details)
+{
+    const int p = position();
+
+    if (p < 0 || (presets.category == 5 && presets.packIndex == p))
+        return false;
+
+    // Only the preset list's drags: "p" followed by a preset id per preset.
+    const auto* ids = details.description.getArray();
+    return ids != nullptr && ! ids->isEmpty() && ids->getReference (0).toString().startsWithChar ('p');
+}
+
+void PackComponent::setDragOver (bool over)
+{
+    if (! *itemAlive)
+        return;
+
+    item.dragOver = over;
+    item.repaintItem();
+}
+
+void PackComponent::itemDragEnter (const SourceDetails&)
+{
+    setDragOver (true);
+}
+
+void PackComponent::itemDragExit (const SourceDetails&)
+{
+    setDragOver (false);
+}
+
+void PackComponent::itemDropped (const SourceDetails& details)
+{
+    const auto* ids = details.description.getArray();
+    const int p = position();
+
+    if (ids == nullptr || ids->isEmpty() || p < 0)
+        return;
+
+    // A preset belongs to one pack at most: it leaves the others.
+    auto& packs = presets.packs;
+
+    for (const auto& element : *ids)
+    {
+        const auto id = element.toString().substring (1);
+
+        if (p >= (int) packs.size() || id.isEmpty())
+            continue;
+
+        for (size_t k = 0; k < packs.size(); ++k)
+            if ((int) k != p && packs[k] != nullptr)
+                packs[k]->presetIds.erase (id);
+
+        if (packs[(size_t) p] != nullptr)
+            packs[(size_t) p]->presetIds.insert (id);
+    }
+
+    presets.saveContent();
+
+    if (presets.category == 5)
+        panel.presetList.refresh (false);
+
+    setDragOver (false);
+}
+
+void PackComponent::exportPack()
+{
+    const int p = position();
+
+    if (p < 0 || p >= (int) presets.packs.size() || presets.packs[(size_t) p] == nullptr)
+        return;
+
+    // The answer finds the pack again by its name, which is unique.
+    const auto name = presets.packs[(size_t) p]->name;
+    auto& owner = panel;
+    owner.fileChooser.reset();
+    owner.fileChooser = owner.makeFilePicker ? owner.makeFilePicker() : nullptr;
+
+    if (owner.fileChooser == nullptr)
+        return;
+
+    BWFileRequest request;
+    request.title = "Export pack " + name + "..";
+    // A name that cannot be a file name suggests none.
+    const auto suggested = BWPresetNames::childFile (owner.packFolder, name, {});
+    request.initial = suggested != juce::File() ? suggested : owner.packFolder;
+    request.patterns = "*.thpack";
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                  | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    owner.fileChooser->launch (request, [safe = juce::Component::SafePointer<BWLibraryPanel> (&owner), name] (
+                                            const juce::Array<juce::File>& files) {
+        if (safe == nullptr || files.isEmpty() || files.getFirst() == juce::File())
+            return;
+
+        auto file = files.getFirst();
+
+        // Linux dialogs do not add the extension.
+        if (! file.isDirectory() && ! file.getFileName().endsWithIgnoreCase (".thpack"))
+            file = file.getSiblingFile (file.getFileName() + ".thpack");
+
+        if (file.existsAsFile())
+            safe->packFolder = file.getParentDirectory();
+
+        auto& library = safe->presets;
+
+        for (size_t k = 0; k < library.packs.size(); ++k)
+        {
+            if (library.packs[k] != nullptr && library.packs[k]->name == name)
+            {
+                // The library replaces the file only with a complete archive.
+                library.exportPack ((std::int16_t) k, file, {});
+                return;
+            }
+        }
+    });
+}
+
+void PackComponent::confirmDelete()
+{
+    const int p = position();
+
+    if (p < 0 || p >= (int) presets.packs.size() || presets.packs[(size_t) p] == nullptr)
+        return;
+
+    // The answer finds the pack again by its name, which is unique: it may have been renamed,
+    // deleted or re-read meanwhile.
+    const auto name = presets.packs[(size_t) p]->name;
+    auto answer = [safe = juce::Component::SafePointer<BWLibraryPanel> (&panel), name] (int choice) {
+        if (safe == nullptr || choice < 0)
+            return;
+
+        auto& library = safe->presets;
+        auto& packs = library.packs;
+        const auto found = std::find_if (packs.begin(), packs.end(), [&name] (const auto& pack) {
+            return pack != nullptr && pack->name == name;
+        });
+
+        if (found == packs.end())
+            return;
+
+        if (choice == 1)
+        {
+            // Only user presets have files to delete; factory presets stay in the library.
+            const auto ids = (*found)->presetIds;
+
+            for (const auto& id : ids)
+                if (id.startsWith ("U"))
+                    library.deletePreset (id, true);
+        }
+
+        // Deleting presets never changes the pack list, but look again all the same.
+        const auto again = std::find_if (packs.begin(), packs.end(), [&name] (const auto& pack) {
+            return pack != nullptr && pack->name == name;
+        });
+
+        if (again == packs.end())
+            return;
+
+        packs.erase (again);
+
+        if (library.packIndex >= (int) packs.size())
+            library.packIndex = -1;
+
+        library.selectionChanged.emit();
+        library.saveContent();
+        safe->rebuildPackItems();
+    };
+
+    panel.manager.popupSignal.emit (BWPopupType::confirmPackDelete, name, answer);
+}
+
+//==============================================================================
+using ImportButton = BWLibraryPanel::BrowserPresetItem::ImportButton;
+using BrowsePacks = BWLibraryPanel::BrowserPresetItem::BrowsePacks;
+
+ImportButton::ImportButton (BWLibraryPanel& p)
+    : juce::Button ({}),
+      panel (p)
+{
+}
+
+void ImportButton::clicked()
+{
+    panel.importPack();
+}
+
+void ImportButton::paintButton (juce::Graphics& g, bool highlighted, bool)
+{
+    const float h = (float) getHeight();
+    const float m = 0.04f * (float) panel.getWidth();
+
+    if (highlighted)
+        g.fillAll (palette[61]);
+
+    g.setColour ((highlighted ? palette[32] : palette[33]).withAlpha ((juce::uint8) (isEnabled() ? 0xff : 0x80)));
+    g.setFont (BWAssets::getSemiBoldFont (0.35f * h));
+    g.drawText ("Import Pack +", juce::Rectangle<float> (m, 0.0f, juce::jmax (0.0f, (float) getWidth() - m), h).toNearestInt(),
+                juce::Justification::centredLeft, true);
+}
+
+BrowsePacks::BrowsePacks (BWLibraryPanel& p)
+    : juce::Button ({}),
+      panel (p)
+{
+}
+
+void BrowsePacks::clicked()
+{
+    if (panel.urlOpener != nullptr)
+        panel.urlOpener->open (juce::URL (BWLibraryPanel::storePage));
+}
+
+void BrowsePacks::paintButton (juce::Graphics& g, bool, bool down)
+{
+    const float h = (float) getHeight();
+    const float m = 0.04f * (float) panel.getWidth();
+    auto colour = palette[32];
+
+    if (down)
+        colour = juce::Colour::fromRGBA ((juce::uint8) (colour.getRed() * 5 / 6), (juce::uint8) (colour.getGreen() * 5 / 6),
+                                         (juce::uint8) (colour.getBlue() * 5 / 6), colour.getAlpha());
+
+    const auto font = BWAssets::getSemiBoldFont (0.35f * h);
+    g.setColour (colour);
+    g.setFont (font);
+    g.drawText ("Browse More Packs", juce::Rectangle<float> (m, 0.0f, juce::jmax (0.0f, (float) getWidth() - m), h).toNearestInt(),
+                juce::Justification::centredLeft, true);
+
+    const float textWidth = font.getStringWidthFloat ("Browse More Packs");
+    const juce::Rectangle<float> box (m - 0.6f * h, 0.0f, textWidth + 1.2f * h, h);
+    const float t = 0.05f * h;
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff936deb), box.getX(), 0.0f, juce::Colour (0xff4f46a3),
+                                             box.getRight(), 0.0f, false));
+    g.drawRoundedRectangle (box.reduced (t), 0.45f * h, 0.03f * h);
 }
