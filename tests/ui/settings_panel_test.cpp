@@ -253,13 +253,20 @@ TEST_F (SettingsPanel, PanelsComeAndGoWhileAnotherThreadPostsOutputChanges)
     panel.reset();
     std::atomic<bool> stop { false };
     std::atomic<int> posted { 0 };
-    std::thread poster ([&]
+    // Shared, so a marker delivered after the thread ended writes into live memory.
+    auto delivered = std::make_shared<std::atomic<int>> (0);
+    std::thread poster ([&, delivered]
     {
         while (! stop.load())
         {
             midi.notifyListeners (&BWMidiManager::Listener::outputsChanged);
-            ++posted;
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            const int count = ++posted;
+            // Paced by the message thread, so the queue never grows past what a slow
+            // (sanitizer) build delivers: each post waits for the previous round.
+            juce::MessageManager::callAsync ([delivered] { ++*delivered; });
+
+            while (! stop.load() && delivered->load() < count)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     });
 
