@@ -277,9 +277,16 @@ TEST_F (SettingsPanel, PanelsComeAndGoWhileAnotherThreadPostsOutputChanges)
 
         // A device listed without telling anyone: only a posted call shows it in the rows.
         const auto name = "Port " + juce::String (i);
+        const juce::MidiDeviceInfo device (name, "port-" + juce::String (i));
+        {
+            // The system lists it too, so the manager's own poll (every few seconds, which a
+            // slow build reaches within the test) finds nothing new and leaves the list alone.
+            const std::lock_guard<std::mutex> l (fake.midi->lock);
+            fake.midi->outputs = { device };
+        }
         {
             const juce::ScopedLock sl (midi.outputLock);
-            midi.outputDevices = { juce::MidiDeviceInfo (name, "port-" + juce::String (i)) };
+            midi.outputDevices = { device };
         }
         const auto rowShowsTheDevice = [&]
         {
