@@ -1,0 +1,262 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
+
+// The layout rules of the editor's views, written down a second time and independently of
+// the views' own layout functions, so that a review can hold the live component tree against
+// them. Every rectangle is a rule over its parent's size (W, H); nothing here calls into the
+// views.
+namespace review
+{
+using R = juce::Rectangle<int>;
+using Rule = std::function<R (int W, int H)>;
+
+inline int nearest (double v) { return juce::roundToInt (v); }
+
+// x·W, y·H, w·W, h·H, each rounded on its own (how a child placed relative to its parent
+// lands on whole pixels). The products are taken in single precision, as a relative
+// placement takes them: a product that lands on a half pixel in double precision may fall
+// just below it in single.
+inline Rule rel (float x, float y, float w, float h)
+{
+    return [=] (int W, int H) {
+        const auto fw = (float) W, fh = (float) H;
+        return R (juce::roundToInt (x * fw), juce::roundToInt (y * fh), juce::roundToInt (w * fw), juce::roundToInt (h * fh));
+    };
+}
+
+struct ChildRule
+{
+    const char* child;
+    Rule bounds;
+};
+
+// One view's rules: where each named child goes, which pairs of children may intersect, and
+// which children may lie (partly) outside the view.
+struct ViewRules
+{
+    const char* view;
+    std::vector<ChildRule> children;
+    std::vector<std::pair<const char*, const char*>> overlapsAllowed;
+    std::vector<const char*> mayLieOutside;
+};
+
+//==============================================================================
+// The main view with no overlay open. The lower panel's pads button follows the sequencer's
+// rounded top.
+inline ViewRules mainView (bool bendSettingsVisible)
+{
+    const auto sequencerY = [] (int, int H) { return nearest (0.4928 * H); };
+    const auto margin = [] (int H) { return std::max (0.0, 0.007 * H); };
+
+    ViewRules v;
+    v.view = "main view";
+    v.children = {
+        { "header", rel (0, 0.0085, 1, 0.0643) },
+        { "chord editor", rel (0, 0.0924, 1, 0.3965) },
+        { "sequencer", rel (0, 0.4928, 1, 0.3197) },
+        { "pads", rel (0, 0.4828, 1, 0.3097) },
+        { "keyboard", rel (0, 0.796, 1, 0.215) },
+        { "library", rel (1.0, 0.0859, 0.991, 0.909) },
+        { "info", rel (0, -0.92, 1, 0.92) },
+        { "settings", rel (1.0, 0.0909, 0.395, 0.8993) },
+        { "recogniser", rel (-1.0, 0.0859, 0.991, 0.909) },
+        { "popup layer", [] (int W, int H) {
+              const double top = 0.074 * H;
+              return R (0, nearest (top), W, nearest (std::max (0.0, H - top)));
+          } },
+        { "note presets", [=] (int W, int H) {
+              const double m = margin (H);
+              const double d = (12 * H) / 100.0 + sequencerY (W, H);
+              return R (nearest (m), nearest (H), nearest (std::max (0.0, W - 2 * m)),
+                        nearest (std::max (0.0, std::max (0.0, H - d) - 2 * m)));
+          } },
+        { "rhythmic presets", [=] (int W, int H) {
+              const double m = margin (H);
+              const double d = (12 * H) / 100.0 + sequencerY (W, H);
+              return R (nearest (m), nearest (H), nearest (std::max (0.0, W - 2 * m)),
+                        nearest (std::max (0.0, std::max (0.0, H - d) - 2 * m)));
+          } },
+        { "fluid editor", bendSettingsVisible ? rel (0.016, 0.568, 0.0318, 0.217) : rel (-0.042, 0.568, 0.0318, 0.217) },
+        { "pads button", [=] (int W, int H) {
+              const double m = margin (H);
+              const double s = std::max (0.0, 0.077 * H);
+              const int x = nearest (nearest (m) + nearest (std::max (0.0, W - 2 * m)) - s);
+              const int y = nearest (sequencerY (W, H) - H / 100.0 + m);
+              return R (x, y, nearest (s), nearest (s));
+          } },
+        { "mask button", [] (int W, int H) { return R (0, 0, W, H); } },
+        { "top mask", [] (int W, int H) { return R (0, 0, W, nearest (0.0085 * H)); } },
+    };
+    v.overlapsAllowed = {
+        // The sequencer's last strip is empty (its step grid ends at 94.5 % of its height,
+        // above the keyboard's top); both lie on the one lower panel.
+        { "sequencer", "keyboard" },
+        // The pads button sits in the lower panel's top-right corner, over whichever of the
+        // sequencer and the pads shows; the fluid editor slides in over the lower panel.
+        { "pads button", "sequencer" },
+        { "pads button", "pads" },
+        { "fluid editor", "sequencer" },
+        { "fluid editor", "pads" },
+        // The mask, the top band and the popup layer cover the view on purpose.
+        { "mask button", "*" },
+        { "top mask", "*" },
+        { "popup layer", "*" },
+    };
+    // Closed overlays wait beyond an edge; the keyboard runs a few pixels past the bottom.
+    v.mayLieOutside = { "library", "info", "settings", "recogniser", "note presets", "rhythmic presets",
+                        "fluid editor", "keyboard" };
+    return v;
+}
+
+//==============================================================================
+inline ViewRules header()
+{
+    ViewRules v;
+    v.view = "header";
+    v.children = {
+        { "logo", rel (0.024, 0, 0.1572, 1) },
+        { "transport", rel (0.26, 0.2, 0.12, 0.53) },
+        { "preset bar", rel (0.41, 0.2, 0.26, 0.53) },
+        { "Undo", rel (0.69, 0.22, 0.04, 0.49) },
+        { "Redo", rel (0.725, 0.22, 0.04, 0.49) },
+        { "RESET", rel (0.775, 0.08, 0.05, 0.8) },
+        { "PANIC", rel (0.825, 0.08, 0.05, 0.8) },
+        { "settings", rel (0.9, 0.08, 0.03, 0.8) },
+        { "collapse", rel (0.94, 0.08, 0.03, 0.8) },
+    };
+    v.overlapsAllowed = {
+        // Undo and Redo are one pill split by a divider; their icons sit inset from the
+        // shared edge.
+        { "Undo", "Redo" },
+        // Touching rectangles: rounding may cross them by a pixel.
+        { "RESET", "PANIC" },
+    };
+    return v;
+}
+
+//==============================================================================
+// The sequencer panel. The range slider and the step grid are their rectangles grown above
+// and below so their thumbs and rows have room to draw.
+inline ViewRules sequencerPanel()
+{
+    ViewRules v;
+    v.view = "sequencer panel";
+    v.children = {
+        { "title", rel (0.068, 0.012, 0.0816, 0.19) },
+        { "dice", [] (int W, int H) {
+              const int side = nearest (std::max (0.0, 0.17 * H));
+              return R (nearest (0.018 * W), nearest (0.044 * H), side, side);
+          } },
+        { "on/off switch", rel (0.171, 0.0417, 0.093, 0.126) },
+        { "steps", rel (0.063, 0.23, 0.093, 0.126) },
+        { "note length", rel (0.172, 0.23, 0.093, 0.126) },
+        { "chords count", rel (0.735, 0.23, 0.095, 0.126) },
+        { "infinity", rel (0.843, 0.23, 0.095, 0.126) },
+        { "rhythmic presets", rel (0.735, 0.042, 0.178, 0.126) },
+        { "note selector", rel (0.3881, 0.104, 0.226, 0.265) },
+        { "note presets", rel (0.616, 0.247, 0.0235, 0.0966) },
+        { "chord lock", rel (0.656, 0.23, 0.03, 0.126) },
+        { "lock reset", rel (0.686, 0.23, 0.035, 0.126) },
+        { "robot", rel (0.021278, 0.5575, 0.026, 0.12) },
+        { "human", rel (0.02, 0.729, 0.0245, 0.12) },
+        { "drag robot", rel (0.949, 0.5984, 0.0085, 0.0531) },
+        { "drag human", rel (0.949, 0.7678, 0.0085, 0.0531) },
+        { "delete robot", rel (0.969, 0.5984, 0.018, 0.0531) },
+        { "delete human", rel (0.969, 0.7678, 0.018, 0.0531) },
+        { "range", [] (int W, int H) {
+              const double h = 0.0765 * H;
+              return R (nearest (0.0635 * W), nearest (0.442 * H - 0.01275 * H), nearest (std::max (0.0, 0.8735 * W)),
+                        h > 0 ? nearest (h) : 0);
+          } },
+        { "steps grid", [] (int W, int H) {
+              const double h = 0.38208 * H;
+              return R (nearest (0.0629 * W), nearest (0.595 * H - 0.03184 * H), nearest (std::max (0.0, 0.879 * W)),
+                        h > 0 ? nearest (h) : 0);
+          } },
+        { "left", rel (0.03, 0.447, 0.0115, 0.0408) },
+        { "right", rel (0.958, 0.447, 0.0115, 0.0408) },
+        { "progression switch", rel (0.278, 0.23, 0.095, 0.126) },
+        { "chord-name mask", [] (int W, int H) { return R (0, 0, W, H); } },
+        { "chords-count mask", [] (int W, int H) { return rel (0.735, 0.23, 0.095, 0.126) (W, H).expanded (1); } },
+    };
+    v.overlapsAllowed = {
+        { "chord-name mask", "*" },
+        { "chords-count mask", "chords count" },
+        // The lock and its reset share one backdrop; their rectangles touch, so rounding may
+        // cross them by a pixel.
+        { "chord lock", "lock reset" },
+        // The left and right arrows sit at the range's ends, inside its grown rectangle.
+        { "left", "range" },
+        { "right", "range" },
+    };
+    return v;
+}
+
+//==============================================================================
+// The mask over the sequencer while it is off: the ring is a square of the mask's height,
+// centred and raised by 2 % of the height (so its top is cut on purpose); the chord name sits
+// inside the ring.
+inline ViewRules chordNameMask()
+{
+    ViewRules v;
+    v.view = "chord-name mask";
+    const auto ring = [] (int W, int H) { return R ((W - H) / 2, (int) (-0.02 * H), H, H); };
+    v.children = {
+        { "ring", ring },
+        { "chord name", [=] (int W, int H) {
+              const auto r = ring (W, H);
+              const int dx = (int) (0.2 * H), dy = (int) (0.3 * H);
+              return R (r.getX() + dx, r.getY() + dy, r.getWidth() - 2 * dx, r.getHeight() - 2 * dy);
+          } },
+    };
+    v.overlapsAllowed = { { "ring", "chord name" } };
+    v.mayLieOutside = { "ring" };
+    return v;
+}
+
+//==============================================================================
+inline ViewRules keyboardPanel (bool slotsShown)
+{
+    ViewRules v;
+    v.view = "keyboard panel";
+    v.children = {
+        { "fluid settings", rel (0.026, 0.035, 0.0322, 0.19) },
+        { "fluid switch", rel (0.052, 0.04, 0.0753, 0.1875) },
+        { "chord name", rel (0.026, 0.38, 0.0931, 0.18) },
+        { "PRESETS", rel (0.026, 0.598, 0.0931, 0.18) },
+        { "octave down", rel (0.13, 0.035, 0.0178, 0.19) },
+        { "octave up", rel (0.858, 0.035, 0.0178, 0.19) },
+        { "DRAG CHORD", rel (0.8806, 0.38, 0.0931, 0.18) },
+        { "DRAG SEQ", rel (0.8806, 0.598, 0.0931, 0.18) },
+        { "keyboard", slotsShown ? rel (0.15, 0, 0.71, 0.68) : rel (0.15, 0, 0.71, 1.0) },
+        { "slots", slotsShown ? rel (0.15, 0.6675, 0.71, 0.25) : rel (0.15, 1.0, 0.71, 0.4) },
+    };
+    // The fluid settings button and the fluid switch share one pill.
+    v.overlapsAllowed = { { "fluid settings", "fluid switch" } };
+    // Hidden slots wait below the panel's lower edge, clipped away.
+    v.mayLieOutside = { "slots" };
+    return v;
+}
+
+//==============================================================================
+inline ViewRules padsPanel()
+{
+    ViewRules v;
+    v.view = "pads panel";
+    v.children = {
+        { "Latch", rel (0.0158, 0.1492, 0.0717, 0.1051) },
+        { "Edit", rel (0.91, 0.41, 0.072, 0.1) },
+        { "Save", rel (0.91, 0.55, 0.072, 0.1) },
+        { "Clear", rel (0.91, 0.69, 0.072, 0.1) },
+        { "Clear All", rel (0.91, 0.83, 0.072, 0.1) },
+    };
+    return v;
+}
+} // namespace review

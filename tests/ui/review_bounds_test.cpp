@@ -1,0 +1,342 @@
+#include "ReviewLayoutData.h"
+#include "UiHarness.h"
+
+#include "plugin/BWManager.h"
+#include "plugin/BWProcessor.h"
+#include "ui/chord_editor/BWChordEditorPanel.h"
+#include "ui/library/BWLibraryPanel.h"
+#include "ui/panels/BWNotePresetsPanel.h"
+#include "ui/panels/BWRecognizerPanel.h"
+#include "ui/panels/BWRhythmicPresetsPanel.h"
+#include "ui/panels/BWSettingsPanel.h"
+#include "ui/performance/BWKeyboardPanel.h"
+#include "ui/performance/BWPadsPanel.h"
+#include "ui/performance/BWSequencerMask.h"
+#include "ui/performance/BWSequencerPanel.h"
+#include "ui/performance/BWSequencerSteps.h"
+#include "ui/shell/BWEditor.h"
+#include "ui/shell/BWFluidChordEditor.h"
+#include "ui/shell/BWHeaderPanel.h"
+#include "ui/shell/BWInfoPanel.h"
+#include "ui/shell/BWMainView.h"
+
+#include <gtest/gtest.h>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+// The whole editor at the sizes a host may give it, in the states a musician reaches, held
+// against the layout rules written down on their own (ReviewLayoutData.h): every named child
+// where its rule puts it, no two siblings crossing where the rules keep them apart, no visible
+// child outside its parent, no negative size anywhere in the tree.
+
+namespace
+{
+using R = juce::Rectangle<int>;
+
+struct Size
+{
+    int w, h;
+};
+
+const Size sizes[] = { { 1024, 768 }, { 820, 615 }, { 256, 192 }, { 2048, 1536 }, { 900, 675 }, { 3072, 2304 } };
+
+struct State
+{
+    const char* name;
+    bool pads = false, fluidEditor = false, slots = false;
+};
+
+const State states[] = {
+    { "sequencer" },
+    { "pads", true },
+    { "fluid editor", false, true },
+    { "keyboard slots", false, false, true },
+};
+
+// A named child of a view, bound to the live component.
+using Binding = std::map<std::string, juce::Component*>;
+
+std::map<std::string, Binding> bindViews (BWMainView& v)
+{
+    std::map<std::string, Binding> b;
+    b["main view"] = {
+        { "header", v.headerPanel.get() },
+        { "chord editor", v.chordEditorPanel.get() },
+        { "sequencer", v.sequencerPanel.get() },
+        { "pads", v.padsPanel.get() },
+        { "keyboard", v.keyboardPanel.get() },
+        { "library", v.libraryPanel.get() },
+        { "info", v.infoPanel.get() },
+        { "settings", v.settingsPanel.get() },
+        { "recogniser", v.recognizerPanel.get() },
+        { "popup layer", &v.popupController },
+        { "note presets", v.notePresetsPanel.get() },
+        { "rhythmic presets", v.rhythmicPresetsPanel.get() },
+        { "fluid editor", v.fluidChordEditor.get() },
+        { "pads button", v.padsButton.get() },
+        { "mask button", &v.maskButton },
+        { "top mask", &v.topMask },
+    };
+    auto& h = *v.headerPanel;
+    b["header"] = {
+        { "logo", &h.logoButton }, { "transport", &h.transport },        { "preset bar", &h.presetBar },
+        { "Undo", &h.undoButton }, { "Redo", &h.redoButton },            { "RESET", &h.resetButton },
+        { "PANIC", &h.panicButton }, { "settings", &h.settingsButton }, { "collapse", &h.collapseButton },
+    };
+    auto& s = *v.sequencerPanel;
+    b["sequencer panel"] = {
+        { "title", s.titleLabel.get() },
+        { "dice", s.diceButton.get() },
+        { "on/off switch", s.enabledSwitch.get() },
+        { "steps", s.stepsBox.get() },
+        { "note length", s.noteLengthBox.get() },
+        { "chords count", s.chordsCountBox.get() },
+        { "infinity", s.infinityBox.get() },
+        { "rhythmic presets", s.rhythmicPresetsButton.get() },
+        { "note selector", s.noteSelector.get() },
+        { "note presets", s.notePresetsButton.get() },
+        { "chord lock", s.chordLockButton.get() },
+        { "lock reset", s.lockResetButton.get() },
+        { "robot", s.robotButton.get() },
+        { "human", s.humanButton.get() },
+        { "drag robot", s.dragRobotButton.get() },
+        { "drag human", s.dragHumanButton.get() },
+        { "delete robot", s.deleteRobotButton.get() },
+        { "delete human", s.deleteHumanButton.get() },
+        { "range", s.rangeSlider.get() },
+        { "steps grid", s.stepGrid.get() },
+        { "left", s.leftButton.get() },
+        { "right", s.rightButton.get() },
+        { "progression switch", s.progressionSwitch.get() },
+        { "chord-name mask", s.chordNameMask.get() },
+        { "chords-count mask", s.chordsCountMask.get() },
+    };
+    auto& m = *s.chordNameMask;
+    b["chord-name mask"] = { { "ring", m.ring.get() }, { "chord name", m.nameVisualizer.get() } };
+    auto& k = *v.keyboardPanel;
+    b["keyboard panel"] = {
+        { "fluid settings", &k.bendSettingsButton }, { "fluid switch", &k.bendButton },
+        { "chord name", &k.chordNameLabel },         { "PRESETS", &k.presetsButton },
+        { "octave down", &k.octaveDownButton },      { "octave up", &k.octaveUpButton },
+        { "DRAG CHORD", &k.chordDragButton },        { "DRAG SEQ", &k.sequenceDragButton },
+        { "keyboard", &k.keyboard },                 { "slots", &k.presetSelector },
+    };
+    auto& p = *v.padsPanel;
+    b["pads panel"] = {
+        { "Latch", &p.latchButton }, { "Edit", &p.editButton },          { "Save", &p.saveButton },
+        { "Clear", &p.clearButton }, { "Clear All", &p.clearAllButton },
+    };
+    return b;
+}
+
+bool allowed (const std::vector<std::pair<const char*, const char*>>& pairs, const std::string& a, const std::string& b)
+{
+    for (const auto& [x, y] : pairs)
+    {
+        const std::string first (x), second (y);
+        if ((first == a && (second == b || second == "*")) || (first == b && (second == a || second == "*")))
+            return true;
+    }
+    return false;
+}
+
+bool listed (const std::vector<const char*>& names, const std::string& name)
+{
+    for (auto* n : names)
+        if (name == n)
+            return true;
+    return false;
+}
+
+juce::String describe (const juce::Component& c)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle (typeid (c).name(), nullptr, nullptr, &status);
+    juce::String s (status == 0 && demangled != nullptr ? demangled : typeid (c).name());
+    std::free (demangled);
+    if (c.getName().isNotEmpty())
+        s << " \"" << c.getName() << "\"";
+    return s;
+}
+
+juce::String str (R r) { return "(" + r.toString().replace (" ", ", ") + ")"; }
+
+// Every finding as one line: "state WxH | view | what".
+struct Review
+{
+    std::vector<std::string> findings;
+
+    void add (const State& st, Size size, const juce::String& view, const juce::String& what)
+    {
+        findings.push_back ((juce::String (st.name) + " " + juce::String (size.w) + "x" + juce::String (size.h) + " | "
+                             + view + " | " + what)
+                                .toStdString());
+    }
+
+    // The named children against the rules, and the siblings' overlaps.
+    void checkRules (const State& st, Size size, const review::ViewRules& rules, const Binding& live, const juce::Component& parent)
+    {
+        const int W = parent.getWidth(), H = parent.getHeight();
+        std::map<std::string, R> expected;
+        for (const auto& rule : rules.children)
+        {
+            auto it = live.find (rule.child);
+            if (it == live.end() || it->second == nullptr)
+            {
+                add (st, size, rules.view, juce::String ("no live component for ") + rule.child);
+                continue;
+            }
+            const auto want = rule.bounds (W, H);
+            expected[rule.child] = want;
+            const auto got = it->second->getBounds();
+            if (got != want)
+                add (st, size, rules.view, juce::String (rule.child) + " at " + str (got) + ", rule " + str (want));
+            if (it->second->getParentComponent() != &parent)
+                add (st, size, rules.view, juce::String (rule.child) + " is not a child of the view");
+        }
+
+        for (auto a = expected.begin(); a != expected.end(); ++a)
+            for (auto b = std::next (a); b != expected.end(); ++b)
+            {
+                if (allowed (rules.overlapsAllowed, a->first, b->first))
+                    continue;
+                auto* ca = live.at (a->first);
+                auto* cb = live.at (b->first);
+                if (! ca->isVisible() || ! cb->isVisible())
+                    continue;
+                // Only what lies on the view counts: closed overlays wait beyond its edges.
+                const auto area = parent.getLocalBounds();
+                if (a->second.getIntersection (area).intersects (b->second.getIntersection (area)))
+                    add (st, size, rules.view, juce::String ("rules overlap: ") + a->first + " " + str (a->second) + " and "
+                                                   + b->first + " " + str (b->second));
+                else if (ca->getBounds().getIntersection (area).intersects (cb->getBounds().getIntersection (area)))
+                    add (st, size, rules.view, juce::String ("overlap: ") + a->first + " and " + b->first);
+            }
+
+        for (const auto& [name, component] : live)
+            if (component != nullptr && component->isVisible() && ! listed (rules.mayLieOutside, name)
+                && ! parent.getLocalBounds().contains (component->getBounds()) && ! component->getBounds().isEmpty())
+                add (st, size, rules.view, juce::String (name) + " " + str (component->getBounds()) + " outside " + str (parent.getLocalBounds()));
+    }
+
+    // The whole tree: negative sizes anywhere, and visible unnamed children outside their
+    // parent (named ones are judged by their view's rules above). A viewport's content is
+    // larger than the viewport by design; a drawable is placed by its transform; a subtree
+    // that lies wholly off the view (a closed overlay) is judged when it is open.
+    void checkTree (const State& st, Size size, const juce::Component& c, const std::set<const juce::Component*>& named,
+                    const juce::Component& view, const juce::String& path)
+    {
+        for (auto* child : c.getChildren())
+        {
+            const auto where = path + "/" + describe (*child);
+            if (child->getWidth() < 0 || child->getHeight() < 0)
+                add (st, size, where, "negative size " + str (child->getBounds()));
+            const auto inParent = child->getBoundsInParent();
+            if (child->isVisible() && named.count (child) == 0 && dynamic_cast<const juce::Viewport*> (&c) == nullptr
+                && ! inParent.isEmpty() && ! c.getLocalBounds().contains (inParent))
+                add (st, size, where, "outside its parent: " + str (inParent) + " in " + str (c.getLocalBounds()));
+            if (child->isVisible() && child->getScreenBounds().intersects (view.getScreenBounds()))
+                checkTree (st, size, *child, named, view, where);
+        }
+    }
+};
+
+// A finding without its state, size and rectangles: what the list of known findings holds.
+std::string keyOf (const std::string& finding)
+{
+    const auto start = finding.find (" | ");
+    std::string key;
+    int depth = 0;
+    for (char ch : finding.substr (start + 3))
+    {
+        if (ch == '(')
+            ++depth;
+        else if (ch == ')')
+            --depth;
+        else if (depth == 0)
+            key += ch;
+    }
+    return key;
+}
+
+// What the review has found and not yet mended. The test fails on anything not listed here,
+// and on an entry that no longer happens, so the list always says what is still wrong.
+const std::set<std::string>& knownFindings()
+{
+    static const std::set<std::string> known = {
+#include "review_known_findings.inc"
+    };
+    return known;
+}
+
+TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
+{
+    Review review;
+
+    for (const auto& st : states)
+    {
+        uitest::ModelFixture model;
+        BWManager& manager = model.manager();
+        manager.editorBounds.set ({ 0, 0, 640, 480 }, BWWriteFlags::silent);
+        auto editor = std::make_unique<BWEditor> (model.processor());
+        auto& view = *editor->mainView;
+
+        if (st.pads)
+            manager.padsVisible.set (true, BWWriteFlags::notify);
+        if (st.fluidEditor)
+            manager.bendSettingsVisible.set (true, BWWriteFlags::notify);
+        if (st.slots)
+        {
+            view.keyboardPanel->presetsButton.setToggleState (true, juce::dontSendNotification);
+            view.keyboardPanel->buttonClicked (&view.keyboardPanel->presetsButton);
+        }
+        uitest::flushMessages();
+        uitest::finishAnimations();
+
+        for (const auto size : sizes)
+        {
+            // Rules hold for a layout, not for a slide's end: every size is reached by a resize.
+            editor->setSize (size.w, size.h);
+            uitest::flushMessages();
+
+            const auto live = bindViews (view);
+            std::set<const juce::Component*> named;
+            for (const auto& [_, binding] : live)
+                for (const auto& [__, c] : binding)
+                    named.insert (c);
+
+            review.checkRules (st, size, review::mainView (st.fluidEditor), live.at ("main view"), view);
+            review.checkRules (st, size, review::header(), live.at ("header"), *view.headerPanel);
+            review.checkRules (st, size, review::sequencerPanel(), live.at ("sequencer panel"), *view.sequencerPanel);
+            review.checkRules (st, size, review::chordNameMask(), live.at ("chord-name mask"), *view.sequencerPanel->chordNameMask);
+            review.checkRules (st, size, review::keyboardPanel (st.slots), live.at ("keyboard panel"), *view.keyboardPanel);
+            review.checkRules (st, size, review::padsPanel(), live.at ("pads panel"), *view.padsPanel);
+            review.checkTree (st, size, *editor, named, view, "editor");
+        }
+
+        editor.reset();
+        uitest::flushMessages();
+    }
+
+    juce::String report ("# Layout review: bounds\n\nOne line a finding: state size | view | what.\n\n");
+    for (const auto& f : review.findings)
+        report << "- " << f << "\n";
+    uitest::screenshotFolder().getChildFile ("review_bounds.md").replaceWithText (report);
+
+    std::set<std::string> found;
+    for (const auto& f : review.findings)
+        found.insert (keyOf (f));
+    for (const auto& f : found)
+        EXPECT_TRUE (knownFindings().count (f) > 0) << "new finding: " << f;
+    for (const auto& k : knownFindings())
+        EXPECT_TRUE (found.count (k) > 0) << "mended or gone, take it off the list: " << k;
+}
+} // namespace
