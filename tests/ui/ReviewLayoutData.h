@@ -142,6 +142,35 @@ inline ViewRules header()
 }
 
 //==============================================================================
+// The chord editor: the selector row on top, the three tabs side by side below it, the big
+// dice between the scale and the octave.
+inline ViewRules chordEditorPanel()
+{
+    ViewRules v;
+    v.view = "chord editor";
+    v.children = {
+        { "dice", [] (int W, int H) {
+              const int side = std::max (0, std::min ((int) (0.2018 * H), (int) (0.07 * W)));
+              return R ((int) (0.47 * W), (int) (0.09 * H), side, side);
+          } },
+        { "root Trigger", rel (0.132, 0.015, 0.031, 0.098) },
+        { "recogniser", rel (0.165, 0.015, 0.031, 0.098) },
+        { "scale dice", rel (0.392, 0.015, 0.031, 0.098) },
+        { "chord dice", rel (0.927, 0.015, 0.031, 0.098) },
+        { "chord Trigger", rel (0.96, 0.015, 0.031, 0.098) },
+        { "scale Trigger", rel (0.425, 0.015, 0.031, 0.098) },
+        { "root", rel (0.055, 0.017, 0.073, 0.1) },
+        { "scale", rel (0.28, 0.017, 0.103, 0.1) },
+        { "chord", rel (0.818, 0.017, 0.1, 0.1) },
+        { "octave", rel (0.6, 0.017, 0.062, 0.1) },
+        { "inversions tab", rel (0.0127, 0.3253, 0.3218, 0.63) },
+        { "velocity tab", rel (0.336, 0.3253, 0.3216, 0.63) },
+        { "arpeggiator/time tab", rel (0.66, 0.3253, 0.34, 0.63) },
+    };
+    return v;
+}
+
+//==============================================================================
 // The sequencer panel. The range slider and the step grid are their rectangles grown above
 // and below so their thumbs and rows have room to draw.
 inline ViewRules sequencerPanel()
@@ -257,6 +286,27 @@ inline ViewRules padsPanel()
         { "Clear", rel (0.91, 0.69, 0.072, 0.1) },
         { "Clear All", rel (0.91, 0.83, 0.072, 0.1) },
     };
+    // Sixteen pads on a grid of two rows and nine columns (the middle one empty and 0 px
+    // wide), with gaps of 2 % of the grid's height: pads 1-4 over 5-8 on the left, 9-12 over
+    // 13-16 on the right.
+    for (int i = 0; i < 16; ++i)
+    {
+        static const char* names[] = { "pad 1", "pad 2", "pad 3", "pad 4", "pad 5", "pad 6", "pad 7", "pad 8",
+                                       "pad 9", "pad 10", "pad 11", "pad 12", "pad 13", "pad 14", "pad 15", "pad 16" };
+        v.children.push_back ({ names[i], [i] (int W, int H) {
+                                   const R area = rel (0.139f, 0.15f, 0.73f, 0.77f) (W, H);
+                                   // A grid lays out in single precision; a pad edge near a
+                                   // half pixel rounds as the grid's does.
+                                   const float gap = 0.77f * (float) H * 2.0f / 100.0f;
+                                   const float column = ((float) area.getWidth() - 8 * gap) / 8;
+                                   const float row = ((float) area.getHeight() - gap) / 2;
+                                   const int c = 5 * (i / 8) + (i % 4); // 0-based; column 4 is the empty one
+                                   const int r = (i / 4) % 2;
+                                   const float x = (float) area.getX() + (float) (c > 4 ? c - 1 : c) * column + (float) c * gap;
+                                   const float y = (float) area.getY() + (float) r * (row + gap);
+                                   return juce::Rectangle<float> (x, y, column, row).toNearestInt();
+                               } });
+    }
     return v;
 }
 } // namespace review

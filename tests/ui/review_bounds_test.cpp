@@ -119,6 +119,23 @@ std::map<std::string, Binding> bindViews (BWMainView& v)
         { "chord-name mask", s.chordNameMask.get() },
         { "chords-count mask", s.chordsCountMask.get() },
     };
+    auto& e = *v.chordEditorPanel;
+    b["chord editor"] = {
+        { "dice", &e.diceButton },
+        { "root Trigger", &e.rootTriggerButton },
+        { "recogniser", &e.recognizerButton },
+        { "scale dice", &e.scaleDiceButton },
+        { "chord dice", &e.chordDiceButton },
+        { "chord Trigger", &e.chordTriggerButton },
+        { "scale Trigger", &e.scaleTriggerButton },
+        { "root", &e.rootComboBox },
+        { "scale", &e.scaleComboBox },
+        { "chord", &e.chordComboBox },
+        { "octave", &e.octaveComboBox },
+        { "inversions tab", &e.inversionsEditor },
+        { "velocity tab", &e.velocityEditor },
+        { "arpeggiator/time tab", &e.arpTimeEditor },
+    };
     auto& m = *s.chordNameMask;
     b["chord-name mask"] = { { "ring", m.ring.get() }, { "chord name", m.nameVisualizer.get() } };
     auto& k = *v.keyboardPanel;
@@ -134,6 +151,8 @@ std::map<std::string, Binding> bindViews (BWMainView& v)
         { "Latch", &p.latchButton }, { "Edit", &p.editButton },          { "Save", &p.saveButton },
         { "Clear", &p.clearButton }, { "Clear All", &p.clearAllButton },
     };
+    for (int i = 0; i < 16; ++i)
+        b["pads panel"]["pad " + std::to_string (i + 1)] = p.pads[(size_t) i].get();
     return b;
 }
 
@@ -315,6 +334,7 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
 
             review.checkRules (st, size, review::mainView (st.fluidEditor), live.at ("main view"), view);
             review.checkRules (st, size, review::header(), live.at ("header"), *view.headerPanel);
+            review.checkRules (st, size, review::chordEditorPanel(), live.at ("chord editor"), *view.chordEditorPanel);
             review.checkRules (st, size, review::sequencerPanel(), live.at ("sequencer panel"), *view.sequencerPanel);
             review.checkRules (st, size, review::chordNameMask(), live.at ("chord-name mask"), *view.sequencerPanel->chordNameMask);
             review.checkRules (st, size, review::keyboardPanel (st.slots), live.at ("keyboard panel"), *view.keyboardPanel);
