@@ -50,7 +50,19 @@ struct ViewRules
 //==============================================================================
 // The main view with no overlay open. The lower panel's pads button follows the sequencer's
 // rounded top.
-inline ViewRules mainView (bool bendSettingsVisible)
+// The overlay open over the main view; none, or one of them at a time.
+enum class Overlay
+{
+    none,
+    settings,
+    library,
+    info,
+    recogniser,
+    notePresets,
+    rhythmicPresets
+};
+
+inline ViewRules mainView (bool bendSettingsVisible, Overlay overlay = Overlay::none)
 {
     const auto sequencerY = [] (int, int H) { return nearest (0.4928 * H); };
     const auto margin = [] (int H) { return std::max (0.0, 0.007 * H); };
@@ -63,24 +75,31 @@ inline ViewRules mainView (bool bendSettingsVisible)
         { "sequencer", rel (0, 0.4928, 1, 0.3197) },
         { "pads", rel (0, 0.4828, 1, 0.3097) },
         { "keyboard", rel (0, 0.796, 1, 0.215) },
-        { "library", rel (1.0, 0.0859, 0.991, 0.909) },
-        { "info", rel (0, -0.92, 1, 0.92) },
-        { "settings", rel (1.0, 0.0909, 0.395, 0.8993) },
-        { "recogniser", rel (-1.0, 0.0859, 0.991, 0.909) },
-        { "popup layer", [] (int W, int H) {
+        // Closed overlays wait just beyond an edge: the library and the settings to the
+        // right, the recogniser one full width to the left, the about box above.
+        { "library", overlay == Overlay::library ? rel (0.005f, 0.0859f, 0.991f, 0.909f) : rel (1.0f, 0.0859f, 0.991f, 0.909f) },
+        { "info", overlay == Overlay::info ? rel (0, 0.09f, 1, 0.92f) : rel (0, -0.92f, 1, 0.92f) },
+        { "settings", overlay == Overlay::settings ? rel (0.6f, 0.0909f, 0.395f, 0.8993f) : rel (1.0f, 0.0909f, 0.395f, 0.8993f) },
+        { "recogniser", overlay == Overlay::recogniser ? rel (0.005f, 0.0859f, 0.991f, 0.909f) : rel (-1.0f, 0.0859f, 0.991f, 0.909f) },
+        // While the library is open, popups show inside its rectangle (cut towards zero).
+        { "popup layer", [=] (int W, int H) {
+              if (overlay == Overlay::library)
+                  return R ((int) (0.005 * W), (int) (0.0859 * H), (int) (0.991 * W), (int) (0.909 * H));
               const double top = 0.074 * H;
               return R (0, nearest (top), W, nearest (std::max (0.0, H - top)));
           } },
+        // The preset panels rise from below the bottom edge to 12 % of the height below the
+        // sequencer's top.
         { "note presets", [=] (int W, int H) {
               const double m = margin (H);
               const double d = (12 * H) / 100.0 + sequencerY (W, H);
-              return R (nearest (m), nearest (H), nearest (std::max (0.0, W - 2 * m)),
+              return R (nearest (m), overlay == Overlay::notePresets ? nearest (m + d) : H, nearest (std::max (0.0, W - 2 * m)),
                         nearest (std::max (0.0, std::max (0.0, H - d) - 2 * m)));
           } },
         { "rhythmic presets", [=] (int W, int H) {
               const double m = margin (H);
               const double d = (12 * H) / 100.0 + sequencerY (W, H);
-              return R (nearest (m), nearest (H), nearest (std::max (0.0, W - 2 * m)),
+              return R (nearest (m), overlay == Overlay::rhythmicPresets ? nearest (m + d) : H, nearest (std::max (0.0, W - 2 * m)),
                         nearest (std::max (0.0, std::max (0.0, H - d) - 2 * m)));
           } },
         { "fluid editor", bendSettingsVisible ? rel (0.016, 0.568, 0.0318, 0.217) : rel (-0.042, 0.568, 0.0318, 0.217) },
@@ -108,8 +127,16 @@ inline ViewRules mainView (bool bendSettingsVisible)
         { "mask button", "*" },
         { "top mask", "*" },
         { "popup layer", "*" },
+        // An open overlay covers what lies under it.
+        { "library", "*" },
+        { "info", "*" },
+        { "settings", "*" },
+        { "recogniser", "*" },
+        { "note presets", "*" },
+        { "rhythmic presets", "*" },
     };
-    // Closed overlays wait beyond an edge; the keyboard runs a few pixels past the bottom.
+    // Closed overlays wait beyond an edge; the keyboard and the open about box run a few
+    // pixels past the bottom.
     v.mayLieOutside = { "library", "info", "settings", "recogniser", "note presets", "rhythmic presets",
                         "fluid editor", "keyboard" };
     return v;

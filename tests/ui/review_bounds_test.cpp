@@ -48,10 +48,13 @@ struct Size
 
 const Size sizes[] = { { 1024, 768 }, { 820, 615 }, { 256, 192 }, { 2048, 1536 }, { 900, 675 }, { 3072, 2304 } };
 
+using review::Overlay;
+
 struct State
 {
     const char* name;
     bool pads = false, fluidEditor = false, slots = false;
+    Overlay overlay = Overlay::none;
 };
 
 const State states[] = {
@@ -59,7 +62,28 @@ const State states[] = {
     { "pads", true },
     { "fluid editor", false, true },
     { "keyboard slots", false, false, true },
+    { "settings", false, false, false, Overlay::settings },
+    { "library", false, false, false, Overlay::library },
+    { "about box", false, false, false, Overlay::info },
+    { "recogniser", false, false, false, Overlay::recogniser },
+    { "note presets", false, false, false, Overlay::notePresets },
+    { "rhythmic presets", false, false, false, Overlay::rhythmicPresets },
 };
+
+// Opens an overlay the way the views do: through the model value that shows it.
+void open (BWManager& manager, Overlay overlay)
+{
+    switch (overlay)
+    {
+        case Overlay::none: break;
+        case Overlay::settings: manager.settingsVisible.set (true, BWWriteFlags::notify); break;
+        case Overlay::library: manager.libraryRequest.set (true, BWWriteFlags::notify); break;
+        case Overlay::info: manager.infoVisible.set (true, BWWriteFlags::notify); break;
+        case Overlay::recogniser: manager.recognizerVisible.set (true, BWWriteFlags::notify); break;
+        case Overlay::notePresets: manager.notePresetsVisible.set (true, BWWriteFlags::notify); break;
+        case Overlay::rhythmicPresets: manager.rhythmicPresetsVisible.set (true, BWWriteFlags::notify); break;
+    }
+}
 
 // A named child of a view, bound to the live component.
 using Binding = std::map<std::string, juce::Component*>;
@@ -247,7 +271,7 @@ struct Review
     }
 
     // The whole tree: negative sizes anywhere, and visible unnamed children outside their
-    // parent (named ones are judged by their view's rules above). A viewport's content is
+    // parent (named ones are judged by their view's rules above). What a viewport shows is
     // larger than the viewport by design; a drawable is placed by its transform; a subtree
     // that lies wholly off the view (a closed overlay) is judged when it is open.
     void checkTree (const State& st, Size size, const juce::Component& c, const std::set<const juce::Component*>& named,
@@ -259,7 +283,15 @@ struct Review
             if (child->getWidth() < 0 || child->getHeight() < 0)
                 add (st, size, where, "negative size " + str (child->getBounds()));
             const auto inParent = child->getBoundsInParent();
-            if (child->isVisible() && named.count (child) == 0 && dynamic_cast<const juce::Viewport*> (&c) == nullptr
+            const auto* viewport = dynamic_cast<const juce::Viewport*> (c.getParentComponent());
+            const bool viewed = viewport != nullptr && viewport->getViewedComponent() == child;
+            // A list keeps a few blank spare rows past its last one.
+            const auto* outerViewport = c.getParentComponent() != nullptr
+                                            ? dynamic_cast<const juce::Viewport*> (c.getParentComponent()->getParentComponent())
+                                            : nullptr;
+            const bool spareRow = outerViewport != nullptr && outerViewport->getViewedComponent() == &c
+                                  && inParent.getY() >= c.getHeight();
+            if (child->isVisible() && named.count (child) == 0 && ! viewed && ! spareRow
                 && ! inParent.isEmpty() && ! c.getLocalBounds().contains (inParent))
                 add (st, size, where, "outside its parent: " + str (inParent) + " in " + str (c.getLocalBounds()));
             if (child->isVisible() && child->getScreenBounds().intersects (view.getScreenBounds()))
@@ -317,6 +349,7 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             view.keyboardPanel->presetsButton.setToggleState (true, juce::dontSendNotification);
             view.keyboardPanel->buttonClicked (&view.keyboardPanel->presetsButton);
         }
+        open (manager, st.overlay);
         uitest::flushMessages();
         uitest::finishAnimations();
 
@@ -332,7 +365,7 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
                 for (const auto& [__, c] : binding)
                     named.insert (c);
 
-            review.checkRules (st, size, review::mainView (st.fluidEditor), live.at ("main view"), view);
+            review.checkRules (st, size, review::mainView (st.fluidEditor, st.overlay), live.at ("main view"), view);
             review.checkRules (st, size, review::header(), live.at ("header"), *view.headerPanel);
             review.checkRules (st, size, review::chordEditorPanel(), live.at ("chord editor"), *view.chordEditorPanel);
             review.checkRules (st, size, review::sequencerPanel(), live.at ("sequencer panel"), *view.sequencerPanel);
