@@ -4,6 +4,7 @@
 #include "plugin/BWManager.h"
 #include "plugin/BWProcessor.h"
 #include "ui/chord_editor/BWChordEditorPanel.h"
+#include "ui/kit/BWMaskComponent.h"
 #include "ui/library/BWLibraryPanel.h"
 #include "ui/panels/BWNotePresetsPanel.h"
 #include "ui/panels/BWRecognizerPanel.h"
@@ -210,6 +211,12 @@ juce::String describe (const juce::Component& c)
     return s;
 }
 
+juce::String describeAt (juce::Component& top, juce::Point<int> p)
+{
+    auto* hit = top.getComponentAt (p);
+    return hit != nullptr ? describe (*hit) : juce::String ("nothing");
+}
+
 juce::String str (R r) { return "(" + r.toString().replace (" ", ", ") + ")"; }
 
 // Every finding as one line: "state WxH | view | what".
@@ -300,6 +307,67 @@ struct Review
     }
 };
 
+// Every control that shows some of itself must take a click somewhere on what shows: a
+// control covered by a sibling, or cut down to nothing by its parents, cannot be used.
+bool isControl (const juce::Component& c)
+{
+    return dynamic_cast<const juce::Button*> (&c) != nullptr || dynamic_cast<const juce::ComboBox*> (&c) != nullptr
+           || dynamic_cast<const juce::Slider*> (&c) != nullptr || dynamic_cast<const juce::TextEditor*> (&c) != nullptr;
+}
+
+// The part of `c` its ancestors up to `top` leave showing, in `top`'s coordinates.
+R shownArea (const juce::Component& c, const juce::Component& top)
+{
+    R area = top.getLocalArea (&c, c.getLocalBounds());
+    for (auto* p = c.getParentComponent(); p != nullptr && p != &top; p = p->getParentComponent())
+    {
+        if (! p->isVisible())
+            return {};
+        area = area.getIntersection (top.getLocalArea (p, p->getLocalBounds()));
+    }
+    return area.getIntersection (top.getLocalBounds());
+}
+
+// Masks and the fluid editor lie over controls on purpose: a control under one of them is
+// meant to be out of reach.
+bool meantToCover (const juce::Component* hit)
+{
+    for (auto* c = hit; c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<const BWMaskComponent*> (c) != nullptr || dynamic_cast<const BWMaskButton*> (c) != nullptr
+            || dynamic_cast<const BWSequencerMask*> (c) != nullptr || dynamic_cast<const BWFluidChordEditor*> (c) != nullptr)
+            return true;
+    return false;
+}
+
+bool answersClick (juce::Component& c, juce::Component& top)
+{
+    bool self = true, children = true;
+    c.getInterceptsMouseClicks (self, children);
+    if (! self)
+        return true; // set to ignore the mouse (a transport following the host)
+    const auto area = shownArea (c, top);
+    if (area.isEmpty())
+        return true; // nothing of it shows, nothing to click
+    const int stepX = std::max (1, area.getWidth() / 8), stepY = std::max (1, area.getHeight() / 8);
+    for (int y = area.getY(); y < area.getBottom(); y += stepY)
+        for (int x = area.getX(); x < area.getRight(); x += stepX)
+            if (auto* hit = top.getComponentAt (x, y); hit != nullptr && (hit == &c || c.isParentOf (hit) || meantToCover (hit)))
+                return true;
+    return false;
+}
+
+void collectControls (juce::Component& c, std::vector<juce::Component*>& out)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (! child->isVisible())
+            continue;
+        if (isControl (*child) && child->isEnabled())
+            out.push_back (child);
+        collectControls (*child, out);
+    }
+}
+
 // A finding without its state, size and rectangles: what the list of known findings holds.
 std::string keyOf (const std::string& finding)
 {
@@ -339,6 +407,8 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
         manager.editorBounds.set ({ 0, 0, 640, 480 }, BWWriteFlags::silent);
         auto editor = std::make_unique<BWEditor> (model.processor());
         auto& view = *editor->mainView;
+        // A host shows the editor; hit tests only find visible components.
+        editor->setVisible (true);
 
         if (st.pads)
             manager.padsVisible.set (true, BWWriteFlags::notify);
@@ -373,6 +443,31 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             review.checkRules (st, size, review::keyboardPanel (st.slots), live.at ("keyboard panel"), *view.keyboardPanel);
             review.checkRules (st, size, review::padsPanel(), live.at ("pads panel"), *view.padsPanel);
             review.checkTree (st, size, *editor, named, view, "editor");
+
+            std::vector<juce::Component*> roots;
+            switch (st.overlay)
+            {
+                case Overlay::none:
+                    roots = { view.headerPanel.get(), view.chordEditorPanel.get(), view.keyboardPanel.get(),
+                              st.pads ? (juce::Component*) view.padsPanel.get() : view.sequencerPanel.get() };
+                    if (st.fluidEditor)
+                        roots.push_back (view.fluidChordEditor.get());
+                    break;
+                case Overlay::settings: roots = { view.settingsPanel.get() }; break;
+                case Overlay::library: roots = { view.libraryPanel.get() }; break;
+                case Overlay::info: roots = { view.infoPanel.get() }; break;
+                case Overlay::recogniser: roots = { view.recognizerPanel.get() }; break;
+                case Overlay::notePresets: roots = { view.notePresetsPanel.get() }; break;
+                case Overlay::rhythmicPresets: roots = { view.rhythmicPresetsPanel.get() }; break;
+            }
+            std::vector<juce::Component*> controls;
+            for (auto* root : roots)
+                collectControls (*root, controls);
+            for (auto* control : controls)
+                if (! answersClick (*control, *editor))
+                    review.add (st, size, describe (*control),
+                                "takes no click where it shows " + str (shownArea (*control, *editor)) + ", covered by "
+                                    + describeAt (*editor, shownArea (*control, *editor).getCentre()));
         }
 
         editor.reset();
