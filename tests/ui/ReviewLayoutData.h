@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -141,6 +142,35 @@ inline ViewRules mainView (bool bendSettingsVisible, Overlay overlay = Overlay::
                         "fluid editor", "keyboard" };
     return v;
 }
+
+// Where an opening slide leaves a panel: the overlay rectangles' fractions cut towards zero
+// (the layout rounds them, so the next layout may move the panel by a pixel); the preset
+// panels end exactly where the layout puts them. The fluid editor's slide ends 0.214 H high
+// against its layout's 0.217 H.
+inline R truncated (double x, double y, double w, double h, int W, int H)
+{
+    return R ((int) (x * W), (int) (y * H), (int) (w * W), (int) (h * H));
+}
+
+inline R slideTarget (Overlay overlay, int W, int H)
+{
+    switch (overlay)
+    {
+        case Overlay::library:
+        case Overlay::recogniser: return truncated (0.005, 0.0859, 0.991, 0.909, W, H);
+        case Overlay::info: return truncated (0, 0.09, 1, 0.92, W, H);
+        case Overlay::settings: return truncated (0.6, 0.0909, 0.395, 0.8993, W, H);
+        case Overlay::notePresets:
+        case Overlay::rhythmicPresets:
+        case Overlay::none: break;
+    }
+    for (const auto& rule : mainView (false, overlay).children)
+        if (std::string (rule.child) == (overlay == Overlay::notePresets ? "note presets" : "rhythmic presets"))
+            return rule.bounds (W, H);
+    return {};
+}
+
+inline R fluidEditorSlideTarget (int W, int H) { return truncated (0.016, 0.568, 0.0318, 0.214, W, H); }
 
 //==============================================================================
 inline ViewRules header()

@@ -26,6 +26,7 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -486,5 +487,75 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
         EXPECT_TRUE (knownFindings().count (f) > 0) << "new finding: " << f;
     for (const auto& k : knownFindings())
         EXPECT_TRUE (found.count (k) > 0) << "mended or gone, take it off the list: " << k;
+}
+//==============================================================================
+// An opening slide ends on its target exactly; the next layout (any resize) may then move
+// the panel by the pixel that rounding adds over truncation, and no more.
+TEST (LayoutReview, OverlaySlidesEndOnTheirTargets)
+{
+    for (const auto& st : states)
+    {
+        if (st.overlay == Overlay::none && ! st.fluidEditor)
+            continue;
+
+        for (const auto size : sizes)
+        {
+            SCOPED_TRACE (juce::String (st.name) + " at " + juce::String (size.w) + "x" + juce::String (size.h));
+            uitest::ModelFixture model;
+            BWManager& manager = model.manager();
+            manager.editorBounds.set ({ 0, 0, size.w, size.h }, BWWriteFlags::silent);
+            auto editor = std::make_unique<BWEditor> (model.processor());
+            auto& view = *editor->mainView;
+            ASSERT_EQ (view.getBounds(), R (0, 0, size.w, size.h));
+
+            if (st.fluidEditor)
+                manager.bendSettingsVisible.set (true, BWWriteFlags::notify);
+            open (manager, st.overlay);
+            uitest::flushMessages();
+            uitest::finishAnimations();
+
+            const char* name = st.fluidEditor ? "fluid editor" : nullptr;
+            R target;
+            if (st.fluidEditor)
+                target = review::fluidEditorSlideTarget (size.w, size.h);
+            else
+            {
+                target = review::slideTarget (st.overlay, size.w, size.h);
+                switch (st.overlay)
+                {
+                    case Overlay::settings: name = "settings"; break;
+                    case Overlay::library: name = "library"; break;
+                    case Overlay::info: name = "info"; break;
+                    case Overlay::recogniser: name = "recogniser"; break;
+                    case Overlay::notePresets: name = "note presets"; break;
+                    case Overlay::rhythmicPresets: name = "rhythmic presets"; break;
+                    case Overlay::none: break;
+                }
+            }
+            auto* panel = bindViews (view).at ("main view").at (name);
+            EXPECT_EQ (panel->getBounds(), target) << name << " after its slide";
+            EXPECT_TRUE (panel->isVisible()) << name << " is shown again at the end of its slide";
+
+            // The next layout: each edge within a pixel of the slide's end (the fluid editor's
+            // height differs by design).
+            view.resized();
+            R laidOut;
+            for (const auto& rule : review::mainView (st.fluidEditor, st.overlay).children)
+                if (std::string (rule.child) == name)
+                    laidOut = rule.bounds (size.w, size.h);
+            const auto now = panel->getBounds();
+            EXPECT_EQ (now, laidOut) << name << " after the next layout";
+            EXPECT_LE (std::abs (now.getX() - target.getX()), 1) << name;
+            EXPECT_LE (std::abs (now.getY() - target.getY()), 1) << name;
+            EXPECT_LE (std::abs (now.getWidth() - target.getWidth()), 1) << name;
+            if (! st.fluidEditor)
+            {
+                EXPECT_LE (std::abs (now.getHeight() - target.getHeight()), 1) << name;
+            }
+
+            editor.reset();
+            uitest::flushMessages();
+        }
+    }
 }
 } // namespace
