@@ -228,6 +228,57 @@ inline ViewRules chordEditorPanel()
 }
 
 //==============================================================================
+// The settings panel: one column from the top, each item a share of the height, the
+// mappings list taking what is left (45 %). Items with a width are centred. A column laid
+// out by a flex box lands on whole pixels by cutting each edge towards zero.
+inline ViewRules settingsPanel()
+{
+    struct Item
+    {
+        const char* child; // null for a gap
+        float width;       // share of the width; 0 spans it
+        float height;      // share of the height; 0 takes the rest
+    };
+    static const Item column[] = {
+        { nullptr, 0, 0.02f },         { "title", 0, 0.025f },       { nullptr, 0, 0.01f },
+        { "channel caption", 0, 0.02f }, { nullptr, 0, 0.005f },     { "channel", 0.8f, 0.05f },
+        { nullptr, 0, 0.01f },         { "outputs caption", 0.94f, 0.02f }, { nullptr, 0, 0.005f },
+        { "outputs", 0.94f, 0.14f },   { nullptr, 0, 0.02f },        { "mappings caption", 0.94f, 0.02f },
+        { nullptr, 0, 0.005f },        { "mappings", 0.94f, 0 },     { nullptr, 0, 0.01f },
+        { "voice distribution", 0.94f, 0.05f }, { nullptr, 0, 0.01f }, { "keyboard mode", 0.94f, 0.05f },
+        { nullptr, 0, 0.01f },         { "velocity mode", 0.94f, 0.05f }, { nullptr, 0, 0.02f },
+    };
+    const auto place = [] (const char* child) {
+        return [child] (int W, int H) {
+            const float fw = (float) W, fh = (float) H;
+            float fixed = 0;
+            for (const auto& item : column)
+                fixed += item.height * fh;
+            float y = 0;
+            for (const auto& item : column)
+            {
+                const float height = item.height > 0 ? item.height * fh : std::max (0.0f, fh - fixed);
+                if (item.child != nullptr && std::string (item.child) == child)
+                {
+                    const float width = item.width > 0 ? item.width * fw : fw;
+                    const float x = (fw - width) / 2;
+                    return R::leftTopRightBottom ((int) x, (int) y, (int) (x + width), (int) (y + height));
+                }
+                y += height;
+            }
+            return R();
+        };
+    };
+
+    ViewRules v;
+    v.view = "settings panel";
+    for (const auto& item : column)
+        if (item.child != nullptr)
+            v.children.push_back ({ item.child, place (item.child) });
+    return v;
+}
+
+//==============================================================================
 // The sequencer panel. The range slider and the step grid are their rectangles grown above
 // and below so their thumbs and rows have room to draw.
 inline ViewRules sequencerPanel()

@@ -162,6 +162,19 @@ std::map<std::string, Binding> bindViews (BWMainView& v)
         { "velocity tab", &e.velocityEditor },
         { "arpeggiator/time tab", &e.arpTimeEditor },
     };
+    auto& t = *v.settingsPanel;
+    b["settings panel"] = {
+        { "title", t.titleLabel.get() },
+        { "channel caption", t.channelLabel.get() },
+        { "channel", t.channelCombo.get() },
+        { "outputs caption", t.outputsLabel.get() },
+        { "outputs", t.outputsList.get() },
+        { "mappings caption", t.mappingsLabel.get() },
+        { "mappings", t.mappingsList.get() },
+        { "voice distribution", t.voicingDistribution.get() },
+        { "keyboard mode", t.keyboardModeToggle.get() },
+        { "velocity mode", t.velocityModeToggle.get() },
+    };
     auto& m = *s.chordNameMask;
     b["chord-name mask"] = { { "ring", m.ring.get() }, { "chord name", m.nameVisualizer.get() } };
     auto& k = *v.keyboardPanel;
@@ -438,6 +451,7 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
 
             review.checkRules (st, size, review::mainView (st.fluidEditor, st.overlay), live.at ("main view"), view);
             review.checkRules (st, size, review::header(), live.at ("header"), *view.headerPanel);
+            review.checkRules (st, size, review::settingsPanel(), live.at ("settings panel"), *view.settingsPanel);
             review.checkRules (st, size, review::chordEditorPanel(), live.at ("chord editor"), *view.chordEditorPanel);
             review.checkRules (st, size, review::sequencerPanel(), live.at ("sequencer panel"), *view.sequencerPanel);
             review.checkRules (st, size, review::chordNameMask(), live.at ("chord-name mask"), *view.sequencerPanel->chordNameMask);
