@@ -279,6 +279,25 @@ inline ViewRules settingsPanel()
 }
 
 //==============================================================================
+// The recogniser while it waits for a file: the close square in the top-right corner, the
+// open button in the middle, the progress bar low down.
+inline ViewRules recogniserPanel()
+{
+    ViewRules v;
+    v.view = "recogniser panel";
+    v.children = {
+        { "close", [] (int W, int H) {
+              const int side = nearest (0.0275 * W);
+              const int cx = nearest (0.97 * W), cy = nearest (0.025 * H);
+              return R (cx - side / 2, cy - side / 2, side, side);
+          } },
+        { "open", rel (0.37f, 0.25f, 0.25f, 0.38f) },
+        { "progress", rel (0.31f, 0.83f, 0.38f, 0.015f) },
+    };
+    return v;
+}
+
+//==============================================================================
 // The sequencer panel. The range slider and the step grid are their rectangles grown above
 // and below so their thumbs and rows have room to draw.
 inline ViewRules sequencerPanel()

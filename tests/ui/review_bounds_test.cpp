@@ -175,6 +175,8 @@ std::map<std::string, Binding> bindViews (BWMainView& v)
         { "keyboard mode", t.keyboardModeToggle.get() },
         { "velocity mode", t.velocityModeToggle.get() },
     };
+    auto& g = *v.recognizerPanel;
+    b["recogniser panel"] = { { "close", &g.closeButton }, { "open", g.openButton.get() }, { "progress", g.progressBar.get() } };
     auto& m = *s.chordNameMask;
     b["chord-name mask"] = { { "ring", m.ring.get() }, { "chord name", m.nameVisualizer.get() } };
     auto& k = *v.keyboardPanel;
@@ -452,6 +454,7 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             review.checkRules (st, size, review::mainView (st.fluidEditor, st.overlay), live.at ("main view"), view);
             review.checkRules (st, size, review::header(), live.at ("header"), *view.headerPanel);
             review.checkRules (st, size, review::settingsPanel(), live.at ("settings panel"), *view.settingsPanel);
+            review.checkRules (st, size, review::recogniserPanel(), live.at ("recogniser panel"), *view.recognizerPanel);
             review.checkRules (st, size, review::chordEditorPanel(), live.at ("chord editor"), *view.chordEditorPanel);
             review.checkRules (st, size, review::sequencerPanel(), live.at ("sequencer panel"), *view.sequencerPanel);
             review.checkRules (st, size, review::chordNameMask(), live.at ("chord-name mask"), *view.sequencerPanel->chordNameMask);
