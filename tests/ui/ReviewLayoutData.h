@@ -298,6 +298,46 @@ inline ViewRules recogniserPanel()
 }
 
 //==============================================================================
+// The fluid editor: the bend range over the upper 45 %, the amount below.
+inline ViewRules fluidEditor()
+{
+    ViewRules v;
+    v.view = "fluid editor";
+    v.children = { { "bend range", rel (0, 0, 1, 0.45f) }, { "amount", rel (0, 0.45f, 1, 0.55f) } };
+    return v;
+}
+
+// The about box: a click anywhere closes it, except on the link band across it.
+inline ViewRules aboutBox()
+{
+    ViewRules v;
+    v.view = "about box";
+    v.children = {
+        { "close", [] (int W, int H) { return R (0, 0, W, H); } },
+        { "link", [] (int W, int H) { return R (0, nearest (0.65 * H), W, nearest (0.1 * H)); } },
+    };
+    v.overlapsAllowed = { { "close", "link" } };
+    return v;
+}
+
+// The note presets panel: the progression's entries in the left column, under a header band,
+// with the mask over them; the bottom 8 % of the body is left for the hint.
+inline ViewRules notePresetsPanel()
+{
+    const auto entries = [] (int W, int H) {
+        const double m = 0.05 * H, w = W - 2 * m, h = H - 2 * m;
+        const double hr = 0.9 * h, y0 = m + 0.1 * h;
+        const double w1 = 0.5 * w - 0.01 * H, e = w1 / 100;
+        return juce::Rectangle<double> (m + e, y0 + e, w1 - 2 * e, 0.92 * hr - 2 * e).toNearestInt();
+    };
+    ViewRules v;
+    v.view = "note presets panel";
+    v.children = { { "entries", entries }, { "mask", entries } };
+    v.overlapsAllowed = { { "entries", "mask" } };
+    return v;
+}
+
+//==============================================================================
 // The sequencer panel. The range slider and the step grid are their rectangles grown above
 // and below so their thumbs and rows have room to draw.
 inline ViewRules sequencerPanel()

@@ -177,6 +177,9 @@ std::map<std::string, Binding> bindViews (BWMainView& v)
     };
     auto& g = *v.recognizerPanel;
     b["recogniser panel"] = { { "close", &g.closeButton }, { "open", g.openButton.get() }, { "progress", g.progressBar.get() } };
+    b["fluid editor"] = { { "bend range", &v.fluidChordEditor->bendRangeSlider }, { "amount", &v.fluidChordEditor->durationSlider } };
+    b["about box"] = { { "close", &v.infoPanel->closeButton }, { "link", &v.infoPanel->linkButton } };
+    b["note presets panel"] = { { "entries", &v.notePresetsPanel->getContainer() }, { "mask", &v.notePresetsPanel->getMask() } };
     auto& m = *s.chordNameMask;
     b["chord-name mask"] = { { "ring", m.ring.get() }, { "chord name", m.nameVisualizer.get() } };
     auto& k = *v.keyboardPanel;
@@ -455,6 +458,9 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             review.checkRules (st, size, review::header(), live.at ("header"), *view.headerPanel);
             review.checkRules (st, size, review::settingsPanel(), live.at ("settings panel"), *view.settingsPanel);
             review.checkRules (st, size, review::recogniserPanel(), live.at ("recogniser panel"), *view.recognizerPanel);
+            review.checkRules (st, size, review::fluidEditor(), live.at ("fluid editor"), *view.fluidChordEditor);
+            review.checkRules (st, size, review::aboutBox(), live.at ("about box"), *view.infoPanel);
+            review.checkRules (st, size, review::notePresetsPanel(), live.at ("note presets panel"), *view.notePresetsPanel);
             review.checkRules (st, size, review::chordEditorPanel(), live.at ("chord editor"), *view.chordEditorPanel);
             review.checkRules (st, size, review::sequencerPanel(), live.at ("sequencer panel"), *view.sequencerPanel);
             review.checkRules (st, size, review::chordNameMask(), live.at ("chord-name mask"), *view.sequencerPanel->chordNameMask);
