@@ -338,6 +338,46 @@ inline ViewRules notePresetsPanel()
 }
 
 //==============================================================================
+// The frame every chord-editor tab shares: the infinity, lock and reset buttons down its
+// left edge, the dice above them, the title across the top (only "VOICES" and "VELOCITY"
+// have one; a timing tab's title is empty and gets an empty box at the corner).
+inline ViewRules tabFrame (const char* title)
+{
+    const auto infinity = [] (int W, int H) {
+        const float w = (float) W, h = (float) H;
+        return R (juce::roundToInt (0.041f * w), juce::roundToInt (0.38f * h), juce::roundToInt (0.088f * w), juce::roundToInt (0.15f * h));
+    };
+    const auto below = [=] (float top) {
+        return [=] (int W, int H) { return infinity (W, H).withY (juce::roundToInt (top * (float) H)); };
+    };
+    const std::string t (title);
+    ViewRules v;
+    v.view = title;
+    v.children = {
+        { "infinity", infinity },
+        { "lock", below (0.574f) },
+        { "reset", below (0.77f) },
+        { "dice", [=] (int W, int H) {
+              const float w = (float) W, h = (float) H;
+              const float side = std::max (0.0f, std::min (0.135f * w, 0.205f * h));
+              const auto inf = infinity (W, H).toFloat();
+              const float top = inf.getCentreY() - side / 2 - 0.253f * h;
+              return R (juce::roundToInt (inf.getCentreX() - side / 2), juce::roundToInt (top), juce::roundToInt (side), juce::roundToInt (side));
+          } },
+        { "title", [=] (int W, int H) {
+              const float right = t == "VOICES" ? 0.35f * (float) W : t == "VELOCITY" ? 0.955f * (float) W : -1.0f;
+              if (right < 0)
+                  return R();
+              return R (0, juce::roundToInt (0.04f * (float) H), juce::roundToInt (right), juce::roundToInt (0.062f * (float) H));
+          } },
+    };
+    // The title's box runs from the left edge over the dice's top pixel; its text stands at
+    // the box's right end, clear of the dice.
+    v.overlapsAllowed = { { "title", "dice" } };
+    return v;
+}
+
+//==============================================================================
 // The sequencer panel. The range slider and the step grid are their rectangles grown above
 // and below so their thumbs and rows have room to draw.
 inline ViewRules sequencerPanel()

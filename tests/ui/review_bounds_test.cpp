@@ -180,6 +180,13 @@ std::map<std::string, Binding> bindViews (BWMainView& v)
     b["fluid editor"] = { { "bend range", &v.fluidChordEditor->bendRangeSlider }, { "amount", &v.fluidChordEditor->durationSlider } };
     b["about box"] = { { "close", &v.infoPanel->closeButton }, { "link", &v.infoPanel->linkButton } };
     b["note presets panel"] = { { "entries", &v.notePresetsPanel->getContainer() }, { "mask", &v.notePresetsPanel->getMask() } };
+    const auto frame = [] (BWChordConfigurationTabCommon& tab) {
+        return Binding { { "infinity", tab.infinityButton.get() }, { "lock", tab.lockButton.get() },
+                         { "reset", tab.resetButton.get() },       { "dice", tab.diceButton.get() },
+                         { "title", tab.titleLabel.get() } };
+    };
+    b["VOICES"] = frame (e.inversionsEditor);
+    b["VELOCITY"] = frame (e.velocityEditor);
     auto& m = *s.chordNameMask;
     b["chord-name mask"] = { { "ring", m.ring.get() }, { "chord name", m.nameVisualizer.get() } };
     auto& k = *v.keyboardPanel;
@@ -461,6 +468,8 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             review.checkRules (st, size, review::fluidEditor(), live.at ("fluid editor"), *view.fluidChordEditor);
             review.checkRules (st, size, review::aboutBox(), live.at ("about box"), *view.infoPanel);
             review.checkRules (st, size, review::notePresetsPanel(), live.at ("note presets panel"), *view.notePresetsPanel);
+            review.checkRules (st, size, review::tabFrame ("VOICES"), live.at ("VOICES"), view.chordEditorPanel->inversionsEditor);
+            review.checkRules (st, size, review::tabFrame ("VELOCITY"), live.at ("VELOCITY"), view.chordEditorPanel->velocityEditor);
             review.checkRules (st, size, review::chordEditorPanel(), live.at ("chord editor"), *view.chordEditorPanel);
             review.checkRules (st, size, review::sequencerPanel(), live.at ("sequencer panel"), *view.sequencerPanel);
             review.checkRules (st, size, review::chordNameMask(), live.at ("chord-name mask"), *view.sequencerPanel->chordNameMask);
