@@ -378,6 +378,29 @@ inline ViewRules tabFrame (const char* title)
 }
 
 //==============================================================================
+// The third chord-editor tab: its arpeggiator, timing and synchronised-timing editors each
+// fill it (one shows at a time); the ARP/TIME switch and the SYNC switch sit over them.
+inline ViewRules arpTimeTab()
+{
+    const auto whole = [] (int W, int H) { return R (0, 0, W, H); };
+    ViewRules v;
+    v.view = "arpeggiator/time tab";
+    v.children = {
+        { "ARP/TIME", rel (0.53f, 0.01f, 0.35f, 0.135f) },
+        { "SYNC", [] (int W, int H) {
+              const float w = (float) W, h = (float) H, box = 0.08f * h;
+              return R (juce::roundToInt (0.88f * w), juce::roundToInt (0.185f * h + 0.1f * box), juce::roundToInt (0.11f * w),
+                        std::max (0, juce::roundToInt (box - 0.2f * box)));
+          } },
+        { "arpeggiator", whole },
+        { "timing", whole },
+        { "synchronised timing", whole },
+    };
+    v.overlapsAllowed = { { "arpeggiator", "*" }, { "timing", "*" }, { "synchronised timing", "*" } };
+    return v;
+}
+
+//==============================================================================
 // The sequencer panel. The range slider and the step grid are their rectangles grown above
 // and below so their thumbs and rows have room to draw.
 inline ViewRules sequencerPanel()

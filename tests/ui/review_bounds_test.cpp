@@ -57,6 +57,7 @@ struct State
     const char* name;
     bool pads = false, fluidEditor = false, slots = false;
     Overlay overlay = Overlay::none;
+    bool sequencerOn = false;
 };
 
 const State states[] = {
@@ -70,6 +71,7 @@ const State states[] = {
     { "recogniser", false, false, false, Overlay::recogniser },
     { "note presets", false, false, false, Overlay::notePresets },
     { "rhythmic presets", false, false, false, Overlay::rhythmicPresets },
+    { "sequencer on", false, false, false, Overlay::none, true },
 };
 
 // Opens an overlay the way the views do: through the model value that shows it.
@@ -184,6 +186,12 @@ std::map<std::string, Binding> bindViews (BWMainView& v)
         return Binding { { "infinity", tab.infinityButton.get() }, { "lock", tab.lockButton.get() },
                          { "reset", tab.resetButton.get() },       { "dice", tab.diceButton.get() },
                          { "title", tab.titleLabel.get() } };
+    };
+    auto& a = e.arpTimeEditor;
+    b["arpeggiator/time tab"] = {
+        { "ARP/TIME", a.arpTimeSwitch.get() },           { "SYNC", a.syncSwitch.get() },
+        { "arpeggiator", a.arpEditor.get() },            { "timing", a.timingEditor.get() },
+        { "synchronised timing", a.syncTimingEditor.get() },
     };
     b["VOICES"] = frame (e.inversionsEditor);
     b["VELOCITY"] = frame (e.velocityEditor);
@@ -445,6 +453,8 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             view.keyboardPanel->presetsButton.setToggleState (true, juce::dontSendNotification);
             view.keyboardPanel->buttonClicked (&view.keyboardPanel->presetsButton);
         }
+        if (st.sequencerOn)
+            manager.sequencer.enabled.set (true, BWWriteFlags::notify);
         open (manager, st.overlay);
         uitest::flushMessages();
         uitest::finishAnimations();
@@ -468,6 +478,7 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             review.checkRules (st, size, review::fluidEditor(), live.at ("fluid editor"), *view.fluidChordEditor);
             review.checkRules (st, size, review::aboutBox(), live.at ("about box"), *view.infoPanel);
             review.checkRules (st, size, review::notePresetsPanel(), live.at ("note presets panel"), *view.notePresetsPanel);
+            review.checkRules (st, size, review::arpTimeTab(), live.at ("arpeggiator/time tab"), view.chordEditorPanel->arpTimeEditor);
             review.checkRules (st, size, review::tabFrame ("VOICES"), live.at ("VOICES"), view.chordEditorPanel->inversionsEditor);
             review.checkRules (st, size, review::tabFrame ("VELOCITY"), live.at ("VELOCITY"), view.chordEditorPanel->velocityEditor);
             review.checkRules (st, size, review::chordEditorPanel(), live.at ("chord editor"), *view.chordEditorPanel);
