@@ -378,6 +378,82 @@ inline ViewRules tabFrame (const char* title)
 }
 
 //==============================================================================
+// The VOICES tab, besides its frame: a grid of three columns (10, 8 and 31 parts: the voice
+// toggle, its lock, its octave switch) and seven rows (the header row of 100 parts, a spacer
+// of 10, five voice rows of 100) with gaps of 3 % of the height; the header row's third cell
+// holds INVERT, the inversion box and its Trigger.
+inline ViewRules inversionsTab()
+{
+    struct Cell
+    {
+        float x, y, w, h;
+    };
+    const auto cell = [] (int W, int H, int row, int column) {
+        const R area = rel (0.2f, 0.01f, 0.72f, 0.92f) (W, H);
+        const float gap = 0.03f * (float) H;
+        const float unit = ((float) area.getHeight() - 6 * gap) / 610.0f;
+        const float part = (float) area.getWidth() / 49.0f;
+        static const float rowSize[] = { 100, 10, 100, 100, 100, 100, 100 };
+        static const float columnSize[] = { 10, 8, 31 };
+        // Track by track, as a grid adds them up.
+        float y = (float) area.getY(), x = (float) area.getX();
+        for (int r = 0; r < row; ++r)
+            y += rowSize[r] * unit + gap;
+        for (int c = 0; c < column; ++c)
+            x += columnSize[c] * part;
+        return Cell { x, y, columnSize[column] * part, rowSize[row] * unit };
+    };
+    // A grid puts each item on the smallest whole-pixel rectangle that holds its cell, so
+    // cells that share a fractional edge overlap by a pixel.
+    const auto rounded = [] (Cell c) { return juce::Rectangle<float> (c.x, c.y, c.w, c.h).getSmallestIntegerContainer(); };
+    // The header cell holds no component; its bounds are rounded as they are.
+    const auto header = [=] (int W, int H) {
+        const auto c = cell (W, H, 0, 2);
+        return juce::Rectangle<float> (c.x, c.y, c.w, c.h).toNearestInt();
+    };
+    const auto invert = [=] (int W, int H) {
+        const auto a = header (W, H).toFloat();
+        const float titleHeight = (float) juce::roundToInt (0.062f * (float) H);
+        const float height = titleHeight / 0.65f;
+        return juce::Rectangle<float> (a.getX() + 0.05f * a.getWidth(), a.getY() + (a.getHeight() - height) / 2 + 0.02f * a.getHeight(),
+                                       0.35f * a.getWidth(), height)
+            .toNearestInt();
+    };
+
+    ViewRules v;
+    v.view = "VOICES tab";
+    v.children = {
+        { "INVERT", invert },
+        { "inversion", [=] (int W, int H) {
+              const auto a = header (W, H).toFloat();
+              return juce::Rectangle<float> ((float) invert (W, H).getRight(), a.getY(), 0.25f * a.getWidth(), a.getHeight()).toNearestInt();
+          } },
+        { "inversion Trigger", [=] (int W, int H) {
+              const auto a = header (W, H).toFloat();
+              return juce::Rectangle<float> (a.getX() + 0.4f * a.getWidth(), a.getY(), a.getHeight(), a.getHeight()).toNearestInt();
+          } },
+    };
+    static const char* toggles[] = { "voice 1 toggle", "voice 2 toggle", "voice 3 toggle", "voice 4 toggle", "voice 5 toggle" };
+    static const char* locks[] = { "voice 1 lock", "voice 2 lock", "voice 3 lock", "voice 4 lock", "voice 5 lock" };
+    static const char* octaves[] = { "voice 1 octave", "voice 2 octave", "voice 3 octave", "voice 4 octave", "voice 5 octave" };
+    for (int k = 0; k < 5; ++k)
+    {
+        v.children.push_back ({ toggles[k], [=] (int W, int H) { return rounded (cell (W, H, 2 + k, 0)); } });
+        v.children.push_back ({ locks[k], [=] (int W, int H) { return rounded (cell (W, H, 2 + k, 1)); } });
+        v.children.push_back ({ octaves[k], [=] (int W, int H) { return rounded (cell (W, H, 2 + k, 2)); } });
+    }
+    // The Trigger sits over the box's left end; INVERT ends where both start, so rounding
+    // may cross them by a pixel.
+    v.overlapsAllowed = { { "inversion Trigger", "inversion" }, { "inversion Trigger", "INVERT" } };
+    for (int k = 0; k < 5; ++k)
+    {
+        v.overlapsAllowed.push_back ({ toggles[k], locks[k] });
+        v.overlapsAllowed.push_back ({ locks[k], octaves[k] });
+    }
+    return v;
+}
+
+//==============================================================================
 // The third chord-editor tab: its arpeggiator, timing and synchronised-timing editors each
 // fill it (one shows at a time); the ARP/TIME switch and the SYNC switch sit over them.
 inline ViewRules arpTimeTab()
@@ -525,8 +601,8 @@ inline ViewRules padsPanel()
                                        "pad 9", "pad 10", "pad 11", "pad 12", "pad 13", "pad 14", "pad 15", "pad 16" };
         v.children.push_back ({ names[i], [i] (int W, int H) {
                                    const R area = rel (0.139f, 0.15f, 0.73f, 0.77f) (W, H);
-                                   // A grid lays out in single precision; a pad edge near a
-                                   // half pixel rounds as the grid's does.
+                                   // Single precision, as the panel's grid computes; each
+                                   // pad's position and size rounded on their own.
                                    const float gap = 0.77f * (float) H * 2.0f / 100.0f;
                                    const float column = ((float) area.getWidth() - 8 * gap) / 8;
                                    const float row = ((float) area.getHeight() - gap) / 2;

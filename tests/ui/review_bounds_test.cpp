@@ -193,6 +193,19 @@ std::map<std::string, Binding> bindViews (BWMainView& v)
         { "arpeggiator", a.arpEditor.get() },            { "timing", a.timingEditor.get() },
         { "synchronised timing", a.syncTimingEditor.get() },
     };
+    auto& inv = e.inversionsEditor;
+    b["VOICES tab"] = {
+        { "INVERT", &inv.invertButton },
+        { "inversion", &inv.inversionBox },
+        { "inversion Trigger", &inv.inversionTriggerButton },
+    };
+    for (size_t k = 0; k < 5; ++k)
+    {
+        const auto voice = "voice " + std::to_string (k + 1);
+        b["VOICES tab"][voice + " toggle"] = inv.voiceToggles[k].get();
+        b["VOICES tab"][voice + " lock"] = inv.voiceLockButtons[k].get();
+        b["VOICES tab"][voice + " octave"] = inv.octaveButtons[k].get();
+    }
     b["VOICES"] = frame (e.inversionsEditor);
     b["VELOCITY"] = frame (e.velocityEditor);
     auto& m = *s.chordNameMask;
@@ -479,6 +492,7 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             review.checkRules (st, size, review::aboutBox(), live.at ("about box"), *view.infoPanel);
             review.checkRules (st, size, review::notePresetsPanel(), live.at ("note presets panel"), *view.notePresetsPanel);
             review.checkRules (st, size, review::arpTimeTab(), live.at ("arpeggiator/time tab"), view.chordEditorPanel->arpTimeEditor);
+            review.checkRules (st, size, review::inversionsTab(), live.at ("VOICES tab"), view.chordEditorPanel->inversionsEditor);
             review.checkRules (st, size, review::tabFrame ("VOICES"), live.at ("VOICES"), view.chordEditorPanel->inversionsEditor);
             review.checkRules (st, size, review::tabFrame ("VELOCITY"), live.at ("VELOCITY"), view.chordEditorPanel->velocityEditor);
             review.checkRules (st, size, review::chordEditorPanel(), live.at ("chord editor"), *view.chordEditorPanel);
