@@ -477,6 +477,60 @@ inline ViewRules arpTimeTab()
 }
 
 //==============================================================================
+// The library: a top band (10 % of the height) with the search box centred, the genre box
+// beside it, the import's progress bar at its bottom left and the close button at its
+// right; below it the category concertina on the left (37 % of the width) and the right
+// column: the save form when it shows (21 % of the height), then the preset list.
+inline ViewRules libraryPanel (bool savePanelShown)
+{
+    using F = juce::Rectangle<float>;
+    ViewRules v;
+    v.view = "library panel";
+    const auto band = [] (float h) { return std::min (h, 0.1f * h); };
+    const auto search = [=] (int W, int H) {
+        const float w = (float) W, h = (float) H;
+        return F ((w - 0.2f * w) / 2, (band (h) - 0.04f * h) / 2, 0.2f * w, 0.04f * h);
+    };
+    const auto column = [] (float w) { return std::min (w, 0.37f * w); };
+    v.children = {
+        { "search", [=] (int W, int H) { return search (W, H).toNearestInt(); } },
+        { "genre", [=] (int W, int H) {
+              const float w = (float) W, h = (float) H;
+              const auto s = search (W, H);
+              return F (s.getX() + 0.21f * w, s.getY() + 0.005f * h, 0.1f * w, s.getHeight() - 0.01f * h).toNearestInt();
+          } },
+        { "progress", [=] (int W, int H) {
+              const float w = (float) W, h = (float) H, t = band (h);
+              return F (0, t - std::min (t, 0.01f * h) + 0.003f * h, std::min (w, 0.3f * w), std::min (t, 0.01f * h) - 0.006f * h).toNearestInt();
+          } },
+        { "close", [=] (int W, int H) {
+              const float w = (float) W, h = (float) H, t = band (h);
+              const float side = std::min (w - std::min (w, 0.3f * w), t);
+              return F (w - side + 0.01f * h, 0.01f * h, side - 0.02f * h, t - 0.02f * h).toNearestInt();
+          } },
+        { "categories", [=] (int W, int H) {
+              const float w = (float) W, h = (float) H, t = band (h);
+              return F (0, t, column (w), (h - t) - (h - t) / 100).toNearestInt();
+          } },
+        { "presets", [=] (int W, int H) {
+              const float w = (float) W, h = (float) H, t = band (h), d = 0.0015f * w;
+              const float rest = h - t;
+              const float form = savePanelShown ? std::min (rest, 0.21f * h) : 0.0f;
+              return F (column (w) + 2 * d, t + form, std::max (0.0f, w - column (w) - 2 * d), rest - form).toNearestInt();
+          } },
+    };
+    if (savePanelShown)
+        v.children.push_back ({ "save form", [=] (int W, int H) {
+                                   const float w = (float) W, h = (float) H, t = band (h), d = 0.0015f * w;
+                                   return F (column (w) + 2 * d, t, std::max (0.0f, w - column (w) - 2 * d), std::min (h - t, 0.21f * h))
+                                       .toNearestInt();
+                               } });
+    // The list starts where the form ends; rounding may cross them by a pixel.
+    v.overlapsAllowed = { { "save form", "presets" } };
+    return v;
+}
+
+//==============================================================================
 // The sequencer panel. The range slider and the step grid are their rectangles grown above
 // and below so their thumbs and rows have room to draw.
 inline ViewRules sequencerPanel()

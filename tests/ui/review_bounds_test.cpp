@@ -208,6 +208,12 @@ std::map<std::string, Binding> bindViews (BWMainView& v)
     }
     b["VOICES"] = frame (e.inversionsEditor);
     b["VELOCITY"] = frame (e.velocityEditor);
+    auto& l = *v.libraryPanel;
+    b["library panel"] = {
+        { "search", &l.searchBox },     { "genre", &l.genreBox },           { "progress", &l.progressBar },
+        { "close", &l.closeButton },    { "categories", &l.concertina },    { "presets", &l.presetList },
+        { "save form", &l.savePresetPanel },
+    };
     auto& m = *s.chordNameMask;
     b["chord-name mask"] = { { "ring", m.ring.get() }, { "chord name", m.nameVisualizer.get() } };
     auto& k = *v.keyboardPanel;
@@ -495,6 +501,8 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             review.checkRules (st, size, review::inversionsTab(), live.at ("VOICES tab"), view.chordEditorPanel->inversionsEditor);
             review.checkRules (st, size, review::tabFrame ("VOICES"), live.at ("VOICES"), view.chordEditorPanel->inversionsEditor);
             review.checkRules (st, size, review::tabFrame ("VELOCITY"), live.at ("VELOCITY"), view.chordEditorPanel->velocityEditor);
+            if (st.overlay == Overlay::library)
+                review.checkRules (st, size, review::libraryPanel (true), live.at ("library panel"), *view.libraryPanel);
             review.checkRules (st, size, review::chordEditorPanel(), live.at ("chord editor"), *view.chordEditorPanel);
             review.checkRules (st, size, review::sequencerPanel(), live.at ("sequencer panel"), *view.sequencerPanel);
             review.checkRules (st, size, review::chordNameMask(), live.at ("chord-name mask"), *view.sequencerPanel->chordNameMask);
