@@ -68,6 +68,15 @@ inline ViewRules mainView (bool bendSettingsVisible, Overlay overlay = Overlay::
     const auto sequencerY = [] (int, int H) { return nearest (0.4928 * H); };
     const auto margin = [] (int H) { return std::max (0.0, 0.007 * H); };
 
+    const auto presetsPanel = [=] (bool open) {
+        return [=] (int W, int H) {
+            const double m = margin (H);
+            const double d = (12 * H) / 100.0 + sequencerY (W, H);
+            return R (nearest (m), open ? nearest (m + d) : H, nearest (std::max (0.0, W - 2 * m)),
+                      nearest (std::max (0.0, std::max (0.0, H - d) - 2 * m)));
+        };
+    };
+
     ViewRules v;
     v.view = "main view";
     v.children = {
@@ -91,18 +100,8 @@ inline ViewRules mainView (bool bendSettingsVisible, Overlay overlay = Overlay::
           } },
         // The preset panels rise from below the bottom edge to 12 % of the height below the
         // sequencer's top.
-        { "note presets", [=] (int W, int H) {
-              const double m = margin (H);
-              const double d = (12 * H) / 100.0 + sequencerY (W, H);
-              return R (nearest (m), overlay == Overlay::notePresets ? nearest (m + d) : H, nearest (std::max (0.0, W - 2 * m)),
-                        nearest (std::max (0.0, std::max (0.0, H - d) - 2 * m)));
-          } },
-        { "rhythmic presets", [=] (int W, int H) {
-              const double m = margin (H);
-              const double d = (12 * H) / 100.0 + sequencerY (W, H);
-              return R (nearest (m), overlay == Overlay::rhythmicPresets ? nearest (m + d) : H, nearest (std::max (0.0, W - 2 * m)),
-                        nearest (std::max (0.0, std::max (0.0, H - d) - 2 * m)));
-          } },
+        { "note presets", presetsPanel (overlay == Overlay::notePresets) },
+        { "rhythmic presets", presetsPanel (overlay == Overlay::rhythmicPresets) },
         { "fluid editor", bendSettingsVisible ? rel (0.016, 0.568, 0.0318, 0.217) : rel (-0.042, 0.568, 0.0318, 0.217) },
         { "pads button", [=] (int W, int H) {
               const double m = margin (H);
