@@ -530,6 +530,72 @@ inline ViewRules libraryPanel (bool savePanelShown)
 }
 
 //==============================================================================
+// A percentage p of a whole size S, as the popups take it: the integer product S·p over 100.
+inline float percent (int size, int p) { return (float) (size * p) / 100.0f; }
+
+// The popup layer: every popup on one centred rectangle, half the width and a quarter of the
+// height; stacked popups cover each other on purpose.
+inline ViewRules popupLayer (int count)
+{
+    static const char* names[] = { "popup 1", "popup 2", "popup 3", "popup 4" };
+    ViewRules v;
+    v.view = "popup layer";
+    for (int i = 0; i < count; ++i)
+        v.children.push_back ({ names[i], [] (int W, int H) {
+                                   return R (juce::roundToInt (((float) W - percent (W, 50)) / 2), juce::roundToInt (((float) H - percent (H, 25)) / 2),
+                                             juce::roundToInt (percent (W, 50)), juce::roundToInt (percent (H, 25)));
+                               } });
+    v.overlapsAllowed = { { "popup 1", "*" }, { "popup 2", "*" }, { "popup 3", "*" }, { "popup 4", "*" } };
+    return v;
+}
+
+// A popup asking Yes, No or Cancel: the message under a top band of 15 %, the three buttons
+// in a row a bottom margin above the lower edge.
+inline ViewRules yesNoCancelPopup()
+{
+    struct Geometry
+    {
+        float T, M, C, Y, B, R;
+    };
+    const auto geometry = [] (int W, int H) {
+        const float w = (float) W, h = (float) H;
+        Geometry g;
+        g.T = percent (H, 15);
+        g.M = percent (W, 12);
+        g.C = std::max (0.0f, w - 2 * g.M);
+        const float A = std::max (0.0f, h - g.T);
+        const float A2 = std::max (0.0f, A - percent (H, 7));
+        g.B = std::min (A2, percent (H, 16));
+        g.Y = g.T + A2 - g.B;
+        g.R = A2 - g.B;
+        return g;
+    };
+    using F = juce::Rectangle<float>;
+    const auto third = [] (float C) { return C * 33.3f / 100.0f; };
+    ViewRules v;
+    v.view = "Yes/No/Cancel popup";
+    v.children = {
+        { "message", [=] (int W, int H) { const auto g = geometry (W, H); return F (g.M, g.T, g.C, g.R).toNearestInt(); } },
+        { "Yes", [=] (int W, int H) {
+              const auto g = geometry (W, H);
+              const float t1 = std::min (g.C, third (g.C));
+              return F (g.M, g.Y, std::max (0.0f, t1 - percent (W, 2)), g.B).toNearestInt();
+          } },
+        { "No", [=] (int W, int H) {
+              const auto g = geometry (W, H);
+              const float t1 = std::min (g.C, third (g.C)), rest = g.C - t1, t3 = std::min (rest, third (g.C));
+              return F (g.M + t1, g.Y, rest - t3, g.B).toNearestInt();
+          } },
+        { "Cancel", [=] (int W, int H) {
+              const auto g = geometry (W, H);
+              const float t1 = std::min (g.C, third (g.C)), rest = g.C - t1, t3 = std::min (rest, third (g.C));
+              return F (g.M + t1 + rest - t3 + percent (W, 2), g.Y, std::max (0.0f, t3 - percent (W, 2)), g.B).toNearestInt();
+          } },
+    };
+    return v;
+}
+
+//==============================================================================
 // The sequencer panel. The range slider and the step grid are their rectangles grown above
 // and below so their thumbs and rows have room to draw.
 inline ViewRules sequencerPanel()

@@ -20,6 +20,7 @@
 #include "ui/shell/BWHeaderPanel.h"
 #include "ui/shell/BWInfoPanel.h"
 #include "ui/shell/BWMainView.h"
+#include "ui/shell/BWPopupType.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,7 @@ struct State
     bool pads = false, fluidEditor = false, slots = false;
     Overlay overlay = Overlay::none;
     bool sequencerOn = false;
+    bool popups = false;
 };
 
 const State states[] = {
@@ -72,6 +74,7 @@ const State states[] = {
     { "note presets", false, false, false, Overlay::notePresets },
     { "rhythmic presets", false, false, false, Overlay::rhythmicPresets },
     { "sequencer on", false, false, false, Overlay::none, true },
+    { "three popups", false, false, false, Overlay::none, false, true },
 };
 
 // Opens an overlay the way the views do: through the model value that shows it.
@@ -474,6 +477,15 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
         }
         if (st.sequencerOn)
             manager.sequencer.enabled.set (true, BWWriteFlags::notify);
+        if (st.popups)
+        {
+            // A pack that exists, samples that are missing, and a pack to delete: three
+            // kinds of popup, stacked, the last one asking Yes, No or Cancel.
+            manager.popupSignal.emit (BWPopupType::packExists, "Pack A", {});
+            manager.popupSignal.emit (BWPopupType::samplesMissing, "a.wav\nb.wav", {});
+            manager.popupSignal.emit (BWPopupType::confirmPackDelete, "Pack A", [] (int) {});
+            uitest::fireTimer (manager.popupSignal);
+        }
         open (manager, st.overlay);
         uitest::flushMessages();
         uitest::finishAnimations();
@@ -501,6 +513,22 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             review.checkRules (st, size, review::inversionsTab(), live.at ("VOICES tab"), view.chordEditorPanel->inversionsEditor);
             review.checkRules (st, size, review::tabFrame ("VOICES"), live.at ("VOICES"), view.chordEditorPanel->inversionsEditor);
             review.checkRules (st, size, review::tabFrame ("VELOCITY"), live.at ("VELOCITY"), view.chordEditorPanel->velocityEditor);
+            if (st.popups)
+            {
+                auto& layer = view.popupController;
+                ASSERT_EQ (layer.getPopups().size(), 3u);
+                EXPECT_TRUE (layer.isVisible());
+                Binding popups;
+                for (size_t i = 0; i < layer.getPopups().size(); ++i)
+                    popups["popup " + std::to_string (i + 1)] = layer.getPopups()[i].get();
+                review.checkRules (st, size, review::popupLayer ((int) layer.getPopups().size()), popups, layer);
+                auto& top = *layer.getTopPopup();
+                const Binding buttons { { "message", &top.messageLabel },
+                                        { "Yes", top.yesButton.get() },
+                                        { "No", top.noButton.get() },
+                                        { "Cancel", top.cancelButton.get() } };
+                review.checkRules (st, size, review::yesNoCancelPopup(), buttons, top);
+            }
             if (st.overlay == Overlay::library)
                 review.checkRules (st, size, review::libraryPanel (true), live.at ("library panel"), *view.libraryPanel);
             review.checkRules (st, size, review::chordEditorPanel(), live.at ("chord editor"), *view.chordEditorPanel);
@@ -514,6 +542,11 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             switch (st.overlay)
             {
                 case Overlay::none:
+                    if (st.popups)
+                    {
+                        roots = { view.popupController.getTopPopup() };
+                        break;
+                    }
                     roots = { view.headerPanel.get(), view.chordEditorPanel.get(), view.keyboardPanel.get(),
                               st.pads ? (juce::Component*) view.padsPanel.get() : view.sequencerPanel.get() };
                     if (st.fluidEditor)
