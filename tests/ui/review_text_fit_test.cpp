@@ -40,6 +40,8 @@ R keyboard (int W, int H) { return ruleOf (review::mainView (false), "keyboard",
 R header (int W, int H) { return ruleOf (review::mainView (false), "header", { 0, 0, W, H }); }
 R pads (int W, int H) { return ruleOf (review::mainView (false), "pads", { 0, 0, W, H }); }
 
+R settings (int W, int H) { return ruleOf (review::mainView (false, review::Overlay::settings), "settings", { 0, 0, W, H }); }
+R inSettings (const char* c, int W, int H) { return ruleOf (review::settingsPanel(), c, settings (W, H)); }
 R inChordEditor (const char* c, int W, int H) { return ruleOf (review::chordEditorPanel(), c, chordEditor (W, H)); }
 R inSequencer (const char* c, int W, int H) { return ruleOf (review::sequencerPanel(), c, sequencer (W, H)); }
 R inKeyboard (const char* c, int W, int H) { return ruleOf (review::keyboardPanel (false), c, keyboard (W, H)); }
@@ -153,6 +155,21 @@ std::vector<FitRule> fitRules()
           [=] (R c) { return 0.25f * h (c); }, w, true },
         { "header", "PANIC", [] { return list ({ "PANIC" }); }, Face::bold, [] (int W, int H) { return inHeader ("PANIC", W, H); },
           [=] (R c) { return 0.25f * h (c); }, w, true },
+        // The settings' captions: bold at the full height of their own box, in the box less the
+        // label's borders; the mappings caption shares its line with RESET and CLEAR, which
+        // stand at its right end (0.35 of the panel's width).
+        { "settings", "title", [] { return list ({ "SETTINGS" }); }, Face::bold, [] (int W, int H) { return inSettings ("title", W, H); },
+          h, [=] (R c) { return w (c) - labelBorders; }, true },
+        { "settings", "channel caption", [] { return list ({ "MIDI CC Channel" }); }, Face::bold,
+          [] (int W, int H) { return inSettings ("channel caption", W, H); }, h, [=] (R c) { return w (c) - labelBorders; }, true },
+        { "settings", "outputs caption", [] { return list ({ "External MIDI Outputs" }); }, Face::bold,
+          [] (int W, int H) { return inSettings ("outputs caption", W, H); }, h, [=] (R c) { return w (c) - labelBorders; }, true },
+        { "settings", "mappings caption", [] { return list ({ "MIDI Mappings" }); }, Face::bold,
+          [] (int W, int H) { return inSettings ("mappings caption", W, H); }, h,
+          // The caption's box is 94 % of the panel wide and the buttons 35 %; its text starts
+          // after the label's left border.
+          [=] (R c) { return w (c) - (0.35f / 0.94f) * w (c) - labelBorders / 2; },
+          true },
         // The pads panel's buttons: bold at 44 % of their height.
         { "pads", "button captions", [] { return list ({ "Latch", "Edit", "Save", "Clear", "Clear All" }); }, Face::bold,
           [] (int W, int H) { return inPads ("Clear All", W, H); }, [=] (R c) { return 0.44f * h (c); }, w, true },
