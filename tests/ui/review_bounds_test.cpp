@@ -656,4 +656,34 @@ TEST (LayoutReview, OverlaySlidesEndOnTheirTargets)
         }
     }
 }
+//==============================================================================
+// Views together: collapsing the editor from the header while the settings are open keeps
+// them open, and they end at their place in the collapsed layout (a slide that went on from
+// the expanded size, or a close on resize, would leave them elsewhere).
+TEST (LayoutReview, CollapseWithTheSettingsOpenKeepsThemInTheirCollapsedPlace)
+{
+    uitest::ModelFixture model;
+    BWManager& manager = model.manager();
+    auto editor = std::make_unique<BWEditor> (model.processor());
+    auto& view = *editor->mainView;
+    editor->setVisible (true);
+
+    manager.settingsVisible.set (true, BWWriteFlags::notify);
+    uitest::flushMessages();
+    uitest::finishAnimations();
+
+    view.headerPanel->collapseButton.triggerClick();
+    uitest::flushMessages();
+    uitest::finishAnimations();
+    uitest::flushMessages();
+
+    EXPECT_TRUE (manager.collapsed.get());
+    EXPECT_EQ (editor->getBounds().getWidth(), 820);
+    EXPECT_EQ (editor->getBounds().getHeight(), 615);
+    EXPECT_TRUE (manager.settingsVisible.get());
+    EXPECT_EQ (view.settingsPanel->getBounds(), R (492, 56, 324, 553));
+
+    editor.reset();
+    uitest::flushMessages();
+}
 } // namespace
