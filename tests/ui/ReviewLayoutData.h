@@ -377,8 +377,8 @@ inline ViewRules tabFrame (const char* title)
 }
 
 //==============================================================================
-// The VOICES tab, besides its frame: a grid of three columns (10, 8 and 31 parts: the voice
-// toggle, its lock, its octave switch) and seven rows (the header row of 100 parts, a spacer
+// The VOICES tab, besides its frame: a grid of three columns (10, 8 and 31 fractions: the voice
+// toggle, its lock, its octave switch) and seven rows (the header row of 100 fractions, a spacer
 // of 10, five voice rows of 100) with gaps of 3 % of the height; the header row's third cell
 // holds INVERT, the inversion box and its Trigger.
 inline ViewRules inversionsTab()
@@ -391,7 +391,7 @@ inline ViewRules inversionsTab()
         const R area = rel (0.2f, 0.01f, 0.72f, 0.92f) (W, H);
         const float gap = 0.03f * (float) H;
         const float unit = ((float) area.getHeight() - 6 * gap) / 610.0f;
-        const float part = (float) area.getWidth() / 49.0f;
+        const float fraction = (float) area.getWidth() / 49.0f;
         static const float rowSize[] = { 100, 10, 100, 100, 100, 100, 100 };
         static const float columnSize[] = { 10, 8, 31 };
         // Track by track, as a grid adds them up.
@@ -399,8 +399,8 @@ inline ViewRules inversionsTab()
         for (int r = 0; r < row; ++r)
             y += rowSize[r] * unit + gap;
         for (int c = 0; c < column; ++c)
-            x += columnSize[c] * part;
-        return Cell { x, y, columnSize[column] * part, rowSize[row] * unit };
+            x += columnSize[c] * fraction;
+        return Cell { x, y, columnSize[column] * fraction, rowSize[row] * unit };
     };
     // A grid puts each item on the smallest whole-pixel rectangle that holds its cell, so
     // cells that share a fractional edge overlap by a pixel.

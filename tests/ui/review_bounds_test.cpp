@@ -371,7 +371,7 @@ bool isControl (const juce::Component& c)
            || dynamic_cast<const juce::Slider*> (&c) != nullptr || dynamic_cast<const juce::TextEditor*> (&c) != nullptr;
 }
 
-// The part of `c` its ancestors up to `top` leave showing, in `top`'s coordinates.
+// What of `c` its ancestors up to `top` leave showing, in `top`'s coordinates.
 R shownArea (const juce::Component& c, const juce::Component& top)
 {
     R area = top.getLocalArea (&c, c.getLocalBounds());
