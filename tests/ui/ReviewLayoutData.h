@@ -38,6 +38,15 @@ struct ChildRule
     Rule bounds;
 };
 
+// A point of a view where nothing but the view's own background shows, and that colour: a
+// probe there finds a view painted in the wrong place or a child drawn over it.
+struct Anchor
+{
+    const char* region;
+    std::function<juce::Point<int> (int W, int H)> at;
+    juce::uint32 colour;
+};
+
 // One view's rules: where each named child goes, which pairs of children may intersect, and
 // which children may lie (partly) outside the view.
 struct ViewRules
@@ -46,6 +55,7 @@ struct ViewRules
     std::vector<ChildRule> children;
     std::vector<std::pair<const char*, const char*>> overlapsAllowed;
     std::vector<const char*> mayLieOutside;
+    std::vector<Anchor> anchors;
 };
 
 //==============================================================================
@@ -293,6 +303,34 @@ inline ViewRules recogniserPanel()
         { "open", rel (0.37f, 0.25f, 0.25f, 0.38f) },
         { "progress", rel (0.31f, 0.83f, 0.38f, 0.015f) },
     };
+    v.anchors = { { "recogniser background", [] (int W, int H) { return juce::Point<int> (W / 20, H / 2); }, 0xff373664 } };
+    return v;
+}
+
+// The recogniser's results cover the whole panel; the close square sits where the panel's
+// does, the result buttons are packed from the top of their column (12 % of its height tall,
+// 3 % apart), each on its rounded position and size.
+inline ViewRules recogniserWithResults()
+{
+    ViewRules v;
+    v.view = "recogniser panel";
+    v.children = { { "results", [] (int W, int H) { return R (0, 0, W, H); } } };
+    return v;
+}
+
+inline ViewRules detectionResults (int count)
+{
+    static const char* names[] = { "result 1", "result 2", "result 3", "result 4", "result 5", "result 6", "result 7", "result 8" };
+    ViewRules v;
+    v.view = "recogniser results";
+    v.children = { { "close", recogniserPanel().children[0].bounds } };
+    for (int i = 0; i < std::min (count, 8); ++i)
+        v.children.push_back ({ names[i], [i] (int W, int H) {
+                                   const float x = 0.15f * (float) W, y = 0.35f * (float) H, w = 0.7f * (float) W, h = 0.65f * (float) H;
+                                   const float top = y + (float) i * (0.12f * h + 0.03f * h);
+                                   return juce::Rectangle<float> (x, top, w, 0.12f * h).toNearestInt();
+                               } });
+    v.anchors = { { "results background", [] (int W, int H) { return juce::Point<int> (W / 20, H / 2); }, 0xff373664 } };
     return v;
 }
 
@@ -316,6 +354,8 @@ inline ViewRules aboutBox()
         { "link", [] (int W, int H) { return R (0, nearest (0.65 * H), W, nearest (0.1 * H)); } },
     };
     v.overlapsAllowed = { { "close", "link" } };
+    // Left of the centred texts, between the version band and the link band.
+    v.anchors = { { "about background", [] (int W, int H) { return juce::Point<int> (W / 40, nearest (0.5 * H)); }, 0xff373664 } };
     return v;
 }
 
@@ -732,6 +772,190 @@ inline ViewRules padsPanel()
                                    return juce::Rectangle<float> (x, y, column, row).toNearestInt();
                                } });
     }
+    return v;
+}
+
+//==============================================================================
+// The header's transport: the play button a square at the left end, the tempo field up to
+// 65 % of the width, the SYNC pill after it; all over one dark pill.
+inline ViewRules transport()
+{
+    ViewRules v;
+    v.view = "transport";
+    v.children = {
+        { "play", [] (int, int H) {
+              const int m = nearest (H * 6 / 100.0);
+              const int side = std::max (0, H - 2 * m);
+              return R (m, m, side, side);
+          } },
+        { "tempo", [] (int W, int H) { return R (H, 0, nearest (std::max (0.0, W * 65 / 100.0 - H)), H); } },
+        { "SYNC", [] (int W, int H) {
+              const int n = nearest (H * 5 / 100.0);
+              const double left = W * 65 / 100.0;
+              return R (nearest (left + n), n, nearest (std::max (0.0, (W - left) - 2 * n)), std::max (0, H - 2 * n));
+          } },
+    };
+    // The play square starts inside the tempo field's left end only when rounding makes the
+    // square wider than the height allows; the field starts at x = H.
+    v.anchors = { { "transport pill", [] (int, int H) { return juce::Point<int> (H + 1, std::max (0, H / 8)); }, 0xff2b2850 } };
+    return v;
+}
+
+// The preset bar: the save icon at the right end, the load icon to its left (shifted 2 % of
+// the width over the save icon), the name field with the two arrows over the rest.
+inline ViewRules presetBar()
+{
+    using F = juce::Rectangle<float>;
+    const auto rest = [] (int W) { return std::max (0.0f, (float) W - 2 * std::min ((float) W, 0.15f * (float) W)); };
+    ViewRules v;
+    v.view = "preset bar";
+    v.children = {
+        { "save", [] (int W, int H) {
+              const float w = std::min ((float) W, 0.15f * (float) W);
+              return F ((float) W - w, 0, w, (float) H).toNearestInt();
+          } },
+        { "load", [] (int W, int H) {
+              const float s = std::min ((float) W, 0.15f * (float) W);
+              const float w = std::min ((float) W - s, 0.15f * (float) W);
+              return F ((float) W - s - w + 0.02f * (float) W, 0, w, (float) H).toNearestInt();
+          } },
+        { "name", [=] (int W, int H) {
+              const float m = std::max (1.0f, std::floor (0.08f * (float) H));
+              return F (m, m, std::max (0.0f, rest (W) - 2 * m), std::max (0.0f, (float) H - 2 * m)).toNearestInt();
+          } },
+        { "previous", [=] (int W, int H) { return F (0, 0, std::min (rest (W), 0.9f * (float) H), (float) H).toNearestInt(); } },
+        { "next", [=] (int W, int H) {
+              const float left = rest (W) - std::min (rest (W), 0.9f * (float) H);
+              const float w = std::min (left, 0.9f * (float) H);
+              return F (rest (W) - w, 0, w, (float) H).toNearestInt();
+          } },
+    };
+    // The load icon overlaps the save icon by 2 % of the width on purpose; the name button
+    // spans the field, the arrows lie over its ends (its text stands between them).
+    v.overlapsAllowed = { { "load", "save" }, { "name", "previous" }, { "name", "next" } };
+    // Above the name's text, right of the left arrow: only the field's pill shows.
+    v.anchors = { { "preset field", [=] (int W, int H) { return juce::Point<int> ((int) (rest (W) / 2), std::max (0, H / 8)); }, 0xff2b2850 } };
+    return v;
+}
+
+//==============================================================================
+// The three tabs that edit one value per voice (velocity, timing, synchronised timing): the
+// range slider across the top, five voice rows (top row: voice 5) of 8 % of the height spread
+// evenly over the voice area by a flex-box column (each edge cut towards zero), and a mask
+// over each row. The synchronised-timing masks run on to the tab's right edge, over the row's
+// note-length label.
+enum class VoiceTab
+{
+    velocity,
+    timing,
+    syncTiming
+};
+
+inline ViewRules voiceValueTab (VoiceTab tab)
+{
+    const float sliderWidth = tab == VoiceTab::velocity ? 0.785f : 0.73f;
+    const auto row = [=] (int k) {
+        return [=] (int W, int H) {
+            const float w = (float) W, h = (float) H;
+            const float x = 0.17f * w, y = 0.33f * h, width = sliderWidth * w, height = 0.6f * h;
+            const float itemHeight = 0.08f * h;
+            const float gap = (height - 5 * itemHeight) / 4;
+            const float top = y + (float) k * (itemHeight + gap);
+            return R::leftTopRightBottom ((int) x, (int) top, (int) (x + width), (int) (top + itemHeight));
+        };
+    };
+    static const char* rows[] = { "row 1", "row 2", "row 3", "row 4", "row 5" };
+    static const char* masks[] = { "mask 1", "mask 2", "mask 3", "mask 4", "mask 5" };
+    ViewRules v;
+    v.view = tab == VoiceTab::velocity ? "VELOCITY tab" : tab == VoiceTab::timing ? "timing tab" : "synchronised timing tab";
+    v.children = { { "range", tab == VoiceTab::velocity ? rel (0.2025f, 0.185f, 0.7244f, 0.08f) : rel (0.1965f, 0.185f, 0.68f, 0.08f) } };
+    for (int k = 0; k < 5; ++k)
+    {
+        v.children.push_back ({ rows[k], row (k) });
+        if (tab == VoiceTab::syncTiming)
+            v.children.push_back ({ masks[k], [=] (int W, int H) {
+                                       const auto r = row (k) (W, H);
+                                       return R (r.getX(), r.getY(), std::max (0, W - r.getX()), r.getHeight());
+                                   } });
+        else
+            v.children.push_back ({ masks[k], [=] (int W, int H) { return row (k) (W, H).expanded (1); } });
+        v.overlapsAllowed.push_back ({ masks[k], rows[k] });
+    }
+    // At the smallest sizes neighbouring rows are a pixel or two apart, so a mask grown by a
+    // pixel may touch the next row.
+    for (int k = 0; k + 1 < 5; ++k)
+    {
+        v.overlapsAllowed.push_back ({ masks[k], rows[k + 1] });
+        v.overlapsAllowed.push_back ({ masks[k + 1], rows[k] });
+        v.overlapsAllowed.push_back ({ masks[k], masks[k + 1] });
+    }
+    return v;
+}
+
+// The chord editor's range slider: the track a pill over the middle 80 % of the height; the
+// middle of the width (value 64) lies between the thumbs for every default range.
+inline ViewRules chordEditorRangeSlider()
+{
+    ViewRules v;
+    v.view = "range slider";
+    v.anchors = { { "range track", [] (int W, int H) { return juce::Point<int> (W / 2, H / 2); }, 0xff272549 } };
+    return v;
+}
+
+//==============================================================================
+// The arpeggiator tab: six mode buttons on a 3 × 2 grid (gaps of 2.5 % of the height), the mode Trigger left of the first
+// row, the rate box and its Trigger, the swing slider along the bottom.
+inline ViewRules arpeggiatorTab()
+{
+    using F = juce::Rectangle<float>;
+    const auto mode = [] (int i) {
+        return [=] (int W, int H) {
+            const R area = rel (0.203f, 0.183f, 0.7612f, 0.3144f) (W, H);
+            const float gap = std::max (0.025f * (float) H, 1.0f);
+            const float column = ((float) area.getWidth() - 2 * gap) / 3, row = ((float) area.getHeight() - gap) / 2;
+            const int c = i % 3, r = i / 3;
+            return F ((float) area.getX() + (float) c * (column + gap), (float) area.getY() + (float) r * (row + gap), column, row)
+                .toNearestInt();
+        };
+    };
+    static const char* modes[] = { "RANDOM", "UP", "DOWN", "UP & DOWN", "DOWN & UP", "ALL" };
+    ViewRules v;
+    v.view = "arpeggiator tab";
+    for (int i = 0; i < 6; ++i)
+        v.children.push_back ({ modes[i], mode (i) });
+    v.children.push_back ({ "mode Trigger", [=] (int W, int H) {
+                               const float w = 0.0864f * (float) W, h = 0.1495f * (float) H;
+                               const float cy = mode (0) (W, H).toFloat().getCentreY();
+                               return F (0.1053f * (float) W - w / 2, cy - h / 2, w, h).toNearestInt();
+                           } });
+    v.children.push_back ({ "rate", rel (0.203f, 0.5851f, 0.2303f, 0.1443f) });
+    v.children.push_back ({ "rate Trigger", rel (0.447f, 0.5825f, 0.0864f, 0.1469f) });
+    v.children.push_back ({ "swing", rel (0.168f, 0.8196f, 0.825f, 0.0773f) });
+    // Each mode lands on its cell's rounded position and size, so grid neighbours may share
+    // the pixel their fractional edges fall in.
+    v.overlapsAllowed = { { "RANDOM", "UP" }, { "UP", "DOWN" }, { "UP & DOWN", "DOWN & UP" }, { "DOWN & UP", "ALL" },
+                          { "RANDOM", "UP & DOWN" }, { "UP", "DOWN & UP" }, { "DOWN", "ALL" } };
+    // An unselected mode's pill at its left end, beside its centred text.
+    v.anchors = { { "UP pill", [=] (int W, int H) {
+                       const auto r = mode (1) (W, H);
+                       return juce::Point<int> (r.getX() + std::max (1, r.getWidth() / 20), r.getCentreY());
+                   }, 0xff2b2850 } };
+    return v;
+}
+
+// One arpeggiator mode button: the mode's part over the left 70 %, the Trigger's part after a
+// 2-pixel gap.
+inline ViewRules arpModeButton()
+{
+    ViewRules v;
+    v.view = "arpeggiator mode button";
+    v.children = {
+        { "mode", [] (int W, int H) { return R (0, 0, std::max (0, juce::roundToInt (0.7f * (float) W)), H); } },
+        { "triggered", [] (int W, int H) {
+              const int x = std::max (0, juce::roundToInt (0.7f * (float) W)) + 2;
+              return R (x, 0, std::max (0, W - x), H);
+          } },
+    };
     return v;
 }
 } // namespace review

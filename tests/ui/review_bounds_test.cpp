@@ -1,11 +1,15 @@
 #include "ReviewLayoutData.h"
+#include "ReviewSheet.h"
 #include "UiHarness.h"
 
 #include "plugin/BWManager.h"
 #include "plugin/BWProcessor.h"
+#include "ui/chord_editor/BWArpEditor.h"
 #include "ui/chord_editor/BWChordEditorPanel.h"
+#include "ui/chord_editor/BWVoiceValueTabs.h"
 #include "ui/kit/BWMaskComponent.h"
 #include "ui/library/BWLibraryPanel.h"
+#include "ui/library/BWPresetList.h"
 #include "ui/panels/BWNotePresetsPanel.h"
 #include "ui/panels/BWRecognizerPanel.h"
 #include "ui/panels/BWRhythmicPresetsPanel.h"
@@ -19,6 +23,7 @@
 #include "ui/shell/BWFluidChordEditor.h"
 #include "ui/shell/BWHeaderPanel.h"
 #include "ui/shell/BWInfoPanel.h"
+#include "ui/library/BWPresetController.h"
 #include "ui/shell/BWMainView.h"
 #include "ui/shell/BWPopupType.h"
 
@@ -53,6 +58,15 @@ const Size sizes[] = { { 1024, 768 }, { 820, 615 }, { 256, 192 }, { 2048, 1536 }
 
 using review::Overlay;
 
+// What the recogniser shows: waiting for a file, analysing one, the failure, the results.
+enum class Recognition
+{
+    ready,
+    analysing,
+    noScale,
+    results
+};
+
 struct State
 {
     const char* name;
@@ -60,22 +74,124 @@ struct State
     Overlay overlay = Overlay::none;
     bool sequencerOn = false;
     bool popups = false;
+    // Further model values and handler calls that reach the state, after the flags above.
+    std::function<void (BWManager&, BWMainView&)> setup {};
+    bool savePanel = true;   // the library with its save form (opened by its request)
+    Recognition recognition = Recognition::ready;
+    bool playing = false;    // the host transport runs: the step marker moves between sizes
+    bool collapsed = false;  // reached by the header's collapse click, at the collapsed size only
+    bool byRequest = true;   // the overlay opens through its model value (else the setup opens it)
 };
 
-const State states[] = {
-    { "sequencer" },
-    { "pads", true },
-    { "fluid editor", false, true },
-    { "keyboard slots", false, false, true },
-    { "settings", false, false, false, Overlay::settings },
-    { "library", false, false, false, Overlay::library },
-    { "about box", false, false, false, Overlay::info },
-    { "recogniser", false, false, false, Overlay::recogniser },
-    { "note presets", false, false, false, Overlay::notePresets },
-    { "rhythmic presets", false, false, false, Overlay::rhythmicPresets },
-    { "sequencer on", false, false, false, Overlay::none, true },
-    { "three popups", false, false, false, Overlay::none, false, true },
-};
+// The keyboard with learned keys (the first three mapping rows) and lit keys (one held, two
+// generated, one of them also learned).
+void learnAndLightKeys (BWManager& m)
+{
+    m.midiManager.setMapping (0, { 1, BWMidiManager::kindNote, (std::uint8_t) 62 });
+    m.midiManager.setMapping (1, { 1, BWMidiManager::kindNote, (std::uint8_t) 64 });
+    m.midiManager.setMapping (2, { 1, BWMidiManager::kindNote, (std::uint8_t) 61 });
+    BWKeyBitset k;
+    k.keys.set (60);
+    k.notes.set (64);
+    k.notes.set (67);
+    m.renderer.activeKeys.set (k, BWWriteFlags::notify);
+}
+
+// The third chord-editor tab in one of its modes, for the global dice or for the third robot
+// chord selected in its row.
+State chordModeState (const char* name, BWChordMode mode, bool robotChord)
+{
+    State st { name };
+    st.setup = [=] (BWManager& m, BWMainView&) {
+        if (robotChord)
+            m.dice.adapter.selectRobotChord (2);
+        m.dice.adapter.chordMode.set (mode, BWWriteFlags::notify);
+    };
+    return st;
+}
+
+std::vector<State> makeStates()
+{
+    std::vector<State> list = {
+        { "sequencer" },
+        { "pads", true },
+        { "fluid editor", false, true },
+        { "keyboard slots", false, false, true },
+        { "settings", false, false, false, Overlay::settings },
+        { "library", false, false, false, Overlay::library },
+        { "about box", false, false, false, Overlay::info },
+        { "recogniser", false, false, false, Overlay::recogniser },
+        { "note presets", false, false, false, Overlay::notePresets },
+        { "rhythmic presets", false, false, false, Overlay::rhythmicPresets },
+        { "sequencer on", false, false, false, Overlay::none, true },
+        { "three popups", false, false, false, Overlay::none, false, true },
+    };
+    list[3].setup = [] (BWManager& m, BWMainView&) { learnAndLightKeys (m); };
+
+    State playing { "sequencer playing", false, false, false, Overlay::none, true };
+    playing.playing = true;
+    list.push_back (playing);
+
+    State keys { "learned and lit keys" };
+    keys.setup = [] (BWManager& m, BWMainView&) { learnAndLightKeys (m); };
+    list.push_back (keys);
+
+    list.push_back (chordModeState ("ARP dice", BWChordMode::arpeggiator, false));
+    list.push_back (chordModeState ("TIME dice", BWChordMode::timing, false));
+    list.push_back (chordModeState ("SYNC dice", BWChordMode::syncTiming, false));
+    list.push_back (chordModeState ("ARP robot chord", BWChordMode::arpeggiator, true));
+    list.push_back (chordModeState ("TIME robot chord", BWChordMode::timing, true));
+    list.push_back (chordModeState ("SYNC robot chord", BWChordMode::syncTiming, true));
+
+    // Every Trigger on: the selector row's, the inversion's and the arpeggiator's two.
+    State triggers { "Triggers on" };
+    triggers.setup = [] (BWManager& m, BWMainView&) {
+        auto& d = m.dice;
+        d.rootTrigger.set (true, BWWriteFlags::notify);
+        d.scaleTrigger.set (true, BWWriteFlags::notify);
+        d.chordTrigger.set (true, BWWriteFlags::notify);
+        d.chordInversionTrigger.set (true, BWWriteFlags::notify);
+        d.arpeggiatorModeTrigger.set (true, BWWriteFlags::notify);
+        d.arpeggiatorNoteLengthTrigger.set (true, BWWriteFlags::notify);
+        d.adapter.chordMode.set (BWChordMode::arpeggiator, BWWriteFlags::notify);
+    };
+    list.push_back (triggers);
+
+    // The library as the preset bar's name opens it: no save form.
+    State fromName { "library from the preset name", false, false, false, Overlay::library };
+    fromName.savePanel = false;
+    fromName.byRequest = false;
+    fromName.setup = [] (BWManager&, BWMainView& v) { v.headerPanel->presetBar.presetButton.triggerClick(); };
+    list.push_back (fromName);
+
+    State analysing { "recogniser analysing", false, false, false, Overlay::recogniser };
+    analysing.recognition = Recognition::analysing;
+    analysing.setup = [] (BWManager& m, BWMainView&) {
+        m.scaleRecognizer.busy.set (true, BWWriteFlags::notify);
+        m.scaleRecognizer.progress.set (0.5f, BWWriteFlags::notify);
+    };
+    list.push_back (analysing);
+
+    State noScale { "recogniser no scale", false, false, false, Overlay::recogniser };
+    noScale.recognition = Recognition::noScale;
+    noScale.setup = [] (BWManager& m, BWMainView&) { m.scaleRecognizer.failed.emit(); };
+    list.push_back (noScale);
+
+    State results { "recogniser results", false, false, false, Overlay::recogniser };
+    results.recognition = Recognition::results;
+    results.setup = [] (BWManager& m, BWMainView&) {
+        m.scaleRecognizer.publishResults ({ { 1, 0, 0.1f }, { 2, 9, 0.1f }, { 10, 2, 0.2f } });
+        m.scaleRecognizer.finished.emit();
+    };
+    list.push_back (results);
+
+    State collapsed { "collapsed" };
+    collapsed.collapsed = true;
+    list.push_back (collapsed);
+    return list;
+}
+
+const std::vector<State> states = makeStates();
 
 // Opens an overlay the way the views do: through the model value that shows it.
 void open (BWManager& manager, Overlay overlay)
@@ -122,6 +238,11 @@ std::map<std::string, Binding> bindViews (BWMainView& v)
         { "Undo", &h.undoButton }, { "Redo", &h.redoButton },            { "RESET", &h.resetButton },
         { "PANIC", &h.panicButton }, { "settings", &h.settingsButton }, { "collapse", &h.collapseButton },
     };
+    auto& tr = h.transport;
+    b["transport"] = { { "play", &tr.playButton }, { "tempo", &tr.tempoSlider }, { "SYNC", &tr.syncButton } };
+    auto& pb = h.presetBar;
+    b["preset bar"] = { { "save", &pb.saveButton },         { "load", &pb.loadButton }, { "name", &pb.presetButton },
+                        { "previous", &pb.previousButton }, { "next", &pb.nextButton } };
     auto& s = *v.sequencerPanel;
     b["sequencer panel"] = {
         { "title", s.titleLabel.get() },
@@ -209,6 +330,28 @@ std::map<std::string, Binding> bindViews (BWMainView& v)
         b["VOICES tab"][voice + " lock"] = inv.voiceLockButtons[k].get();
         b["VOICES tab"][voice + " octave"] = inv.octaveButtons[k].get();
     }
+    const auto voiceRows = [] (BWVoiceValueTab& tab) {
+        Binding rows { { "range", tab.rangeSlider.get() } };
+        for (size_t k = 0; k < 5; ++k)
+        {
+            rows["row " + std::to_string (k + 1)] = tab.voiceSliders[k].get();
+            rows["mask " + std::to_string (k + 1)] = tab.voiceMasks[k].get();
+        }
+        return rows;
+    };
+    b["VELOCITY tab"] = voiceRows (e.velocityEditor);
+    b["timing tab"] = voiceRows (*a.timingEditor);
+    b["synchronised timing tab"] = voiceRows (*a.syncTimingEditor);
+    b["timing frame"] = frame (*a.timingEditor);
+    b["synchronised timing frame"] = frame (*a.syncTimingEditor);
+    auto& arp = *a.arpEditor;
+    static const char* modes[] = { "RANDOM", "UP", "DOWN", "UP & DOWN", "DOWN & UP", "ALL" };
+    b["arpeggiator tab"] = { { "mode Trigger", arp.modeTriggerButton.get() },
+                             { "rate", arp.rateComboBox.get() },
+                             { "rate Trigger", arp.rateTriggerButton.get() },
+                             { "swing", arp.swingSlider.get() } };
+    for (size_t i = 0; i < 6; ++i)
+        b["arpeggiator tab"][modes[i]] = arp.modeButtons[i].get();
     b["VOICES"] = frame (e.inversionsEditor);
     b["VELOCITY"] = frame (e.velocityEditor);
     auto& l = *v.libraryPanel;
@@ -280,6 +423,42 @@ struct Review
 {
     std::vector<std::string> findings;
 
+    // What the side-by-side picture of the current state and size shows: every rule's
+    // rectangle placed in its parent's rule, the live one, and the places found wrong, all in
+    // the editor's coordinates.
+    const juce::Component* top = nullptr;
+    std::vector<review::Drawn> drawn;
+    std::vector<R> marks;
+    std::map<const juce::Component*, R> ruled;
+    std::map<std::string, int> anchorsProbed; // a probe that never runs proves nothing
+
+    void startPicture (const juce::Component& editor)
+    {
+        top = &editor;
+        drawn.clear();
+        marks.clear();
+        ruled.clear();
+    }
+
+    R onTop (const juce::Component& c, R area) const { return top != nullptr ? top->getLocalArea (&c, area) : area; }
+
+    // A place found wrong, marked on the picture when its view shows.
+    void mark (const juce::Component& view, R onEditor)
+    {
+        if (showsOnTop (view))
+            marks.push_back (onEditor);
+    }
+
+    // Visible together with every holder up to the editor (a hidden panel's children keep
+    // their own visible flags).
+    bool showsOnTop (const juce::Component& c) const
+    {
+        for (auto* p = &c; p != nullptr && p != top; p = p->getParentComponent())
+            if (! p->isVisible())
+                return false;
+        return true;
+    }
+
     void add (const State& st, Size size, const juce::String& view, const juce::String& what)
     {
         findings.push_back ((juce::String (st.name) + " " + juce::String (size.w) + "x" + juce::String (size.h) + " | "
@@ -291,6 +470,9 @@ struct Review
     void checkRules (const State& st, Size size, const review::ViewRules& rules, const Binding& live, const juce::Component& parent)
     {
         const int W = parent.getWidth(), H = parent.getHeight();
+        // The view's own place by its parent's rule where one was drawn, else where it is.
+        const auto found = ruled.find (&parent);
+        const auto origin = (found != ruled.end() ? found->second : onTop (parent, parent.getLocalBounds())).getPosition();
         std::map<std::string, R> expected;
         for (const auto& rule : rules.children)
         {
@@ -303,10 +485,14 @@ struct Review
             const auto want = rule.bounds (W, H);
             expected[rule.child] = want;
             const auto got = it->second->getBounds();
-            if (got != want)
+            const bool off = got != want;
+            if (off)
                 add (st, size, rules.view, juce::String (rule.child) + " at " + str (got) + ", rule " + str (want));
             if (it->second->getParentComponent() != &parent)
                 add (st, size, rules.view, juce::String (rule.child) + " is not a child of the view");
+            ruled[it->second] = want + origin;
+            if (showsOnTop (*it->second))
+                drawn.push_back ({ rule.child, want + origin, onTop (parent, got), off });
         }
 
         for (auto a = expected.begin(); a != expected.end(); ++a)
@@ -320,17 +506,51 @@ struct Review
                     continue;
                 // Only what lies on the view counts: closed overlays wait beyond its edges.
                 const auto area = parent.getLocalBounds();
+                const auto liveCross = ca->getBounds().getIntersection (area).getIntersection (cb->getBounds().getIntersection (area));
                 if (a->second.getIntersection (area).intersects (b->second.getIntersection (area)))
+                {
                     add (st, size, rules.view, juce::String ("rules overlap: ") + a->first + " " + str (a->second) + " and "
                                                    + b->first + " " + str (b->second));
-                else if (ca->getBounds().getIntersection (area).intersects (cb->getBounds().getIntersection (area)))
+                    mark (parent, a->second.getIntersection (b->second) + origin);
+                }
+                else if (! liveCross.isEmpty())
+                {
                     add (st, size, rules.view, juce::String ("overlap: ") + a->first + " and " + b->first);
+                    mark (parent, onTop (parent, liveCross));
+                }
             }
 
         for (const auto& [name, component] : live)
             if (component != nullptr && component->isVisible() && ! listed (rules.mayLieOutside, name)
                 && ! parent.getLocalBounds().contains (component->getBounds()) && ! component->getBounds().isEmpty())
+            {
                 add (st, size, rules.view, juce::String (name) + " " + str (component->getBounds()) + " outside " + str (parent.getLocalBounds()));
+                mark (parent, onTop (parent, component->getBounds()));
+            }
+    }
+
+    // Each anchor of a view that shows there (nothing in front of it) has the colour the
+    // rules give it in the editor's snapshot.
+    void checkAnchors (const State& st, Size size, const review::ViewRules& rules, juce::Component& parent, const juce::Image& shot)
+    {
+        for (const auto& anchor : rules.anchors)
+        {
+            const auto local = anchor.at (parent.getWidth(), parent.getHeight());
+            if (! parent.getLocalBounds().contains (local))
+                continue;
+            const auto p = top->getLocalPoint (&parent, local);
+            auto* hit = const_cast<juce::Component*> (top)->getComponentAt (p);
+            if (hit == nullptr || ! (hit == &parent || parent.isParentOf (hit)) || ! shot.getBounds().contains (p))
+                continue;
+            ++anchorsProbed[anchor.region];
+            const auto seen = shot.getPixelAt (p.x, p.y);
+            if (! uitest::coloursClose (seen, juce::Colour (anchor.colour), 3))
+            {
+                add (st, size, rules.view, juce::String ("anchor ") + anchor.region + " shows another colour (at " + str (R (p.x, p.y, 1, 1))
+                                               + ": " + seen.toDisplayString (true) + ")");
+                marks.push_back (R (p.x - 3, p.y - 3, 7, 7));
+            }
+        }
     }
 
     // The whole tree: negative sizes anywhere, and visible unnamed children outside their
@@ -354,9 +574,16 @@ struct Review
                                             : nullptr;
             const bool spareRow = outerViewport != nullptr && outerViewport->getViewedComponent() == &c
                                   && inParent.getY() >= c.getHeight();
-            if (child->isVisible() && named.count (child) == 0 && ! viewed && ! spareRow
+            // A preset row opens like an accordion: its open part waits below its closed
+            // height, clipped until the row opens.
+            const bool openPart = dynamic_cast<const BWPresetList::PresetItem::PresetComponent*> (&c) != nullptr
+                                  && inParent.getY() >= c.getHeight();
+            if (child->isVisible() && named.count (child) == 0 && ! viewed && ! spareRow && ! openPart
                 && ! inParent.isEmpty() && ! c.getLocalBounds().contains (inParent))
+            {
                 add (st, size, where, "outside its parent: " + str (inParent) + " in " + str (c.getLocalBounds()));
+                marks.push_back (onTop (c, inParent));
+            }
             if (child->isVisible() && child->getScreenBounds().intersects (view.getScreenBounds()))
                 checkTree (st, size, *child, named, view, where);
         }
@@ -384,13 +611,14 @@ R shownArea (const juce::Component& c, const juce::Component& top)
     return area.getIntersection (top.getLocalBounds());
 }
 
-// Masks and the fluid editor lie over controls on purpose: a control under one of them is
-// meant to be out of reach.
+// Masks, the fluid editor and the recogniser's results lie over controls on purpose: a
+// control under one of them is meant to be out of reach.
 bool meantToCover (const juce::Component* hit)
 {
     for (auto* c = hit; c != nullptr; c = c->getParentComponent())
         if (dynamic_cast<const BWMaskComponent*> (c) != nullptr || dynamic_cast<const BWMaskButton*> (c) != nullptr
-            || dynamic_cast<const BWSequencerMask*> (c) != nullptr || dynamic_cast<const BWFluidChordEditor*> (c) != nullptr)
+            || dynamic_cast<const BWSequencerMask*> (c) != nullptr || dynamic_cast<const BWFluidChordEditor*> (c) != nullptr
+            || dynamic_cast<const BWRecognizerPanel::DetectionResults*> (c) != nullptr)
             return true;
     return false;
 }
@@ -455,6 +683,7 @@ const std::set<std::string>& knownFindings()
 TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
 {
     Review review;
+    const bool everySheet = review::allSheetsWanted();
 
     for (const auto& st : states)
     {
@@ -465,6 +694,8 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
         auto& view = *editor->mainView;
         // A host shows the editor; hit tests only find visible components.
         editor->setVisible (true);
+        if (st.collapsed)
+            editor->setSize (1024, 768);
 
         if (st.pads)
             manager.padsVisible.set (true, BWWriteFlags::notify);
@@ -477,6 +708,8 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
         }
         if (st.sequencerOn)
             manager.sequencer.enabled.set (true, BWWriteFlags::notify);
+        if (st.playing)
+            manager.renderer.playing.set (true, BWWriteFlags::notify);
         if (st.popups)
         {
             // A pack that exists, samples that are missing, and a pack to delete: three
@@ -486,14 +719,40 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             manager.popupSignal.emit (BWPopupType::confirmPackDelete, "Pack A", [] (int) {});
             uitest::fireTimer (manager.popupSignal);
         }
-        open (manager, st.overlay);
+        if (st.byRequest)
+            open (manager, st.overlay);
+        if (st.setup)
+            st.setup (manager, view);
         uitest::flushMessages();
         uitest::finishAnimations();
+        if (st.collapsed)
+        {
+            view.headerPanel->collapseButton.triggerClick();
+            uitest::flushMessages();
+            uitest::finishAnimations();
+            uitest::flushMessages();
+            EXPECT_EQ (editor->getBounds(), R (0, 0, 820, 615)) << "the collapse click";
+        }
+        if (juce::String (st.name).contains ("robot chord"))
+        {
+            EXPECT_EQ (manager.dice.adapter.selector.get().kind, 2) << st.name;
+        }
 
-        for (const auto size : sizes)
+        std::vector<Size> stateSizes (std::begin (sizes), std::end (sizes));
+        if (st.collapsed)
+            stateSizes = { { 820, 615 } };
+        int step = 1;
+        for (const auto size : stateSizes)
         {
             // Rules hold for a layout, not for a slide's end: every size is reached by a resize.
-            editor->setSize (size.w, size.h);
+            if (! st.collapsed)
+                editor->setSize (size.w, size.h);
+            if (st.playing)
+            {
+                // The playing step moves on between sizes: its marker must follow.
+                manager.renderer.currentStep.set (step, BWWriteFlags::notify);
+                step += 3;
+            }
             uitest::flushMessages();
 
             const auto live = bindViews (view);
@@ -502,17 +761,59 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
                 for (const auto& [__, c] : binding)
                     named.insert (c);
 
+            review.startPicture (*editor);
+            const auto shot = uitest::snapshot (*editor);
+            auto& chordEditor = *view.chordEditorPanel;
+            auto& arpTime = chordEditor.arpTimeEditor;
+
             review.checkRules (st, size, review::mainView (st.fluidEditor, st.overlay), live.at ("main view"), view);
             review.checkRules (st, size, review::header(), live.at ("header"), *view.headerPanel);
+            review.checkRules (st, size, review::transport(), live.at ("transport"), view.headerPanel->transport);
+            review.checkRules (st, size, review::presetBar(), live.at ("preset bar"), view.headerPanel->presetBar);
             review.checkRules (st, size, review::settingsPanel(), live.at ("settings panel"), *view.settingsPanel);
             review.checkRules (st, size, review::recogniserPanel(), live.at ("recogniser panel"), *view.recognizerPanel);
+            if (st.recognition == Recognition::results && st.overlay == Overlay::recogniser)
+            {
+                auto* results = view.recognizerPanel->resultsView.get();
+                ASSERT_NE (results, nullptr) << "the results show";
+                review.checkRules (st, size, review::recogniserWithResults(), { { "results", results } }, *view.recognizerPanel);
+                Binding entries { { "close", &results->closeButton } };
+                for (size_t i = 0; i < results->entries.size(); ++i)
+                    entries["result " + std::to_string (i + 1)] = results->entries[i].button.get();
+                review.checkRules (st, size, review::detectionResults ((int) results->entries.size()), entries, *results);
+                review.checkAnchors (st, size, review::detectionResults ((int) results->entries.size()), *results, shot);
+            }
             review.checkRules (st, size, review::fluidEditor(), live.at ("fluid editor"), *view.fluidChordEditor);
             review.checkRules (st, size, review::aboutBox(), live.at ("about box"), *view.infoPanel);
             review.checkRules (st, size, review::notePresetsPanel(), live.at ("note presets panel"), *view.notePresetsPanel);
-            review.checkRules (st, size, review::arpTimeTab(), live.at ("arpeggiator/time tab"), view.chordEditorPanel->arpTimeEditor);
-            review.checkRules (st, size, review::inversionsTab(), live.at ("VOICES tab"), view.chordEditorPanel->inversionsEditor);
-            review.checkRules (st, size, review::tabFrame ("VOICES"), live.at ("VOICES"), view.chordEditorPanel->inversionsEditor);
-            review.checkRules (st, size, review::tabFrame ("VELOCITY"), live.at ("VELOCITY"), view.chordEditorPanel->velocityEditor);
+            review.checkRules (st, size, review::chordEditorPanel(), live.at ("chord editor"), chordEditor);
+            review.checkRules (st, size, review::arpTimeTab(), live.at ("arpeggiator/time tab"), arpTime);
+            review.checkRules (st, size, review::inversionsTab(), live.at ("VOICES tab"), chordEditor.inversionsEditor);
+            review.checkRules (st, size, review::tabFrame ("VOICES"), live.at ("VOICES"), chordEditor.inversionsEditor);
+            review.checkRules (st, size, review::tabFrame ("VELOCITY"), live.at ("VELOCITY"), chordEditor.velocityEditor);
+            review.checkRules (st, size, review::voiceValueTab (review::VoiceTab::velocity), live.at ("VELOCITY tab"), chordEditor.velocityEditor);
+            review.checkAnchors (st, size, review::chordEditorRangeSlider(), *chordEditor.velocityEditor.rangeSlider, shot);
+            if (arpTime.timingEditor->isVisible())
+            {
+                review.checkRules (st, size, review::tabFrame (""), live.at ("timing frame"), *arpTime.timingEditor);
+                review.checkRules (st, size, review::voiceValueTab (review::VoiceTab::timing), live.at ("timing tab"), *arpTime.timingEditor);
+                review.checkAnchors (st, size, review::chordEditorRangeSlider(), *arpTime.timingEditor->rangeSlider, shot);
+            }
+            if (arpTime.syncTimingEditor->isVisible())
+            {
+                review.checkRules (st, size, review::tabFrame (""), live.at ("synchronised timing frame"), *arpTime.syncTimingEditor);
+                review.checkRules (st, size, review::voiceValueTab (review::VoiceTab::syncTiming), live.at ("synchronised timing tab"),
+                                   *arpTime.syncTimingEditor);
+                review.checkAnchors (st, size, review::chordEditorRangeSlider(), *arpTime.syncTimingEditor->rangeSlider, shot);
+            }
+            if (arpTime.arpEditor->isVisible())
+            {
+                review.checkRules (st, size, review::arpeggiatorTab(), live.at ("arpeggiator tab"), *arpTime.arpEditor);
+                review.checkAnchors (st, size, review::arpeggiatorTab(), *arpTime.arpEditor, shot);
+                for (auto& button : arpTime.arpEditor->modeButtons)
+                    review.checkRules (st, size, review::arpModeButton(),
+                                       { { "mode", &button->modeButton }, { "triggered", &button->triggeredButton } }, *button);
+            }
             if (st.popups)
             {
                 auto& layer = view.popupController;
@@ -530,12 +831,20 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
                 review.checkRules (st, size, review::yesNoCancelPopup(), buttons, top);
             }
             if (st.overlay == Overlay::library)
-                review.checkRules (st, size, review::libraryPanel (true), live.at ("library panel"), *view.libraryPanel);
-            review.checkRules (st, size, review::chordEditorPanel(), live.at ("chord editor"), *view.chordEditorPanel);
+            {
+                EXPECT_EQ (view.libraryPanel->savePresetPanel.isVisible(), st.savePanel) << st.name;
+                review.checkRules (st, size, review::libraryPanel (st.savePanel), live.at ("library panel"), *view.libraryPanel);
+            }
             review.checkRules (st, size, review::sequencerPanel(), live.at ("sequencer panel"), *view.sequencerPanel);
             review.checkRules (st, size, review::chordNameMask(), live.at ("chord-name mask"), *view.sequencerPanel->chordNameMask);
             review.checkRules (st, size, review::keyboardPanel (st.slots), live.at ("keyboard panel"), *view.keyboardPanel);
             review.checkRules (st, size, review::padsPanel(), live.at ("pads panel"), *view.padsPanel);
+            for (const auto& [rules, component] : std::vector<std::pair<review::ViewRules, juce::Component*>> {
+                     { review::transport(), &view.headerPanel->transport },
+                     { review::presetBar(), &view.headerPanel->presetBar },
+                     { review::aboutBox(), view.infoPanel.get() },
+                     { review::recogniserPanel(), view.recognizerPanel.get() } })
+                review.checkAnchors (st, size, rules, *component, shot);
             review.checkTree (st, size, *editor, named, view, "editor");
 
             std::vector<juce::Component*> roots;
@@ -564,9 +873,16 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
                 collectControls (*root, controls);
             for (auto* control : controls)
                 if (! answersClick (*control, *editor))
+                {
                     review.add (st, size, describe (*control),
                                 "takes no click where it shows " + str (shownArea (*control, *editor)) + ", covered by "
                                     + describeAt (*editor, shownArea (*control, *editor).getCentre()));
+                    review.marks.push_back (shownArea (*control, *editor));
+                }
+
+            if (review::sheetWanted (size.w, size.h, everySheet))
+                review::writeSheet (shot, review.drawn, review.marks,
+                                    juce::String ("review_") + review::fileWord (st.name) + "_" + juce::String (size.w) + "x" + juce::String (size.h) + ".png");
         }
 
         editor.reset();
@@ -577,6 +893,10 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
     for (const auto& f : review.findings)
         report << "- " << f << "\n";
     uitest::screenshotFolder().getChildFile ("review_bounds.md").replaceWithText (report);
+
+    for (const auto* region : { "transport pill", "preset field", "range track", "UP pill", "about background",
+                                "recogniser background", "results background" })
+        EXPECT_GT (review.anchorsProbed[region], 0) << region << " was never probed";
 
     std::set<std::string> found;
     for (const auto& f : review.findings)
@@ -593,7 +913,7 @@ TEST (LayoutReview, OverlaySlidesEndOnTheirTargets)
 {
     for (const auto& st : states)
     {
-        if (st.overlay == Overlay::none && ! st.fluidEditor)
+        if ((st.overlay == Overlay::none && ! st.fluidEditor) || st.setup)
             continue;
 
         for (const auto size : sizes)
