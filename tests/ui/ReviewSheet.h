@@ -4,7 +4,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,30 +14,39 @@
 namespace review
 {
 // One named child as the picture shows it, in the editor's coordinates: its rule's rectangle
-// (placed in its parent's rule where that has one) and its live rectangle.
+// (placed in its parent's rule where that has one) and its live rectangle. A place found wrong
+// is one too, with only its live rectangle.
 struct Drawn
 {
     std::string name;
     juce::Rectangle<int> rule, live;
     bool off = false; // the live rectangle departs from the rule
+    const juce::Component* component = nullptr;
 };
 
-// Pictures at the two sizes a reviewer judges first are always written; the others only when
-// the review command asks for every one, since they take most of the test's time.
-inline bool allSheetsWanted()
+// What an open overlay or popup hides is left out of the wireframe: only the views in front
+// (and what lies beside them) are drawn.
+inline std::vector<Drawn> inFront (const std::vector<Drawn>& drawn, const std::vector<juce::Component*>& front,
+                                   const juce::Component& editor)
 {
-    const char* all = std::getenv ("TUNEHIVE_REVIEW_ALL_SHEETS");
-    return all != nullptr && *all != 0 && std::string (all) != "0";
+    juce::RectangleList<int> covered;
+    for (auto* f : front)
+        covered.add (editor.getLocalArea (f, f->getLocalBounds()));
+    std::vector<Drawn> kept;
+    for (const auto& d : drawn)
+    {
+        bool inside = false;
+        for (auto* f : front)
+            inside = inside || d.component == f || f->isParentOf (d.component);
+        if (inside || ! covered.intersects (d.live))
+            kept.push_back (d);
+    }
+    return kept;
 }
 
-// The largest size is never pictured: three panels of it side by side make a picture a
-// viewer cannot open comfortably, and the 2048 × 1536 one shows the same large-size layout.
-inline bool sheetWanted (int w, int h, bool all)
-{
-    if ((w == 1024 && h == 768) || (w == 820 && h == 615))
-        return true;
-    return all && w <= 2048;
-}
+// The largest size is not pictured: three panels of it side by side make a picture of 9 000
+// pixels across, and the 2048 × 1536 one already shows the large-size layout.
+inline bool sheetWanted (int w) { return w <= 2048; }
 
 // A state's name as a file-name word: lower case, runs of other characters as one '_'.
 inline juce::String fileWord (const juce::String& name)
@@ -86,11 +94,11 @@ inline void drawWireframe (juce::Graphics& g, const std::vector<Drawn>& drawn, b
         }
 }
 
-inline void drawMarks (juce::Graphics& g, const std::vector<juce::Rectangle<int>>& marks)
+inline void drawMarks (juce::Graphics& g, const std::vector<Drawn>& marks)
 {
     for (const auto& m : marks)
     {
-        const auto r = m.isEmpty() ? m.expanded (2) : m;
+        const auto r = m.live.isEmpty() ? m.live.expanded (2) : m.live;
         g.setColour (juce::Colour (0x80ff2020));
         g.fillRect (r);
         g.setColour (juce::Colour (0xffff2020));
@@ -98,7 +106,7 @@ inline void drawMarks (juce::Graphics& g, const std::vector<juce::Rectangle<int>
     }
 }
 
-inline juce::Image reviewSheet (const juce::Image& shot, const std::vector<Drawn>& drawn, const std::vector<juce::Rectangle<int>>& marks)
+inline juce::Image reviewSheet (const juce::Image& shot, const std::vector<Drawn>& drawn, const std::vector<Drawn>& marks)
 {
     const int w = shot.getWidth(), h = shot.getHeight(), gap = 8, band = 18;
     juce::Image sheet (juce::Image::RGB, 3 * w + 4 * gap, h + band + 2 * gap, true);
@@ -135,7 +143,7 @@ inline juce::Image reviewSheet (const juce::Image& shot, const std::vector<Drawn
     return sheet;
 }
 
-inline void writeSheet (const juce::Image& shot, const std::vector<Drawn>& drawn, const std::vector<juce::Rectangle<int>>& marks,
+inline void writeSheet (const juce::Image& shot, const std::vector<Drawn>& drawn, const std::vector<Drawn>& marks,
                         const juce::String& fileName)
 {
     auto sheet = reviewSheet (shot, drawn, marks);

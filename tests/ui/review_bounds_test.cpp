@@ -428,7 +428,7 @@ struct Review
     // the editor's coordinates.
     const juce::Component* top = nullptr;
     std::vector<review::Drawn> drawn;
-    std::vector<R> marks;
+    std::vector<review::Drawn> marks; // each with the view it was found in
     std::map<const juce::Component*, R> ruled;
     std::map<std::string, int> anchorsProbed; // a probe that never runs proves nothing
 
@@ -446,7 +446,7 @@ struct Review
     void mark (const juce::Component& view, R onEditor)
     {
         if (showsOnTop (view))
-            marks.push_back (onEditor);
+            marks.push_back ({ {}, {}, onEditor, true, &view });
     }
 
     // Visible together with every holder up to the editor (a hidden panel's children keep
@@ -492,7 +492,7 @@ struct Review
                 add (st, size, rules.view, juce::String (rule.child) + " is not a child of the view");
             ruled[it->second] = want + origin;
             if (showsOnTop (*it->second))
-                drawn.push_back ({ rule.child, want + origin, onTop (parent, got), off });
+                drawn.push_back ({ rule.child, want + origin, onTop (parent, got), off, it->second });
         }
 
         for (auto a = expected.begin(); a != expected.end(); ++a)
@@ -548,7 +548,7 @@ struct Review
             {
                 add (st, size, rules.view, juce::String ("anchor ") + anchor.region + " shows another colour (at " + str (R (p.x, p.y, 1, 1))
                                                + ": " + seen.toDisplayString (true) + ")");
-                marks.push_back (R (p.x - 3, p.y - 3, 7, 7));
+                mark (parent, R (p.x - 3, p.y - 3, 7, 7));
             }
         }
     }
@@ -582,7 +582,7 @@ struct Review
                 && ! inParent.isEmpty() && ! c.getLocalBounds().contains (inParent))
             {
                 add (st, size, where, "outside its parent: " + str (inParent) + " in " + str (c.getLocalBounds()));
-                marks.push_back (onTop (c, inParent));
+                mark (c, onTop (c, inParent));
             }
             if (child->isVisible() && child->getScreenBounds().intersects (view.getScreenBounds()))
                 checkTree (st, size, *child, named, view, where);
@@ -683,7 +683,6 @@ const std::set<std::string>& knownFindings()
 TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
 {
     Review review;
-    const bool everySheet = review::allSheetsWanted();
 
     for (const auto& st : states)
     {
@@ -877,12 +876,17 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
                     review.add (st, size, describe (*control),
                                 "takes no click where it shows " + str (shownArea (*control, *editor)) + ", covered by "
                                     + describeAt (*editor, shownArea (*control, *editor).getCentre()));
-                    review.marks.push_back (shownArea (*control, *editor));
+                    review.mark (*control, shownArea (*control, *editor));
                 }
 
-            if (review::sheetWanted (size.w, size.h, everySheet))
-                review::writeSheet (shot, review.drawn, review.marks,
-                                    juce::String ("review_") + review::fileWord (st.name) + "_" + juce::String (size.w) + "x" + juce::String (size.h) + ".png");
+            if (review::sheetWanted (size.w))
+            {
+                const bool covered = st.overlay != Overlay::none || st.popups;
+                review::writeSheet (shot, covered ? review::inFront (review.drawn, roots, *editor) : review.drawn,
+                                    covered ? review::inFront (review.marks, roots, *editor) : review.marks,
+                                    juce::String ("review_") + review::fileWord (st.name) + "_" + juce::String (size.w) + "x"
+                                        + juce::String (size.h) + ".png");
+            }
         }
 
         editor.reset();
