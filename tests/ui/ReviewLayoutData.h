@@ -958,4 +958,85 @@ inline ViewRules arpModeButton()
     };
     return v;
 }
+//==============================================================================
+// The library's search box: the clear icon a square at the right end, the text field from
+// 45 % of the height up to it.
+inline ViewRules searchBox()
+{
+    using F = juce::Rectangle<float>;
+    ViewRules v;
+    v.view = "search box";
+    v.children = {
+        { "clear", [] (int W, int H) {
+              const float s = (float) std::min (W, H);
+              return F ((float) W - s, 0, s, (float) H).toNearestInt();
+          } },
+        { "text", [] (int W, int H) {
+              const float s = (float) std::min (W, H), left = 0.45f * (float) H;
+              return F (left, 0, std::max (0.0f, (float) W - s - left), (float) H).toNearestInt();
+          } },
+    };
+    return v;
+}
+
+// The save form over the preset list: the name field, three genre tags in a row (the middle
+// one centred between the outer two), SAVE along the inner bottom, the close icon top right.
+inline ViewRules saveForm()
+{
+    using F = juce::Rectangle<float>;
+    struct Inner
+    {
+        float mx, my, iw, ih, B;
+    };
+    const auto inner = [] (int W, int H) {
+        const float w = (float) W, h = (float) H;
+        Inner i;
+        i.mx = 0.15f * w;
+        i.my = 0.15f * h;
+        i.iw = std::max (0.0f, w - 2 * i.mx);
+        i.ih = std::max (0.0f, h - 2 * i.my);
+        i.B = i.my + i.ih;
+        return i;
+    };
+    const auto tagHeight = [=] (int W, int H) {
+        const float h = (float) H;
+        return std::max (0.0f, std::min (std::max (0.0f, inner (W, H).B - 0.5f * h), 0.16f * h) - 0.05f * h);
+    };
+    const auto tag = [=] (int k) {
+        return [=] (int W, int H) {
+            const auto i = inner (W, H);
+            const float bw = 0.32f * i.iw, y = 0.525f * (float) H, th = tagHeight (W, H);
+            const float w0 = std::min (i.iw, bw), w2 = std::min (i.iw - w0, bw);
+            const float x2 = i.mx + i.iw - w2;
+            if (k == 0)
+                return F (i.mx, y, w0, th).toNearestInt();
+            if (k == 2)
+                return F (x2, y, w2, th).toNearestInt();
+            const float gapLeft = i.mx + w0;
+            return F (gapLeft + (x2 - gapLeft - bw) / 2, y, bw, th).toNearestInt();
+        };
+    };
+    ViewRules v;
+    v.view = "save form";
+    v.children = {
+        { "name", [=] (int W, int H) {
+              const auto i = inner (W, H);
+              const float h = (float) H;
+              return F (i.mx, 0.31f * h, i.iw, std::min (std::max (0.0f, i.B - 0.31f * h), 0.16f * h)).toNearestInt();
+          } },
+        { "tag 1", tag (0) },
+        { "tag 2", tag (1) },
+        { "tag 3", tag (2) },
+        { "SAVE", [=] (int W, int H) {
+              const auto i = inner (W, H);
+              const float b = std::min (i.ih, 0.16f * (float) H);
+              return F (i.mx, i.B - b, i.iw, b).toNearestInt();
+          } },
+        { "close", [] (int W, int H) {
+              const float side = std::max (0.0f, 0.16f * (float) H);
+              return F (0.924f * (float) W, 0.037f * (float) H, side, side).toNearestInt();
+          } },
+    };
+    return v;
+}
 } // namespace review

@@ -10,6 +10,8 @@
 #include "ui/kit/BWMaskComponent.h"
 #include "ui/library/BWLibraryPanel.h"
 #include "ui/library/BWPresetList.h"
+#include "ui/library/BWSavePresetPanel.h"
+#include "ui/library/BWSearchBox.h"
 #include "ui/panels/BWNotePresetsPanel.h"
 #include "ui/panels/BWRecognizerPanel.h"
 #include "ui/panels/BWRhythmicPresetsPanel.h"
@@ -833,6 +835,21 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             {
                 EXPECT_EQ (view.libraryPanel->savePresetPanel.isVisible(), st.savePanel) << st.name;
                 review.checkRules (st, size, review::libraryPanel (st.savePanel), live.at ("library panel"), *view.libraryPanel);
+                auto& library = *view.libraryPanel;
+                review.checkRules (st, size, review::searchBox(),
+                                   { { "clear", &library.searchBox.clearButton }, { "text", &library.searchBox.editor } }, library.searchBox);
+                if (st.savePanel)
+                {
+                    auto& form = library.savePresetPanel;
+                    review.checkRules (st, size, review::saveForm(),
+                                       { { "name", &form.nameEditor },
+                                         { "tag 1", &form.tagBoxes[0] },
+                                         { "tag 2", &form.tagBoxes[1] },
+                                         { "tag 3", &form.tagBoxes[2] },
+                                         { "SAVE", &form.saveButton },
+                                         { "close", &form.closeButton } },
+                                       form);
+                }
             }
             review.checkRules (st, size, review::sequencerPanel(), live.at ("sequencer panel"), *view.sequencerPanel);
             review.checkRules (st, size, review::chordNameMask(), live.at ("chord-name mask"), *view.sequencerPanel->chordNameMask);
