@@ -284,6 +284,37 @@ inline ViewRules settingsPanel()
     for (const auto& item : column)
         if (item.child != nullptr)
             v.children.push_back ({ item.child, place (item.child) });
+    // The close square stands one title height left of the title's right end, grown by a
+    // quarter of that height on every side.
+    v.children.push_back ({ "close", [=] (int W, int H) {
+                               const auto t = place ("title") (W, H);
+                               const int side = t.getHeight();
+                               return R (t.getRight() - 2 * side, t.getY(), side, side).expanded (side / 4);
+                           } });
+    // Reset and Clear at the right end of the mappings caption's line, twice its height,
+    // packed to the right by a flex-box row (edges cut towards zero).
+    const auto mappingsButton = [=] (bool clear) {
+        return [=] (int W, int H) {
+            const auto label = place ("mappings caption") (W, H).toFloat();
+            const float w = (float) W, button = 0.16f * w, gap = 0.03f * w;
+            const float y = label.getY() - label.getHeight() / 2, bottom = y + 2 * label.getHeight();
+            const float right = label.getRight() - (clear ? 0.0f : button + gap);
+            return R::leftTopRightBottom ((int) (right - button), (int) y, (int) right, (int) bottom);
+        };
+    };
+    v.children.push_back ({ "Reset", mappingsButton (false) });
+    v.children.push_back ({ "Clear", mappingsButton (true) });
+    v.overlapsAllowed = {
+        // The close square lies over the title's line (the title is left-aligned text).
+        { "close", "title" },
+        // The two buttons stand on the caption's line (its text is at the left) and reach
+        // half a caption height above and below it: above into the gap, below over the
+        // mappings list's top edge (the gap there is half as high).
+        { "Reset", "mappings caption" },
+        { "Clear", "mappings caption" },
+        { "Reset", "mappings" },
+        { "Clear", "mappings" },
+    };
     return v;
 }
 
@@ -1037,6 +1068,39 @@ inline ViewRules saveForm()
               return F (0.924f * (float) W, 0.037f * (float) H, side, side).toNearestInt();
           } },
     };
+    return v;
+}
+//==============================================================================
+// The settings' voice distribution: five channel selectors, 12 % of the width each, spread
+// by a flex-box row (free space between them, edges cut towards zero) over the band right of
+// the caption.
+inline ViewRules voiceDistribution()
+{
+    static const char* names[] = { "voice 1", "voice 2", "voice 3", "voice 4", "voice 5" };
+    ViewRules v;
+    v.view = "voice distribution";
+    for (int k = 0; k < 5; ++k)
+        v.children.push_back ({ names[k], [k] (int W, int H) {
+                                   const float w = (float) W, h = (float) H;
+                                   const float x = 0.35f * w, y = 0.1f * h, width = std::max (0.0f, w - 0.35f * w - 0.1f * h);
+                                   const float item = 0.12f * w, gap = (width - 5 * item) / 4;
+                                   const float left = x + (float) k * (item + gap);
+                                   return R::leftTopRightBottom ((int) left, (int) y, (int) (left + item), (int) (y + 0.8f * h));
+                               } });
+    // Above the caption's text, left of the selectors.
+    v.anchors = { { "voice distribution band", [] (int W, int H) { return juce::Point<int> ((int) (0.3f * (float) W), (int) (0.12f * (float) H)); },
+                    0xff22203f } };
+    return v;
+}
+
+// A settings switch ("Keyboard Mode", "Velocity Mode"): a band with the title, the two
+// choices and the switch; above the left choice only the band shows.
+inline ViewRules settingsSwitch()
+{
+    ViewRules v;
+    v.view = "settings switch";
+    v.anchors = { { "switch band", [] (int W, int H) { return juce::Point<int> ((int) (0.6f * (float) W), (int) (0.12f * (float) H)); },
+                    0xff22203f } };
     return v;
 }
 } // namespace review

@@ -302,7 +302,13 @@ std::map<std::string, Binding> bindViews (BWMainView& v)
         { "voice distribution", t.voicingDistribution.get() },
         { "keyboard mode", t.keyboardModeToggle.get() },
         { "velocity mode", t.velocityModeToggle.get() },
+        { "close", &t.closeButton },
+        { "Reset", t.resetButton.get() },
+        { "Clear", t.clearButton.get() },
     };
+    b["voice distribution"] = {};
+    for (size_t k = 0; k < 5; ++k)
+        b["voice distribution"]["voice " + std::to_string (k + 1)] = &t.voicingDistribution->selectors[k];
     auto& g = *v.recognizerPanel;
     b["recogniser panel"] = { { "close", &g.closeButton }, { "open", g.openButton.get() }, { "progress", g.progressBar.get() } };
     b["fluid editor"] = { { "bend range", &v.fluidChordEditor->bendRangeSlider }, { "amount", &v.fluidChordEditor->durationSlider } };
@@ -772,6 +778,10 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             review.checkRules (st, size, review::transport(), live.at ("transport"), view.headerPanel->transport);
             review.checkRules (st, size, review::presetBar(), live.at ("preset bar"), view.headerPanel->presetBar);
             review.checkRules (st, size, review::settingsPanel(), live.at ("settings panel"), *view.settingsPanel);
+            review.checkRules (st, size, review::voiceDistribution(), live.at ("voice distribution"), *view.settingsPanel->voicingDistribution);
+            review.checkAnchors (st, size, review::voiceDistribution(), *view.settingsPanel->voicingDistribution, shot);
+            review.checkAnchors (st, size, review::settingsSwitch(), *view.settingsPanel->keyboardModeToggle, shot);
+            review.checkAnchors (st, size, review::settingsSwitch(), *view.settingsPanel->velocityModeToggle, shot);
             review.checkRules (st, size, review::recogniserPanel(), live.at ("recogniser panel"), *view.recognizerPanel);
             if (st.recognition == Recognition::results && st.overlay == Overlay::recogniser)
             {
@@ -916,7 +926,7 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
     uitest::screenshotFolder().getChildFile ("review_bounds.md").replaceWithText (report);
 
     for (const auto* region : { "transport pill", "preset field", "range track", "UP pill", "about background",
-                                "recogniser background", "results background" })
+                                "recogniser background", "results background", "voice distribution band", "switch band" })
         EXPECT_GT (review.anchorsProbed[region], 0) << region << " was never probed";
 
     std::set<std::string> found;
