@@ -1103,4 +1103,104 @@ inline ViewRules settingsSwitch()
                     0xff22203f } };
     return v;
 }
+//==============================================================================
+// A grid of 18 preset buttons of one fraction each, with equal row and column gaps, in an
+// area given in fractional pixels (rounded to whole pixels first). The framework's grid
+// places them, as the Part names it: the rule fixes the area, the gaps and the cell order.
+inline R presetGridCell (juce::Rectangle<float> area, float gap, int rows, int columns, int row, int column)
+{
+    juce::Grid grid;
+    for (int r = 0; r < rows; ++r)
+        grid.templateRows.add (juce::Grid::TrackInfo (juce::Grid::Fr (1)));
+    for (int c = 0; c < columns; ++c)
+        grid.templateColumns.add (juce::Grid::TrackInfo (juce::Grid::Fr (1)));
+    grid.rowGap = grid.columnGap = juce::Grid::Px (gap);
+    juce::Component cell;
+    grid.items.add (juce::GridItem (cell).withArea (row + 1, column + 1));
+    grid.performLayout (area.toNearestInt());
+    return cell.getBounds();
+}
+
+inline const char* presetButtonName (int i)
+{
+    static const char* names[] = { "preset 1",  "preset 2",  "preset 3",  "preset 4",  "preset 5",  "preset 6",
+                                   "preset 7",  "preset 8",  "preset 9",  "preset 10", "preset 11", "preset 12",
+                                   "preset 13", "preset 14", "preset 15", "preset 16", "preset 17", "preset 18" };
+    return names[i];
+}
+
+// The note presets' factory grid in the right column: 6 rows × 3 columns filled column by
+// column (presets 1-6 down the first column), in the column's area less the gap on every side
+// and 0.5 % of its height above and below.
+inline ViewRules notePresetsGrid()
+{
+    const auto area = [] (int W, int H) {
+        const float w = (float) W, h = (float) H, m = 0.05f * h;
+        const float cw = w - 2 * m, ch = h - 2 * m;
+        const float hr = 0.9f * ch, y0 = m + 0.1f * ch;
+        const float x2 = m + 0.5f * cw + 0.01f * h, w2 = 0.5f * cw - 0.01f * h;
+        const auto a = juce::Rectangle<float> (x2, y0, w2, hr).reduced (w2 / 100);
+        return a;
+    };
+    ViewRules v;
+    v.view = "note presets grid";
+    for (int i = 0; i < 18; ++i)
+        v.children.push_back ({ presetButtonName (i), [=] (int W, int H) {
+                                   const auto a = area (W, H);
+                                   const float gap = 0.01f * a.getWidth();
+                                   return presetGridCell (a.reduced (gap).reduced (0, 0.005f * a.getHeight()), gap, 6, 3, i % 6, i / 6);
+                               } });
+    // Left of the column title, inside the panel's inner box.
+    v.anchors = { { "note presets box", [] (int W, int H) { return juce::Point<int> ((int) (0.04f * (float) W), (int) (0.06f * (float) H)); },
+                    0xff242442 } };
+    return v;
+}
+
+// The rhythmic presets panel: the factory grid on the left (6 rows × 3 columns filled row by
+// row), the save controls in the left half of the right area, the user list in its right half.
+inline ViewRules rhythmicPresetsPanel()
+{
+    struct Frame
+    {
+        float d, cw, ch, x, rw, hw;
+    };
+    const auto frame = [] (int W, int H) {
+        Frame f;
+        f.d = 0.025f * (float) H;
+        f.cw = std::max (0.0f, (float) W - 2 * f.d);
+        f.ch = std::max (0.0f, (float) H - 2 * f.d);
+        f.x = 0.5f * f.cw + 0.002f * f.cw;
+        f.rw = std::max (0.0f, f.d + f.cw - f.x);
+        f.hw = 0.5f * f.rw;
+        return f;
+    };
+    using F = juce::Rectangle<float>;
+    const auto editor = [=] (int W, int H) {
+        const auto f = frame (W, H);
+        return F (f.x + 0.195f * f.hw, f.d + 0.405f * f.ch, 0.64f * f.hw, 0.11f * f.ch).toNearestInt();
+    };
+    ViewRules v;
+    v.view = "rhythmic presets panel";
+    for (int i = 0; i < 18; ++i)
+        v.children.push_back ({ presetButtonName (i), [=] (int W, int H) {
+                                   const auto f = frame (W, H);
+                                   const auto a = F (f.d, f.d, std::max (0.0f, 0.5f * f.cw - 0.002f * f.cw), f.ch);
+                                   return presetGridCell (a, 0.005f * f.cw, 6, 3, i / 3, i % 3);
+                               } });
+    v.children.push_back ({ "name", editor });
+    v.children.push_back ({ "SAVE", [=] (int W, int H) {
+                               const auto f = frame (W, H);
+                               return editor (W, H).withY (juce::roundToInt (f.d + 0.56f * f.ch));
+                           } });
+    v.children.push_back ({ "user presets", [=] (int W, int H) {
+                               const auto f = frame (W, H);
+                               return F (f.x + 0.5f * f.rw, f.d, 0.5f * f.rw, f.ch).toNearestInt();
+                           } });
+    // Below SAVE in the save controls' half of the inner box.
+    v.anchors = { { "rhythmic presets box", [=] (int W, int H) {
+                       const auto f = frame (W, H);
+                       return juce::Point<int> ((int) (f.x + 0.1f * f.hw), (int) (f.d + 0.8f * f.ch));
+                   }, 0xff242442 } };
+    return v;
+}
 } // namespace review

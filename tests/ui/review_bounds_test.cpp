@@ -314,6 +314,13 @@ std::map<std::string, Binding> bindViews (BWMainView& v)
     b["fluid editor"] = { { "bend range", &v.fluidChordEditor->bendRangeSlider }, { "amount", &v.fluidChordEditor->durationSlider } };
     b["about box"] = { { "close", &v.infoPanel->closeButton }, { "link", &v.infoPanel->linkButton } };
     b["note presets panel"] = { { "entries", &v.notePresetsPanel->getContainer() }, { "mask", &v.notePresetsPanel->getMask() } };
+    auto& rp = *v.rhythmicPresetsPanel;
+    b["rhythmic presets panel"] = { { "name", rp.nameEditor.get() }, { "SAVE", rp.saveButton.get() }, { "user presets", rp.presetList.get() } };
+    for (size_t i = 0; i < 18; ++i)
+    {
+        b["rhythmic presets panel"][review::presetButtonName ((int) i)] = &rp.presetButtons[i];
+        b["note presets grid"][review::presetButtonName ((int) i)] = &v.notePresetsPanel->presetButtons[i];
+    }
     const auto frame = [] (BWChordConfigurationTabCommon& tab) {
         return Binding { { "infinity", tab.infinityButton.get() }, { "lock", tab.lockButton.get() },
                          { "reset", tab.resetButton.get() },       { "dice", tab.diceButton.get() },
@@ -797,6 +804,10 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             review.checkRules (st, size, review::fluidEditor(), live.at ("fluid editor"), *view.fluidChordEditor);
             review.checkRules (st, size, review::aboutBox(), live.at ("about box"), *view.infoPanel);
             review.checkRules (st, size, review::notePresetsPanel(), live.at ("note presets panel"), *view.notePresetsPanel);
+            review.checkRules (st, size, review::notePresetsGrid(), live.at ("note presets grid"), *view.notePresetsPanel);
+            review.checkAnchors (st, size, review::notePresetsGrid(), *view.notePresetsPanel, shot);
+            review.checkRules (st, size, review::rhythmicPresetsPanel(), live.at ("rhythmic presets panel"), *view.rhythmicPresetsPanel);
+            review.checkAnchors (st, size, review::rhythmicPresetsPanel(), *view.rhythmicPresetsPanel, shot);
             review.checkRules (st, size, review::chordEditorPanel(), live.at ("chord editor"), chordEditor);
             review.checkRules (st, size, review::arpTimeTab(), live.at ("arpeggiator/time tab"), arpTime);
             review.checkRules (st, size, review::inversionsTab(), live.at ("VOICES tab"), chordEditor.inversionsEditor);
@@ -926,7 +937,8 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
     uitest::screenshotFolder().getChildFile ("review_bounds.md").replaceWithText (report);
 
     for (const auto* region : { "transport pill", "preset field", "range track", "UP pill", "about background",
-                                "recogniser background", "results background", "voice distribution band", "switch band" })
+                                "recogniser background", "results background", "voice distribution band", "switch band",
+                                "note presets box", "rhythmic presets box" })
         EXPECT_GT (review.anchorsProbed[region], 0) << region << " was never probed";
 
     std::set<std::string> found;
