@@ -666,6 +666,41 @@ inline ViewRules yesNoCancelPopup()
     return v;
 }
 
+// The popup listing missing samples: a shorter top band (12 %), the list above the Ok button
+// taking up to 40 % of the height (less 6 % for its gap), the message above the list.
+inline ViewRules missingSamplesPopup()
+{
+    struct Geometry
+    {
+        float T, M, C, Y, B, R, L;
+    };
+    const auto geometry = [] (int W, int H) {
+        const float h = (float) H;
+        Geometry g;
+        g.T = percent (H, 12);
+        g.M = percent (W, 12);
+        g.C = std::max (0.0f, (float) W - 2 * g.M);
+        const float A2 = std::max (0.0f, std::max (0.0f, h - g.T) - percent (H, 7));
+        g.B = std::min (A2, percent (H, 16));
+        g.Y = g.T + A2 - g.B;
+        g.R = A2 - g.B;
+        g.L = std::min (g.R, percent (H, 40));
+        return g;
+    };
+    using F = juce::Rectangle<float>;
+    ViewRules v;
+    v.view = "missing samples popup";
+    v.children = {
+        { "message", [=] (int W, int H) { const auto g = geometry (W, H); return F (g.M, g.T, g.C, g.R - g.L).toNearestInt(); } },
+        { "list", [=] (int W, int H) {
+              const auto g = geometry (W, H);
+              return F (g.M, g.T + g.R - g.L, g.C, std::max (0.0f, g.L - percent (H, 6))).toNearestInt();
+          } },
+        { "Ok", [=] (int W, int H) { const auto g = geometry (W, H); return F (g.M, g.Y, g.C, g.B).toNearestInt(); } },
+    };
+    return v;
+}
+
 //==============================================================================
 // The sequencer panel. The range slider and the step grid are their rectangles grown above
 // and below so their thumbs and rows have room to draw.

@@ -851,6 +851,10 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
                                         { "No", top.noButton.get() },
                                         { "Cancel", top.cancelButton.get() } };
                 review.checkRules (st, size, review::yesNoCancelPopup(), buttons, top);
+                auto& samples = *layer.getPopups()[1];
+                review.checkRules (st, size, review::missingSamplesPopup(),
+                                   { { "message", &samples.messageLabel }, { "list", samples.listEditor.get() }, { "Ok", samples.okButton.get() } },
+                                   samples);
             }
             if (st.overlay == Overlay::library)
             {
