@@ -551,7 +551,7 @@ inline ViewRules arpTimeTab()
 // beside it, the import's progress bar at its bottom left and the close button at its
 // right; below it the category concertina on the left (37 % of the width) and the right
 // column: the save form when it shows (21 % of the height), then the preset list.
-inline ViewRules libraryPanel (bool savePanelShown)
+inline ViewRules libraryPanel (bool savePanelShown, bool packShown = false)
 {
     using F = juce::Rectangle<float>;
     ViewRules v;
@@ -586,17 +586,28 @@ inline ViewRules libraryPanel (bool savePanelShown)
               const float w = (float) W, h = (float) H, t = band (h), d = 0.0015f * w;
               const float rest = h - t;
               const float form = savePanelShown ? std::min (rest, 0.21f * h) : 0.0f;
-              return F (column (w) + 2 * d, t + form, std::max (0.0f, w - column (w) - 2 * d), rest - form).toNearestInt();
+              const float header = packShown ? std::min (rest - form, 0.25f * h) : 0.0f;
+              return F (column (w) + 2 * d, t + form + header, std::max (0.0f, w - column (w) - 2 * d), rest - form - header).toNearestInt();
           } },
     };
+    // A shown pack's header stands between the save form (if any) and the list.
+    if (packShown)
+        v.children.push_back ({ "pack header", [=] (int W, int H) {
+                                   const float w = (float) W, h = (float) H, t = band (h), d = 0.0015f * w;
+                                   const float rest = h - t;
+                                   const float form = savePanelShown ? std::min (rest, 0.21f * h) : 0.0f;
+                                   return F (column (w) + 2 * d, t + form, std::max (0.0f, w - column (w) - 2 * d), std::min (rest - form, 0.25f * h))
+                                       .toNearestInt();
+                               } });
     if (savePanelShown)
         v.children.push_back ({ "save form", [=] (int W, int H) {
                                    const float w = (float) W, h = (float) H, t = band (h), d = 0.0015f * w;
                                    return F (column (w) + 2 * d, t, std::max (0.0f, w - column (w) - 2 * d), std::min (h - t, 0.21f * h))
                                        .toNearestInt();
                                } });
-    // The list starts where the form ends; rounding may cross them by a pixel.
-    v.overlapsAllowed = { { "save form", "presets" } };
+    // The list starts where the form or the pack header ends; rounding may cross them by a
+    // pixel.
+    v.overlapsAllowed = { { "save form", "presets" }, { "pack header", "presets" }, { "save form", "pack header" } };
     return v;
 }
 
@@ -1236,6 +1247,101 @@ inline ViewRules rhythmicPresetsPanel()
                        const auto f = frame (W, H);
                        return juce::Point<int> ((int) (f.x + 0.1f * f.hw), (int) (f.d + 0.8f * f.ch));
                    }, 0xff242442 } };
+    return v;
+}
+//==============================================================================
+// The header of a shown pack: the cover a square at the left of the inner area (15 % of the
+// height in), its add and remove buttons, then a text column of three rows (name, author,
+// description), each with its edit button grown around a label-high square.
+inline ViewRules packHeader()
+{
+    using F = juce::Rectangle<float>;
+    struct Geometry
+    {
+        float p, iw, ih, s, x0, cw, R, r, L, y[3], rh[3];
+    };
+    const auto geometry = [] (int W, int H) {
+        const float w = (float) W, h = (float) H;
+        Geometry g;
+        g.p = 0.15f * h;
+        g.iw = std::max (0.0f, w - 2 * g.p);
+        g.ih = std::max (0.0f, h - 2 * g.p);
+        g.s = std::min (g.iw, g.ih);
+        const float gap = std::min (g.iw - g.s, 0.05f * w);
+        g.x0 = g.p + g.s + gap;
+        g.cw = g.iw - g.s - gap;
+        g.R = g.x0 + g.cw;
+        g.r = g.ih / 3;
+        g.L = (float) juce::roundToInt (0.32f * g.r);
+        float left = g.ih, y = g.p;
+        for (int k = 0; k < 3; ++k)
+        {
+            g.y[k] = y;
+            g.rh[k] = std::min (left, g.r);
+            y += g.rh[k];
+            left -= g.rh[k];
+        }
+        return g;
+    };
+    const auto image = [=] (int W, int H) {
+        const auto g = geometry (W, H);
+        return F (g.p, g.p, g.s, g.ih);
+    };
+    const auto editButton = [=] (int k) {
+        return [=] (int W, int H) {
+            const auto g = geometry (W, H);
+            const float bx = g.x0 + (k == 1 ? 0.11f : 0.18f) * (float) W;
+            return F (bx, g.y[k], std::min (std::max (0.0f, g.R - bx), g.L), std::min (g.rh[k], g.L)).expanded (g.L).toNearestInt();
+        };
+    };
+    const auto editor = [=] (int k) {
+        return [=] (int W, int H) {
+            const auto g = geometry (W, H);
+            const float top = g.y[k] + std::min (g.rh[k], g.L);
+            if (k == 2)
+            {
+                const float bottom = 0.97f * (float) H;
+                return F (g.x0, std::min (bottom, top), g.cw, std::max (0.0f, bottom - top)).toNearestInt();
+            }
+            return F (g.x0, top, g.cw, std::min (g.rh[k] - std::min (g.rh[k], g.L), 1.2f * g.L)).toNearestInt();
+        };
+    };
+    ViewRules v;
+    v.view = "pack header";
+    v.children = {
+        { "background", [] (int W, int H) { return R (0, 0, W, H); } },
+        { "cover", [=] (int W, int H) { return image (W, H).toNearestInt(); } },
+        { "add cover", [=] (int W, int H) {
+              const float side = 0.5f * (float) H;
+              return F (side, side).withCentre (image (W, H).getCentre()).toNearestInt();
+          } },
+        { "remove cover", [=] (int W, int H) {
+              const auto i = image (W, H);
+              const float q = 0.1f * (float) H, qw = std::min (i.getWidth(), q), qh = std::min (i.getHeight(), q);
+              return F (i.getRight() - qw, i.getY(), qw, qh).expanded (q).toNearestInt();
+          } },
+        { "edit name", editButton (0) },
+        { "edit author", editButton (1) },
+        { "edit description", editButton (2) },
+        { "name", editor (0) },
+        { "author", editor (1) },
+        { "description", editor (2) },
+    };
+    v.overlapsAllowed = {
+        // The blurred cover fills the header behind everything.
+        { "background", "*" },
+        // The add button lies on the empty cover; the remove button at the cover's corner,
+        // grown past it.
+        { "add cover", "cover" },
+        { "remove cover", "cover" },
+        // An edit button is grown by a label height around its square: it reaches over the
+        // field below its label.
+        { "edit name", "name" },
+        { "edit author", "author" },
+        { "edit description", "description" },
+        { "edit author", "name" },
+        { "edit description", "author" },
+    };
     return v;
 }
 } // namespace review

@@ -83,6 +83,7 @@ struct State
     bool playing = false;    // the host transport runs: the step marker moves between sizes
     bool collapsed = false;  // reached by the header's collapse click, at the collapsed size only
     bool byRequest = true;   // the overlay opens through its model value (else the setup opens it)
+    bool packShown = false;  // the library shows a pack (its header above the list)
 };
 
 // The keyboard with learned keys (the first three mapping rows) and lit keys (one held, two
@@ -165,6 +166,33 @@ std::vector<State> makeStates()
     fromName.byRequest = false;
     fromName.setup = [] (BWManager&, BWMainView& v) { v.headerPanel->presetBar.presetButton.triggerClick(); };
     list.push_back (fromName);
+
+    // A pack shown in the library (opened from the preset name): one with a cover, author
+    // and description, and the form of a new pack.
+    for (const auto& [name, index] : { std::pair { "library pack with a cover", 0 }, std::pair { "library new pack form", -1 } })
+    {
+        State pack { name, false, false, false, Overlay::library };
+        pack.savePanel = false;
+        pack.byRequest = false;
+        pack.packShown = true;
+        pack.setup = [index = index] (BWManager& m, BWMainView& v) {
+            auto& library = m.presetManager;
+            auto made = std::make_unique<BWPresetManager::Pack>();
+            made->name = "Night Drive";
+            made->author = "Ada";
+            made->description = "Slow minor chords for late sets";
+            made->image = juce::Image (juce::Image::ARGB, 40, 30, true);
+            made->image.clear (made->image.getBounds(), juce::Colours::orange);
+            library.packs.push_back (std::move (made));
+            v.headerPanel->presetBar.presetButton.triggerClick();
+            uitest::flushMessages();
+            library.category = 5;
+            library.packIndex = (std::int16_t) index;
+            library.selectionChanged.emit();
+            v.libraryPanel->rebuildPackItems();
+        };
+        list.push_back (pack);
+    }
 
     State analysing { "recogniser analysing", false, false, false, Overlay::recogniser };
     analysing.recognition = Recognition::analysing;
@@ -373,7 +401,7 @@ std::map<std::string, Binding> bindViews (BWMainView& v)
     b["library panel"] = {
         { "search", &l.searchBox },     { "genre", &l.genreBox },           { "progress", &l.progressBar },
         { "close", &l.closeButton },    { "categories", &l.concertina },    { "presets", &l.presetList },
-        { "save form", &l.savePresetPanel },
+        { "save form", &l.savePresetPanel }, { "pack header", &l.packHeader },
     };
     auto& m = *s.chordNameMask;
     b["chord-name mask"] = { { "ring", m.ring.get() }, { "chord name", m.nameVisualizer.get() } };
@@ -859,7 +887,24 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             if (st.overlay == Overlay::library)
             {
                 EXPECT_EQ (view.libraryPanel->savePresetPanel.isVisible(), st.savePanel) << st.name;
-                review.checkRules (st, size, review::libraryPanel (st.savePanel), live.at ("library panel"), *view.libraryPanel);
+                EXPECT_EQ (view.libraryPanel->packHeader.isVisible(), st.packShown) << st.name;
+                review.checkRules (st, size, review::libraryPanel (st.savePanel, st.packShown), live.at ("library panel"), *view.libraryPanel);
+                if (st.packShown)
+                {
+                    auto& h = view.libraryPanel->packHeader;
+                    review.checkRules (st, size, review::packHeader(),
+                                       { { "background", &h.background },
+                                         { "cover", &h.imageView },
+                                         { "add cover", &h.addImageButton },
+                                         { "remove cover", &h.removeImageButton },
+                                         { "edit name", &h.editNameButton },
+                                         { "edit author", &h.editAuthorButton },
+                                         { "edit description", &h.editDescriptionButton },
+                                         { "name", &h.nameEditor },
+                                         { "author", &h.authorEditor },
+                                         { "description", &h.descriptionEditor } },
+                                       h);
+                }
                 auto& library = *view.libraryPanel;
                 review.checkRules (st, size, review::searchBox(),
                                    { { "clear", &library.searchBox.clearButton }, { "text", &library.searchBox.editor } }, library.searchBox);
