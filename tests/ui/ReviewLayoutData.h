@@ -1344,4 +1344,55 @@ inline ViewRules packHeader()
     };
     return v;
 }
+//==============================================================================
+// A row of the settings' mappings list: inside the row less 3 % of its width at each side and
+// a quarter of its height above and below, a flex-box row (edges cut towards zero) of the
+// name (taking what is left), the CC/KEY switch (6 content heights) and the number box (3.5),
+// each of the last two 0.8 content heights after the one before.
+inline ViewRules mappingRow()
+{
+    struct Row
+    {
+        float x, y, w, ch;
+    };
+    const auto row = [] (int W, int H) {
+        return Row { 0.03f * (float) W, 0.25f * (float) H, (float) W - 0.06f * (float) W, (float) H - 0.5f * (float) H };
+    };
+    const auto cut = [] (float x, float y, float w, float h) {
+        return R::leftTopRightBottom ((int) x, (int) y, (int) (x + w), (int) (y + h));
+    };
+    ViewRules v;
+    v.view = "mapping row";
+    v.children = {
+        { "name", [=] (int W, int H) {
+              const auto r = row (W, H);
+              return cut (r.x, r.y, std::max (0.0f, r.w - 11.1f * r.ch), r.ch);
+          } },
+        { "CC/KEY", [=] (int W, int H) {
+              const auto r = row (W, H);
+              const float name = std::max (0.0f, r.w - 11.1f * r.ch);
+              return cut (r.x + name + 0.8f * r.ch, r.y, 6 * r.ch, r.ch);
+          } },
+        { "number", [=] (int W, int H) {
+              const auto r = row (W, H);
+              const float name = std::max (0.0f, r.w - 11.1f * r.ch);
+              return cut (r.x + name + 7.6f * r.ch, r.y, 3.5f * r.ch, r.ch);
+          } },
+    };
+    return v;
+}
+
+// A row of the settings' outputs list: the device box right of the icon's four row heights,
+// shrunk by 15 % of the height on every side.
+inline ViewRules outputRow()
+{
+    ViewRules v;
+    v.view = "output row";
+    v.children = { { "device", [] (int W, int H) {
+                        const float h = (float) H, m = 0.15f * h;
+                        const float x = 4 * h, w = std::max (0.0f, (float) W - 4 * h);
+                        return juce::Rectangle<float> (x + m, m, std::max (0.0f, w - 2 * m), std::max (0.0f, h - 2 * m)).toNearestInt();
+                    } } };
+    return v;
+}
 } // namespace review

@@ -813,6 +813,26 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
             review.checkRules (st, size, review::transport(), live.at ("transport"), view.headerPanel->transport);
             review.checkRules (st, size, review::presetBar(), live.at ("preset bar"), view.headerPanel->presetBar);
             review.checkRules (st, size, review::settingsPanel(), live.at ("settings panel"), *view.settingsPanel);
+            if (st.overlay == Overlay::settings)
+            {
+                auto& settings = *view.settingsPanel;
+                int mappingRows = 0, outputRows = 0;
+                for (int row = 0; row < settings.mappingsList->getModel()->getNumRows(); ++row)
+                    if (auto* item = dynamic_cast<BWSettingsPanel::MidiMappingsListItem*> (settings.mappingsList->getComponentForRowNumber (row)))
+                    {
+                        ++mappingRows;
+                        review.checkRules (st, size, review::mappingRow(),
+                                           { { "name", &item->nameLabel }, { "CC/KEY", &item->kindSwitch }, { "number", &item->numberCombo } }, *item);
+                    }
+                for (int row = 0; row < 4; ++row)
+                    if (auto* item = dynamic_cast<BWSettingsPanel::MidiOutputsListItem*> (settings.outputsList->getComponentForRowNumber (row)))
+                    {
+                        ++outputRows;
+                        review.checkRules (st, size, review::outputRow(), { { "device", &item->deviceCombo } }, *item);
+                    }
+                EXPECT_GT (mappingRows, 0) << "mapping rows shown at " << size.w;
+                EXPECT_EQ (outputRows, 4) << "output rows shown at " << size.w;
+            }
             review.checkRules (st, size, review::voiceDistribution(), live.at ("voice distribution"), *view.settingsPanel->voicingDistribution);
             review.checkAnchors (st, size, review::voiceDistribution(), *view.settingsPanel->voicingDistribution, shot);
             review.checkAnchors (st, size, review::settingsSwitch(), *view.settingsPanel->keyboardModeToggle, shot);
