@@ -1395,4 +1395,75 @@ inline ViewRules outputRow()
                     } } };
     return v;
 }
+//==============================================================================
+// A preset row's name band (the row closed): from the right end of the width the scroll bar
+// leaves, the open arrow, the favourite star and the rename icon (0.7 of the row height each),
+// then the fast-slot box (10 % of the width); the rename field from the left gap (one row
+// height) up to 2 % of the width short of the box (a factory row has neither). The row
+// height is 7 % of the list's row unit.
+inline ViewRules presetRow (int rowUnit, int scrollBar, bool userRow)
+{
+    using F = juce::Rectangle<float>;
+    struct Band
+    {
+        float rowH, h1, F, gap;
+    };
+    const auto band = [=] (int W, int H) {
+        Band b;
+        b.rowH = (float) rowUnit * (7 * 0.01f);
+        b.h1 = (float) std::min (H, (int) b.rowH);
+        b.F = (float) std::max (0, W - scrollBar);
+        b.gap = std::min (b.rowH, b.F);
+        return b;
+    };
+    // The right edge of piece k (0: the arrow) and its width; what is left after it.
+    struct Cut
+    {
+        float x, w, rest;
+    };
+    const auto piece = [=] (int W, int H, int k) {
+        const auto b = band (W, H);
+        float right = b.F, rest = b.F - b.gap;
+        Cut c {};
+        for (int i = 0; i <= k; ++i)
+        {
+            const float w = std::min (rest, i < 3 ? 0.7f * b.rowH : 0.1f * (float) W);
+            c = { right - w, w, rest - w };
+            right -= w;
+            rest -= w;
+        }
+        return c;
+    };
+    const auto icon = [=] (int k) {
+        return [=] (int W, int H) {
+            const auto c = piece (W, H, k);
+            return F (c.x, 0, c.w, band (W, H).h1).toNearestInt();
+        };
+    };
+    ViewRules v;
+    v.view = "preset row";
+    v.children = {
+        { "open", icon (0) },
+        { "favourite", icon (1) },
+        { "fast slot", [=] (int W, int H) {
+              const auto b = band (W, H);
+              const auto c = piece (W, H, 3);
+              return F (c.x, 0.3f * b.rowH, c.w, std::max (0.0f, b.h1 - 0.6f * b.rowH)).toNearestInt();
+          } },
+    };
+    // The icons touch; each rounded on its own, neighbours may share a pixel.
+    v.overlapsAllowed = { { "open", "favourite" }, { "favourite", "rename" }, { "rename", "fast slot" } };
+    if (userRow)
+    {
+        v.children.push_back ({ "rename", icon (2) });
+        v.children.push_back ({ "rename field", [=] (int W, int H) {
+                                   const auto b = band (W, H);
+                                   const auto c = piece (W, H, 3);
+                                   return F (b.gap, 0.3f * b.rowH, std::max (0.0f, c.rest - 0.02f * (float) W),
+                                             std::max (0.0f, b.h1 - 0.6f * b.rowH))
+                                       .toNearestInt();
+                               } });
+    }
+    return v;
+}
 } // namespace review

@@ -909,6 +909,33 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
                 EXPECT_EQ (view.libraryPanel->savePresetPanel.isVisible(), st.savePanel) << st.name;
                 EXPECT_EQ (view.libraryPanel->packHeader.isVisible(), st.packShown) << st.name;
                 review.checkRules (st, size, review::libraryPanel (st.savePanel, st.packShown), live.at ("library panel"), *view.libraryPanel);
+                // The rows the list shows, closed.
+                std::vector<BWPresetList::PresetItem::PresetComponent*> rows;
+                std::function<void (juce::Component&)> findRows = [&] (juce::Component& c) {
+                    for (auto* child : c.getChildren())
+                    {
+                        if (auto* row = dynamic_cast<BWPresetList::PresetItem::PresetComponent*> (child); row != nullptr && row->isVisible())
+                            rows.push_back (row);
+                        findRows (*child);
+                    }
+                };
+                findRows (view.libraryPanel->presetList);
+                // Opened by the preset name the library shows every preset; the save form shows
+                // the (here empty) user presets, a new pack none.
+                if (! st.packShown && ! st.savePanel)
+                {
+                    EXPECT_FALSE (rows.empty()) << st.name << ": the list shows rows at " << size.w;
+                }
+                auto& presetList = view.libraryPanel->presetList;
+                for (auto* row : rows)
+                    review.checkRules (st, size,
+                                       review::presetRow (presetList.rowUnit, presetList.getScrollBarThickness(), ! row->item.isFactory),
+                                       { { "open", &row->expandButton },
+                                         { "favourite", &row->favouriteButton },
+                                         { "rename", &row->renameButton },
+                                         { "fast slot", &row->fastSlotBox },
+                                         { "rename field", &row->nameEditor } },
+                                       *row);
                 if (st.packShown)
                 {
                     auto& h = view.libraryPanel->packHeader;
