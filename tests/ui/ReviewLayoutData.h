@@ -1466,4 +1466,27 @@ inline ViewRules presetRow (int rowUnit, int scrollBar, bool userRow)
     }
     return v;
 }
+//==============================================================================
+// A pack's row in the category tree: the delete and export icons, squares of the row height,
+// at the row's right end half a row height in from the tree's edge, delete rightmost.
+inline ViewRules packRow (int treeWidth)
+{
+    using F = juce::Rectangle<float>;
+    const auto right = [=] (int H) { return std::max (0.0f, (float) treeWidth - 0.5f * (float) H); };
+    ViewRules v;
+    v.view = "pack row";
+    v.children = {
+        { "delete", [=] (int, int H) {
+              const float b = right (H), side = std::min (b, (float) H);
+              return F (b - side, 0, side, (float) H).toNearestInt();
+          } },
+        { "export", [=] (int, int H) {
+              const float b = right (H), side = std::min (b, (float) H), side2 = std::min (b - side, (float) H);
+              return F (b - side - side2, 0, side2, (float) H).toNearestInt();
+          } },
+    };
+    // The two icons touch; rounded each on its own they may share a pixel.
+    v.overlapsAllowed = { { "delete", "export" } };
+    return v;
+}
 } // namespace review

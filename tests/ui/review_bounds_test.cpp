@@ -909,6 +909,25 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
                 EXPECT_EQ (view.libraryPanel->savePresetPanel.isVisible(), st.savePanel) << st.name;
                 EXPECT_EQ (view.libraryPanel->packHeader.isVisible(), st.packShown) << st.name;
                 review.checkRules (st, size, review::libraryPanel (st.savePanel, st.packShown), live.at ("library panel"), *view.libraryPanel);
+                // The pack rows of the category tree.
+                std::vector<BWLibraryPanel::BrowserPresetItem::PackComponent*> packRows;
+                std::function<void (juce::Component&)> findPacks = [&] (juce::Component& c) {
+                    for (auto* child : c.getChildren())
+                    {
+                        if (auto* row = dynamic_cast<BWLibraryPanel::BrowserPresetItem::PackComponent*> (child); row != nullptr && row->isVisible())
+                            packRows.push_back (row);
+                        findPacks (*child);
+                    }
+                };
+                findPacks (view.libraryPanel->concertina);
+                if (st.packShown)
+                {
+                    EXPECT_FALSE (packRows.empty()) << st.name << ": the tree shows the pack at " << size.w;
+                }
+                for (auto* row : packRows)
+                    review.checkRules (st, size, review::packRow (row->getWidth()),
+                                       { { "delete", &row->deleteButton }, { "export", &row->exportButton } }, *row);
+
                 // The rows the list shows, closed.
                 std::vector<BWPresetList::PresetItem::PresetComponent*> rows;
                 std::function<void (juce::Component&)> findRows = [&] (juce::Component& c) {
