@@ -304,6 +304,8 @@ inline ViewRules settingsPanel()
     };
     v.children.push_back ({ "Reset", mappingsButton (false) });
     v.children.push_back ({ "Clear", mappingsButton (true) });
+    // Left of the lists, halfway down: the panel's inner fill.
+    v.anchors = { { "settings fill", [] (int W, int H) { return juce::Point<int> (std::max (1, nearest (0.01 * W)), H / 2); }, 0xff272549 } };
     v.overlapsAllowed = {
         // The close square lies over the title's line (the title is left-aligned text).
         { "close", "title" },
@@ -605,6 +607,8 @@ inline ViewRules libraryPanel (bool savePanelShown, bool packShown = false)
                                    return F (column (w) + 2 * d, t, std::max (0.0f, w - column (w) - 2 * d), std::min (h - t, 0.21f * h))
                                        .toNearestInt();
                                } });
+    // Left of the search box in the top band: only the panel's own fill.
+    v.anchors = { { "library band", [] (int W, int H) { return juce::Point<int> (W / 10, H / 20); }, 0xff1d1d36 } };
     // The list starts where the form or the pack header ends; rounding may cross them by a
     // pixel.
     v.overlapsAllowed = { { "save form", "presets" }, { "pack header", "presets" }, { "save form", "pack header" } };

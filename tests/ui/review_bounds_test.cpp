@@ -995,7 +995,9 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
                      { review::transport(), &view.headerPanel->transport },
                      { review::presetBar(), &view.headerPanel->presetBar },
                      { review::aboutBox(), view.infoPanel.get() },
-                     { review::recogniserPanel(), view.recognizerPanel.get() } })
+                     { review::recogniserPanel(), view.recognizerPanel.get() },
+                     { review::settingsPanel(), view.settingsPanel.get() },
+                     { review::libraryPanel (st.savePanel, st.packShown), view.libraryPanel.get() } })
                 review.checkAnchors (st, size, rules, *component, shot);
             review.checkTree (st, size, *editor, named, view, "editor");
 
@@ -1053,7 +1055,7 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
 
     for (const auto* region : { "transport pill", "preset field", "range track", "UP pill", "about background",
                                 "recogniser background", "results background", "voice distribution band", "switch band",
-                                "note presets box", "rhythmic presets box" })
+                                "note presets box", "rhythmic presets box", "settings fill", "library band" })
         EXPECT_GT (review.anchorsProbed[region], 0) << region << " was never probed";
 
     std::set<std::string> found;
