@@ -695,6 +695,21 @@ void collectControls (juce::Component& c, std::vector<juce::Component*>& out)
     }
 }
 
+// Every visible component of type T anywhere under `root` (rows a list or tree made).
+template <typename T>
+std::vector<T*> visibleOfType (juce::Component& root)
+{
+    std::vector<T*> found;
+    for (auto* child : root.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*> (child); t != nullptr && t->isVisible())
+            found.push_back (t);
+        const auto below = visibleOfType<T> (*child);
+        found.insert (found.end(), below.begin(), below.end());
+    }
+    return found;
+}
+
 // A finding without its state, size and rectangles: what the list of known findings holds.
 std::string keyOf (const std::string& finding)
 {
@@ -910,16 +925,7 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
                 EXPECT_EQ (view.libraryPanel->packHeader.isVisible(), st.packShown) << st.name;
                 review.checkRules (st, size, review::libraryPanel (st.savePanel, st.packShown), live.at ("library panel"), *view.libraryPanel);
                 // The pack rows of the category tree.
-                std::vector<BWLibraryPanel::BrowserPresetItem::PackComponent*> packRows;
-                std::function<void (juce::Component&)> findPacks = [&] (juce::Component& c) {
-                    for (auto* child : c.getChildren())
-                    {
-                        if (auto* row = dynamic_cast<BWLibraryPanel::BrowserPresetItem::PackComponent*> (child); row != nullptr && row->isVisible())
-                            packRows.push_back (row);
-                        findPacks (*child);
-                    }
-                };
-                findPacks (view.libraryPanel->concertina);
+                const auto packRows = visibleOfType<BWLibraryPanel::BrowserPresetItem::PackComponent> (view.libraryPanel->concertina);
                 if (st.packShown)
                 {
                     EXPECT_FALSE (packRows.empty()) << st.name << ": the tree shows the pack at " << size.w;
@@ -929,16 +935,7 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
                                        { { "delete", &row->deleteButton }, { "export", &row->exportButton } }, *row);
 
                 // The rows the list shows, closed.
-                std::vector<BWPresetList::PresetItem::PresetComponent*> rows;
-                std::function<void (juce::Component&)> findRows = [&] (juce::Component& c) {
-                    for (auto* child : c.getChildren())
-                    {
-                        if (auto* row = dynamic_cast<BWPresetList::PresetItem::PresetComponent*> (child); row != nullptr && row->isVisible())
-                            rows.push_back (row);
-                        findRows (*child);
-                    }
-                };
-                findRows (view.libraryPanel->presetList);
+                const auto rows = visibleOfType<BWPresetList::PresetItem::PresetComponent> (view.libraryPanel->presetList);
                 // Opened by the preset name the library shows every preset; the save form shows
                 // the (here empty) user presets, a new pack none.
                 if (! st.packShown && ! st.savePanel)
