@@ -1404,7 +1404,7 @@ inline ViewRules outputRow()
 // leaves, the open arrow, the favourite star and the rename icon (0.7 of the row height each),
 // then the fast-slot box (10 % of the width); the rename field from the left gap (one row
 // height) up to 2 % of the width short of the box (a factory row has neither). The row
-// height is 7 % of the list's row unit.
+// height is 7 % of the list's row unit closed, 22 % open.
 inline ViewRules presetRow (int rowUnit, int scrollBar, bool userRow)
 {
     using F = juce::Rectangle<float>;
@@ -1457,6 +1457,39 @@ inline ViewRules presetRow (int rowUnit, int scrollBar, bool userRow)
     };
     // The icons touch; each rounded on its own, neighbours may share a pixel.
     v.overlapsAllowed = { { "open", "favourite" }, { "favourite", "rename" }, { "rename", "fast slot" } };
+
+    // The open part below the name band: three genre tags across the row less 0.3 row heights
+    // at each side (the middle one centred between the outer two), then the row's buttons at
+    // the tags' places (LOAD SEQUENCER, LOAD PADS, delete on a user row).
+    const auto tagBand = [=] (int W, int) {
+        const float rowH = (float) rowUnit * (7 * 0.01f);
+        const float extra = (float) (int) ((22 - 7) * 0.01f * (float) rowUnit);
+        const float b = std::min (std::max (extra, 0.0f), 0.8f * rowH), m = 0.15f * rowH;
+        const float U = std::max (0.0f, (float) W - 0.6f * rowH), x = 0.3f * rowH;
+        const float w0 = std::min (U, 0.32f * U), w2 = std::min (U - w0, 0.32f * U), w1 = std::min (U - w0 - w2, 0.32f * U);
+        const float x2 = x + U - w2;
+        struct Band
+        {
+            float top, height, buttonsTop, x[3], w[3];
+        };
+        return Band { rowH + m, std::max (0.0f, b - 2 * m), rowH + b + m, { x, x + w0 + (x2 - (x + w0) - w1) / 2, x2 }, { w0, w1, w2 } };
+    };
+    static const char* tags[] = { "tag 1", "tag 2", "tag 3" };
+    static const char* buttons[] = { "LOAD SEQUENCER", "LOAD PADS", "delete" };
+    for (int k = 0; k < 3; ++k)
+    {
+        v.children.push_back ({ tags[k], [=] (int W, int H) {
+                                   const auto t = tagBand (W, H);
+                                   return F (t.x[k], t.top, t.w[k], t.height).toNearestInt();
+                               } });
+        if (userRow)
+            v.children.push_back ({ buttons[k], [=] (int W, int H) {
+                                       const auto t = tagBand (W, H);
+                                       return F (t.x[k], t.buttonsTop, t.w[k], t.height).toNearestInt();
+                                   } });
+    }
+    // A closed row keeps its open part laid out below its height, clipped until it opens.
+    v.mayLieOutside = { "tag 1", "tag 2", "tag 3", "LOAD SEQUENCER", "LOAD PADS", "delete" };
     if (userRow)
     {
         v.children.push_back ({ "rename", icon (2) });

@@ -84,6 +84,7 @@ struct State
     bool collapsed = false;  // reached by the header's collapse click, at the collapsed size only
     bool byRequest = true;   // the overlay opens through its model value (else the setup opens it)
     bool packShown = false;  // the library shows a pack (its header above the list)
+    bool userRowOpen = false; // the library lists the user presets, one of them open
 };
 
 // The keyboard with learned keys (the first three mapping rows) and lit keys (one held, two
@@ -193,6 +194,31 @@ std::vector<State> makeStates()
         };
         list.push_back (pack);
     }
+
+    // A user preset listed with the user presets and opened: its tags and its three buttons.
+    State userRow { "library user preset open", false, false, false, Overlay::library };
+    userRow.savePanel = false;
+    userRow.byRequest = false;
+    userRow.userRowOpen = true;
+    userRow.setup = [] (BWManager& m, BWMainView& v) {
+        auto& library = m.presetManager;
+        library.userFolder.createDirectory();
+        library.userFolder.getChildFile ("Night Drive.bwp")
+            .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<" + presetTag + " t0=\"3\" t1=\"5\" t2=\"7\"/>\r\n");
+        library.scanUserPresets();
+        v.headerPanel->presetBar.presetButton.triggerClick();
+        uitest::flushMessages();
+        library.category = 2;
+        library.packIndex = -1;
+        library.selectionChanged.emit();
+        uitest::flushMessages();
+        auto* row = v.libraryPanel->presetList.findRow ("UNight Drive");
+        ASSERT_NE (row, nullptr) << "the user preset is listed";
+        row->setOpen (true);
+        while (row->isTimerRunning())
+            uitest::fireTimer (*row);
+    };
+    list.push_back (userRow);
 
     State analysing { "recogniser analysing", false, false, false, Overlay::recogniser };
     analysing.recognition = Recognition::analysing;
@@ -936,8 +962,9 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
 
                 // The rows the list shows, closed.
                 const auto rows = visibleOfType<BWPresetList::PresetItem::PresetComponent> (view.libraryPanel->presetList);
-                // Opened by the preset name the library shows every preset; the save form shows
-                // the (here empty) user presets, a new pack none.
+                // Opened by the preset name the library shows every preset (or the user presets
+                // the state chose); the save form shows the (here empty) user presets, a new
+                // pack none.
                 if (! st.packShown && ! st.savePanel)
                 {
                     EXPECT_FALSE (rows.empty()) << st.name << ": the list shows rows at " << size.w;
@@ -950,8 +977,19 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
                                          { "favourite", &row->favouriteButton },
                                          { "rename", &row->renameButton },
                                          { "fast slot", &row->fastSlotBox },
-                                         { "rename field", &row->nameEditor } },
+                                         { "rename field", &row->nameEditor },
+                                         { "tag 1", &row->tagBoxes[0] },
+                                         { "tag 2", &row->tagBoxes[1] },
+                                         { "tag 3", &row->tagBoxes[2] },
+                                         { "LOAD SEQUENCER", &row->loadSequencerButton },
+                                         { "LOAD PADS", &row->loadPadsButton },
+                                         { "delete", &row->deleteButton } },
                                        *row);
+                if (st.userRowOpen)
+                {
+                    const auto open = std::count_if (rows.begin(), rows.end(), [] (auto* r) { return ! r->item.isFactory && r->item.isRowOpen(); });
+                    EXPECT_EQ (open, 1) << "the user row shows open at " << size.w;
+                }
                 if (st.packShown)
                 {
                     auto& h = view.libraryPanel->packHeader;
