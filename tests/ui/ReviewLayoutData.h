@@ -145,6 +145,13 @@ inline ViewRules mainView (bool bendSettingsVisible, Overlay overlay = Overlay::
         { "note presets", "*" },
         { "rhythmic presets", "*" },
     };
+    // Between the header's band and the chord editor, left of the header's shadow: the
+    // editor's own fill. At the lower panel's left end, beside the sequencer's controls: the
+    // lower panel's fill.
+    v.anchors = {
+        { "editor fill", [] (int W, int H) { return juce::Point<int> (std::max (1, (int) (0.005 * W)), (int) (0.085 * H)); }, 0xff373664 },
+        { "lower panel", [] (int W, int H) { return juce::Point<int> ((int) (0.008 * W) + 1, (int) (0.6 * H)); }, 0xff1d1d36 },
+    };
     // Closed overlays wait beyond an edge; the keyboard and the open about box run a few
     // pixels past the bottom.
     v.mayLieOutside = { "library", "info", "settings", "recogniser", "note presets", "rhythmic presets",

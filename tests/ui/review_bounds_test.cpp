@@ -1034,6 +1034,9 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
                      { review::settingsPanel(), view.settingsPanel.get() },
                      { review::libraryPanel (st.savePanel, st.packShown), view.libraryPanel.get() } })
                 review.checkAnchors (st, size, rules, *component, shot);
+            // The main view's own fills show only while nothing lies over them.
+            if (st.overlay == Overlay::none && ! st.popups && ! st.fluidEditor)
+                review.checkAnchors (st, size, review::mainView (false), view, shot);
             review.checkTree (st, size, *editor, named, view, "editor");
 
             std::vector<juce::Component*> roots;
@@ -1090,7 +1093,8 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
 
     for (const auto* region : { "transport pill", "preset field", "range track", "UP pill", "about background",
                                 "recogniser background", "results background", "voice distribution band", "switch band",
-                                "note presets box", "rhythmic presets box", "settings fill", "library band" })
+                                "note presets box", "rhythmic presets box", "settings fill", "library band",
+                                "editor fill", "lower panel" })
         EXPECT_GT (review.anchorsProbed[region], 0) << region << " was never probed";
 
     std::set<std::string> found;
