@@ -1072,6 +1072,21 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
                     review.mark (*control, shownArea (*control, *editor));
                 }
 
+            if (st.playing && size.w >= 820)
+            {
+                // The marker follows the playing step: one step on, the step grid shows it
+                // elsewhere.
+                auto& grid = *view.sequencerPanel->stepGrid;
+                const auto before = uitest::snapshot (grid);
+                manager.renderer.currentStep.set (step, BWWriteFlags::notify);
+                uitest::flushMessages();
+                const auto after = uitest::snapshot (grid);
+                bool moved = false;
+                for (int y = 0; y < before.getHeight() && ! moved; ++y)
+                    for (int x = 0; x < before.getWidth() && ! moved; ++x)
+                        moved = before.getPixelAt (x, y) != after.getPixelAt (x, y);
+                EXPECT_TRUE (moved) << "the step marker moves at " << size.w << "x" << size.h;
+            }
             if (review::sheetWanted (size.w))
             {
                 const bool covered = st.overlay != Overlay::none || st.popups;
