@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -683,6 +684,32 @@ inline ViewRules yesNoCancelPopup()
               const auto g = geometry (W, H);
               const float t1 = std::min (g.C, third (g.C)), rest = g.C - t1, t3 = std::min (rest, third (g.C));
               return F (g.M + t1 + rest - t3 + percent (W, 2), g.Y, std::max (0.0f, t3 - percent (W, 2)), g.B).toNearestInt();
+          } },
+    };
+    return v;
+}
+
+// A popup with one Ok button: the message under the 15 % top band, Ok across the content
+// width a bottom margin above the lower edge.
+inline ViewRules okPopup()
+{
+    using F = juce::Rectangle<float>;
+    const auto rows = [] (int H) {
+        const float T = percent (H, 15);
+        const float A2 = std::max (0.0f, std::max (0.0f, (float) H - T) - percent (H, 7));
+        const float B = std::min (A2, percent (H, 16));
+        return std::array<float, 3> { T, A2 - B, B }; // top, message height, button height
+    };
+    ViewRules v;
+    v.view = "Ok popup";
+    v.children = {
+        { "message", [=] (int W, int H) {
+              const auto r = rows (H);
+              return F (percent (W, 12), r[0], std::max (0.0f, (float) W - 2 * percent (W, 12)), r[1]).toNearestInt();
+          } },
+        { "Ok", [=] (int W, int H) {
+              const auto r = rows (H);
+              return F (percent (W, 12), r[0] + r[1], std::max (0.0f, (float) W - 2 * percent (W, 12)), r[2]).toNearestInt();
           } },
     };
     return v;

@@ -940,6 +940,8 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
                                         { "No", top.noButton.get() },
                                         { "Cancel", top.cancelButton.get() } };
                 review.checkRules (st, size, review::yesNoCancelPopup(), buttons, top);
+                auto& exists = *layer.getPopups()[0];
+                review.checkRules (st, size, review::okPopup(), { { "message", &exists.messageLabel }, { "Ok", exists.okButton.get() } }, exists);
                 auto& samples = *layer.getPopups()[1];
                 review.checkRules (st, size, review::missingSamplesPopup(),
                                    { { "message", &samples.messageLabel }, { "list", samples.listEditor.get() }, { "Ok", samples.okButton.get() } },
