@@ -146,6 +146,22 @@ inline juce::Image reviewSheet (const juce::Image& shot, const std::vector<Drawn
 inline void writeSheet (const juce::Image& shot, const std::vector<Drawn>& drawn, const std::vector<Drawn>& marks,
                         const juce::String& fileName)
 {
+    // The smallest size at twice its scale, so that the names in the wireframe can be read.
+    if (shot.getWidth() < 600)
+    {
+        const auto twice = [] (std::vector<Drawn> list) {
+            for (auto& d : list)
+            {
+                d.rule = d.rule.transformedBy (juce::AffineTransform::scale (2.0f));
+                d.live = d.live.transformedBy (juce::AffineTransform::scale (2.0f));
+            }
+            return list;
+        };
+        uitest::writeScreenshot (reviewSheet (shot.rescaled (2 * shot.getWidth(), 2 * shot.getHeight(), juce::Graphics::lowResamplingQuality),
+                                              twice (drawn), twice (marks)),
+                                 fileName);
+        return;
+    }
     auto sheet = reviewSheet (shot, drawn, marks);
     // The large size at half scale: the picture stays one a viewer opens at once.
     if (shot.getWidth() > 1024)
