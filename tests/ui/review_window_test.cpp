@@ -362,3 +362,153 @@ TEST_P (ReviewDropDownsWindow, EveryDropDownOpensInsideTheMainViewFitsItsTextsAn
 INSTANTIATE_TEST_SUITE_P (Sizes, ReviewDropDownsWindow, ::testing::Values (Size { 1024, 768 }, Size { 820, 615 }),
                           [] (const auto& info) { return std::to_string (info.param.width) + "x" + std::to_string (info.param.height); });
 } // namespace
+
+//==============================================================================
+// Views that have to agree with each other, in the whole editor.
+namespace
+{
+class ReviewTogetherWindow : public ::testing::Test, public EditorWindow
+{
+protected:
+    void SetUp() override
+    {
+        UITEST_REQUIRE_DISPLAY();
+        ASSERT_TRUE (open (1024, 768));
+    }
+
+    // Opens a plain combo box's menu by a click and lets the quarter second pass in which the
+    // menu ignores releases (it takes them for the release of the opening click).
+    juce::Component* openMenu (juce::ComboBox& box)
+    {
+        input->advanceClock (1000);
+        input->click (box, box.getLocalBounds().getCentre().toFloat());
+        const auto openedAt = juce::Time::getMillisecondCounter();
+        if (! uitest::pumpUntil ([&] { auto* m = reviewwin::findOpenMenu (view()); return m != nullptr && m->isShowing(); }))
+            return nullptr;
+        uitest::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > openedAt + 300; });
+        return reviewwin::findOpenMenu (view());
+    }
+};
+
+// A key number chosen for "Load Preset 1" in the settings (its row reached by the mouse
+// wheel) marks that key on the on-screen keyboard at once, in the learned colour.
+TEST_F (ReviewTogetherWindow, AKeyLearnedInTheSettingsLightsOnTheKeyboardAtOnce)
+{
+    auto& settings = openSettings (*this);
+    auto& list = *settings.mappingsList;
+    int row = -1;
+    for (int i = 0; i < BWMidiManager::numTargets; ++i)
+        if (juce::String (BWMidiManager::targets[(size_t) i].name) == "Load Preset 1")
+            row = i;
+    ASSERT_GE (row, 0);
+
+    // Wheel down over the list until the row is wholly in sight.
+    const auto rowInSight = [&] {
+        const auto* c = list.getComponentForRowNumber (row);
+        return c != nullptr && c->isShowing()
+               && list.getViewport()->getViewArea().contains (list.getViewport()->getViewedComponent()->getLocalArea (c, c->getLocalBounds()));
+    };
+    for (int i = 0; i < 40 && ! rowInSight(); ++i)
+    {
+        input->advanceClock (100);
+        input->wheel (list, list.getLocalBounds().getCentre().toFloat(), -0.2f);
+        uitest::flushMessages();
+    }
+    ASSERT_TRUE (rowInSight()) << "the wheel never brought the row in sight";
+    auto* item = static_cast<BWSettingsPanel::MidiMappingsListItem*> (list.getComponentForRowNumber (row));
+    ASSERT_EQ (item->nameLabel.getText(), "Load Preset 1");
+
+    if (! item->kindSwitch.getToggleState())
+        clickCentre (item->kindSwitch); // to KEY
+    item = static_cast<BWSettingsPanel::MidiMappingsListItem*> (list.getComponentForRowNumber (row));
+    ASSERT_TRUE (item->kindSwitch.getToggleState());
+    ASSERT_TRUE (item->numberCombo.getComponentID().startsWith ("KEY"));
+
+    // A white key of the keyboard left of the settings panel, not learned yet.
+    auto& keyboard = view().keyboardPanel->keyboard;
+    int note = -1;
+    for (int n = keyboard.getRangeStart() + 2; n <= keyboard.getRangeEnd() && note < 0; ++n)
+    {
+        const auto key = view().getLocalArea (&keyboard, keyboard.getRectangleForKey (n));
+        if (! juce::MidiMessage::isMidiNoteBlack (n) && ! keyboard.isLearned (n) && key.getRight() < settings.getX())
+            note = n;
+    }
+    ASSERT_GE (note, 0);
+    const auto body = computeWhiteKeyBody (keyboard.getRectangleForKey (note)).getCentre();
+    const auto probe = window->getLocalPoint (&keyboard, body).roundToInt();
+    ASSERT_TRUE (uitest::pixelIs (uitest::snapshot (*window), probe.x, probe.y, palette[28], 10)) << "an unlearned white key";
+
+    // The menu's items: "-", then the notes from 0 up.
+    auto* menu = openMenu (item->numberCombo);
+    ASSERT_NE (menu, nullptr);
+    const auto items = reviewwin::comboMenuItems (item->numberCombo, *menu);
+    ASSERT_EQ ((int) items.size(), 129);
+    const auto& choice = items[(size_t) note + 1];
+    ASSERT_EQ (choice.text, juce::MidiMessage::getMidiNoteName (note, true, true, 4));
+    // Pointed at first, as a hand moves there, then clicked.
+    auto* itemComponent = menu->getComponentAt (choice.area.getCentre());
+    ASSERT_NE (itemComponent, nullptr);
+    input->advanceClock (1000);
+    input->moveTo (*itemComponent, { 5.0f, 5.0f });
+    ASSERT_TRUE (uitest::flushMessages());
+    input->click (*itemComponent, { 10.0f, 5.0f });
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return reviewwin::countMenus (view()) == 0; }));
+    ASSERT_TRUE (uitest::flushMessages());
+
+    EXPECT_EQ (manager.midiManager.getNoteTarget (note), row);
+    EXPECT_TRUE (keyboard.isLearned (note));
+    const auto after = uitest::snapshot (*window);
+    uitest::writeScreenshot (after, "review_together_learned_key.png");
+    EXPECT_TRUE (uitest::pixelIs (after, probe.x, probe.y, palette[23], 10)) << "the learned key " << choice.text;
+}
+
+// The collapse button clicked with the settings open: the editor goes to 820 x 615 and the
+// settings stay open at their place in that layout.
+TEST_F (ReviewTogetherWindow, ACollapseClickWithTheSettingsOpenKeepsThemOpenInTheCollapsedLayout)
+{
+    auto& settings = openSettings (*this);
+    ASSERT_TRUE (manager.settingsVisible.get());
+    ASSERT_EQ (settings.getBounds(), R (614, 69, 404, 690)) << "the end of its slide";
+
+    clickCentre (view().headerPanel->collapseButton);
+    ASSERT_TRUE (uitest::pumpUntil ([&] {
+        uitest::finishAnimations();
+        return editor->getWidth() == 820 && editor->getHeight() == 615;
+    }));
+    uitest::flushMessages();
+    uitest::finishAnimations();
+    uitest::flushMessages();
+
+    EXPECT_TRUE (manager.collapsed.get());
+    EXPECT_TRUE (manager.settingsVisible.get());
+    EXPECT_TRUE (settings.isShowing());
+    EXPECT_EQ (settings.getBounds(), R (492, 56, 324, 553));
+    uitest::writeScreenshot (uitest::snapshot (*window), "review_together_collapsed_settings.png");
+}
+
+// A message raised while the library is open shows over the library, inside its rectangle,
+// and takes the clicks there.
+TEST_F (ReviewTogetherWindow, APopupRaisedWhileTheLibraryIsOpenShowsInsideTheLibrary)
+{
+    auto& library = openLibrary (*this, false);
+    ASSERT_TRUE (library.isShowing());
+    const R libraryArea (5, 65, 1014, 698);
+    ASSERT_EQ (library.getBounds(), libraryArea);
+
+    manager.popupSignal.emit (BWPopupType::packExists, "Pack A", {});
+    uitest::fireTimer (manager.popupSignal);
+    auto& layer = view().popupController;
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return layer.isShowing() && layer.getTopPopup() != nullptr; }));
+    uitest::flushMessages();
+    uitest::finishAnimations();
+
+    EXPECT_EQ (layer.getBounds(), libraryArea);
+    auto* popup = layer.getTopPopup();
+    const auto onView = view().getLocalArea (popup, popup->getLocalBounds());
+    EXPECT_TRUE (libraryArea.contains (onView)) << onView.toString();
+    const auto centre = onView.getCentre();
+    auto* hit = view().getComponentAt (centre);
+    EXPECT_TRUE (hit == popup || popup->isParentOf (hit)) << "the popup is behind something";
+    uitest::writeScreenshot (uitest::snapshot (*window), "review_together_popup_in_library.png");
+}
+} // namespace
