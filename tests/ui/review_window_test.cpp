@@ -245,6 +245,8 @@ struct Size
     int width, height;
 };
 
+void PrintTo (const Size& size, std::ostream* os) { *os << size.width << "x" << size.height; }
+
 class ReviewDropDownsWindow : public ::testing::TestWithParam<Size>
 {
 protected:
@@ -339,7 +341,9 @@ TEST_P (ReviewDropDownsWindow, EveryDropDownOpensInsideTheMainViewFitsItsTextsAn
         }
         EXPECT_EQ (hidden, 0) << "items out of the menu's sight";
         if (d.fixedTexts)
+        {
             EXPECT_EQ (cut, 0) << "cut: " << cutTexts.joinIntoString (", ");
+        }
 
         report << "| " << d.name << " | " << onView.toString() << (menu.getParentComponent() == &view ? "" : " (own window)")
                << " | " << items.size() << " | " << juce::String (worst, 2) << " \"" << worstText << "\" | " << squeezed
@@ -360,7 +364,9 @@ TEST_P (ReviewDropDownsWindow, EveryDropDownOpensInsideTheMainViewFitsItsTextsAn
 }
 
 INSTANTIATE_TEST_SUITE_P (Sizes, ReviewDropDownsWindow, ::testing::Values (Size { 1024, 768 }, Size { 820, 615 }),
-                          [] (const auto& info) { return std::to_string (info.param.width) + "x" + std::to_string (info.param.height); });
+                          [] (const ::testing::TestParamInfo<Size>& size) {
+                              return std::to_string (size.param.width) + "x" + std::to_string (size.param.height);
+                          });
 } // namespace
 
 //==============================================================================
