@@ -200,6 +200,21 @@ std::vector<DropDown> dropDowns()
               return static_cast<BWSettingsPanel::MidiMappingsListItem*> (list.getComponentForRowNumber (3))->numberCombo;
           },
           MenuLook::mapping },
+        // A target that may learn a note, switched to KEY: its menu lists the note names.
+        { "mapping_key",
+          [] (EditorWindow& w) -> juce::Component& {
+              auto& list = *openSettings (w).mappingsList;
+              const int row = 10; // "Load Preset 1"
+              list.scrollToEnsureRowIsOnscreen (row);
+              auto* item = static_cast<BWSettingsPanel::MidiMappingsListItem*> (list.getComponentForRowNumber (row));
+              if (! item->kindSwitch.getToggleState())
+                  w.clickCentre (item->kindSwitch);
+              item = static_cast<BWSettingsPanel::MidiMappingsListItem*> (list.getComponentForRowNumber (row));
+              if (! item->numberCombo.getComponentID().startsWith ("KEY"))
+                  throw std::runtime_error ("the row did not switch to KEY");
+              return item->numberCombo;
+          },
+          MenuLook::mapping },
         { "output_device",
           [] (EditorWindow& w) -> juce::Component& {
               // Names as a Linux machine lists its ports.
