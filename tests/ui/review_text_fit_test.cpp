@@ -859,6 +859,103 @@ std::vector<FitRule> otherViewsFitRules()
                            return r - 2 * std::min (0.05f * r, 5.0f);
                        },
                        true });
+
+    // The pack header (the band over the list while a pack shows; W, H its size): labels
+    // semi-bold at 0.9 L over each field, in front of the field's edit icon (18 % of W in,
+    // 11 % for the author); the new-pack form's placeholders across the text column.
+    const auto packHeader = [] (int W, int H) {
+        const auto l = library (W, H);
+        const float lw = (float) l.getWidth(), lh = (float) l.getHeight();
+        const float top = std::min (lh, 0.1f * lh), column = std::min (lw, 0.37f * lw), d = 0.0015f * lw;
+        return F (column + 2 * d, top, std::max (0.0f, lw - column - 2 * d), std::min (lh - top, 0.25f * lh)).toNearestInt()
+               + l.getPosition();
+    };
+    struct PackColumn
+    {
+        float x0, cw, L;
+    };
+    const auto packColumn = [] (R c) {
+        const float w = (float) c.getWidth(), hh = (float) c.getHeight();
+        const float p = 0.15f * hh, iw = std::max (0.0f, w - 2 * p), ih = std::max (0.0f, hh - 2 * p), s = std::min (iw, ih);
+        const float gap = std::min (iw - s, 0.05f * w);
+        return PackColumn { p + s + gap, iw - s - gap, (float) juce::roundToInt (0.32f * ih / 3) };
+    };
+    rules.push_back ({ "library", "pack header labels", [] { return list ({ "Pack Name", "Description" }); }, Face::semiBold, packHeader,
+                       [=] (R c) { return 0.9f * packColumn (c).L; }, [] (R c) { return 0.18f * (float) c.getWidth(); }, false });
+    rules.push_back ({ "library", "pack header author label", [] { return list ({ "Author" }); }, Face::semiBold, packHeader,
+                       [=] (R c) { return 0.9f * packColumn (c).L; }, [] (R c) { return 0.11f * (float) c.getWidth(); }, false });
+    rules.push_back ({ "library", "pack header placeholders",
+                       [] { return list ({ "Enter new pack name to save it", "Your name", "Short description goes here" }); },
+                       Face::semiBold, packHeader, [=] (R c) { return 0.9f * packColumn (c).L; },
+                       [=] (R c) { return (float) juce::roundToInt (packColumn (c).cw); }, false });
+    // The save form's tag menus, like the rows' (items the box's height).
+    rules.push_back (genreMenu ("save form tag menu", [] (int W, int H) {
+        const auto f = inLibrary ("save form", W, H);
+        const float fw = (float) f.getWidth(), fh = (float) f.getHeight();
+        const float mx = 0.15f * fw, my = 0.15f * fh, iw = std::max (0.0f, fw - 2 * mx), ih = std::max (0.0f, fh - 2 * my);
+        const float th = std::max (0.0f, std::min (std::max (0.0f, my + ih - 0.5f * fh), 0.16f * fh) - 0.05f * fh);
+        return F (mx, 0.525f * fh, std::min (iw, 0.32f * iw), th).toNearestInt();
+    }));
+
+    // A progression entry of the note presets panel at its smallest (8 % of the container's
+    // width): the note name bold at 40 % of it, the key name at 20 % in its left half.
+    const auto noteEntry = [] (int W, int H) {
+        const auto p = notePresetsPanel (W, H);
+        const float pw = (float) p.getWidth(), ph = (float) p.getHeight();
+        const float m = 0.05f * ph, w1 = 0.5f * (pw - 2 * m) - 0.01f * ph, e = w1 / 100;
+        const float s = 0.08f * (w1 - 2 * e);
+        return F (0, 0, s, s).toNearestInt();
+    };
+    rules.push_back ({ "note presets", "entry note names", noteNames, Face::bold, noteEntry, [=] (R c) { return 0.40f * h (c); }, w, true });
+    rules.push_back ({ "note presets", "entry key names", noteNames, Face::bold, noteEntry, [=] (R c) { return 0.20f * h (c); },
+                      [=] (R c) { return (float) juce::roundToInt (0.5f * w (c)); }, true });
+
+    // Chord names (a root and a chord type's symbol): on a pad, bold at 10 % of its square's
+    // side in 45 % of it; in the keyboard panel's label, bold at 35 % of its height; in the
+    // sequencer's chord-name mask, bold at 28 % of its label's height.
+    const auto chordNames = [] {
+        juce::StringArray a;
+        for (const auto& type : ChordTypeTable)
+            for (const auto& root : noteNames())
+                a.add (root + type.symbol);
+        return a;
+    };
+    rules.push_back ({ "pads", "chord names", chordNames, Face::bold,
+                       [] (int W, int H) {
+                           const auto pad = inPads ("pad 1", W, H);
+                           const int m = std::min (pad.getWidth(), pad.getHeight());
+                           return R (0, 0, m, m);
+                       },
+                       [=] (R c) { return 0.1f * h (c); }, [=] (R c) { return 0.45f * w (c); }, true });
+    rules.push_back ({ "keyboard", "chord name", chordNames, Face::bold, [] (int W, int H) { return inKeyboard ("chord name", W, H); },
+                       [=] (R c) { return 0.35f * h (c); }, [=] (R c) { return w (c) - labelBorders; }, true });
+    rules.push_back ({ "sequencer", "chord-name mask", chordNames, Face::bold,
+                       [] (int W, int H) { return ruleOf (review::chordNameMask(), "chord name", sequencer (W, H)); },
+                       [=] (R c) { return 0.28f * h (c); }, [=] (R c) { return w (c) - labelBorders; }, true });
+
+    // The chord editor's checkable menus: rows the box's height, as wide as their text at 45 %
+    // of it plus twice the height; the text left of the trigger's square, inset by 3 pixels
+    // and a quarter of the height, fitted.
+    const auto checkableMenu = [] (const char* what, std::function<juce::StringArray()> texts, std::function<R (int, int)> box) {
+        return FitRule { "chord editor", what, texts, Face::bold, box, [] (R c) { return 0.45f * (float) c.getHeight(); },
+                         [texts] (R c) {
+                             const float rowH = (float) c.getHeight();
+                             const float column = menuColumn (texts(), auditedBold (0.45f * rowH), 2 * rowH);
+                             return (float) juce::roundToInt (std::max (0.0f, column - rowH - 6 - 0.25f * rowH));
+                         },
+                         true };
+    };
+    rules.push_back (checkableMenu ("root menu", noteNames, [] (int W, int H) { return inChordEditor ("root", W, H); }));
+    rules.push_back (checkableMenu ("scale menu", scaleNames, [] (int W, int H) { return inChordEditor ("scale", W, H); }));
+    rules.push_back (checkableMenu ("chord type menu", chordTypeNames, [] (int W, int H) { return inChordEditor ("chord", W, H); }));
+    rules.push_back (checkableMenu ("octave menu", [] { return list ({ "-24", "-12", "0", "12", "24" }); },
+                                    [] (int W, int H) { return inChordEditor ("octave", W, H); }));
+    rules.push_back (checkableMenu ("inversion menu", [] { return list ({ "-4", "-3", "-2", "-1", "0", "1", "2", "3", "4" }); },
+                                    [] (int W, int H) { return inInversionsTab ("inversion", W, H); }));
+    rules.push_back (checkableMenu ("arpeggiator rate menu", noteLengthNames, [] (int W, int H) {
+        const auto t = inArpTimeTab ("arpeggiator", W, H);
+        return F (0, 0, 0.2303f * (float) t.getWidth(), 0.1443f * (float) t.getHeight()).toNearestInt();
+    }));
     return rules;
 }
 
@@ -1067,5 +1164,30 @@ TEST (LayoutReview, FixedTextsFitTheirBoxes)
         }
     uitest::screenshotFolder().getChildFile ("text_fit_faces.md").replaceWithText (onlySpartan);
     RecordProperty ("cutByLeagueSpartanOnly", count);
+}
+} // namespace
+
+namespace
+{
+// The settings' channel box draws a "Q" at 15 % of its width, left of its centred text. At the
+// sizes a musician works at it must stand clear of the widest channel text ("OMNI").
+TEST (LayoutReview, ChannelBoxQStandsClearOfItsText)
+{
+    for (const auto& face : { std::pair<const char*, std::function<juce::Font (float)>> { "League Spartan Bold", [] (float h) { return BWAssets::getBoldFont (h); } },
+                              std::pair<const char*, std::function<juce::Font (float)>> { "Inter Bold", interBold } })
+        for (const auto& size : sizes)
+        {
+            if (! size.judged)
+                continue;
+            const auto box = inSettings ("channel", size.w, size.h);
+            const float W = (float) box.getWidth(), H = (float) box.getHeight();
+            const auto font = face.second (0.35f * H);
+            const float qRight = 0.15f * W + font.getStringWidthFloat ("Q");
+            const float a = std::min (W, 0.5f * H);
+            const float room = comboLabelRoom (box);
+            const float textLeft = (float) juce::roundToInt (a) + labelBorders / 2 + (room - font.getStringWidthFloat ("OMNI")) / 2;
+            EXPECT_GT (textLeft - qRight, 0.0f) << face.first << " at " << size.w << "x" << size.h;
+            RecordProperty (std::string ("gap ") + face.first + " " + std::to_string (size.w), juce::String (textLeft - qRight, 1).toStdString());
+        }
 }
 } // namespace
