@@ -161,6 +161,7 @@ TEST_F (PresetBar, LooksTheSameInEveryStateAndScreenshot)
 // must look different at the bar's sizes of 1024 x 768 and 820 x 615.
 TEST_F (PresetBar, ALongFactoryNameIsNarrowedNotCut)
 {
+    uitest::ContactSheet sheet (palette[0], 1);
     for (auto [w, h] : { std::pair { 266, 26 }, std::pair { 213, 21 } })
     {
         BWPresetController sized (manager, &list);
@@ -177,5 +178,8 @@ TEST_F (PresetBar, ALongFactoryNameIsNarrowedNotCut)
             for (int x = 0; x < sharp.getWidth(); ++x)
                 different += sharp.getPixelAt (x, y) != other.getPixelAt (x, y) ? 1 : 0;
         EXPECT_GT (different, 0);
+        library.currentPresetChanged.emit ("FHIP HOP Songstarter 05 - F sharp");
+        sheet.add (juce::String (w) + " x " + juce::String (h), uitest::snapshot (sized));
     }
+    uitest::writeScreenshot (sheet.render(), "preset_bar_long_factory_name.png");
 }
