@@ -956,6 +956,43 @@ std::vector<FitRule> otherViewsFitRules()
         const auto t = inArpTimeTab ("arpeggiator", W, H);
         return F (0, 0, 0.2303f * (float) t.getWidth(), 0.1443f * (float) t.getHeight()).toNearestInt();
     }));
+
+    // The sequencer's rhythmic-preset button: the preset's name bold at 30 % of its height
+    // between two icons (1.5 h from each end), squeezed to 75 % at most; the chord-lock
+    // reset's "RST." bold at 28 % in 85 % of its width.
+    rules.push_back ({ "sequencer", "rhythmic preset button", rhythmicPresetNames, Face::bold,
+                       [] (int W, int H) { return inSequencer ("rhythmic presets", W, H); }, [=] (R c) { return 0.30f * h (c); },
+                       [=] (R c) { return std::max (0.0f, w (c) - 3 * h (c)); }, true, 0.75f });
+    rules.push_back ({ "sequencer", "RST.", [] { return list ({ "RST." }); }, Face::bold,
+                       [] (int W, int H) { return inSequencer ("lock reset", W, H); }, [=] (R c) { return 0.28f * h (c); },
+                       [=] (R c) { return 0.85f * w (c); }, true });
+    // The keyboard's preset slots (5.45 % of the row's width each): captions bold at 40 % of
+    // their height; the white keys' note names (a sixteenth of the keyboard, less the body's
+    // margins) bold at 30 % of the lower 40 % of the key's body.
+    rules.push_back ({ "keyboard", "slot captions", [] {
+                           auto a = fastSlotItems();
+                           a.set (0, "+");
+                           return a;
+                       },
+                       Face::bold,
+                       [] (int W, int H) {
+                           const auto slots = ruleOf (review::keyboardPanel (true), "slots", keyboard (W, H));
+                           return F (0, 0, 0.0545f * (float) slots.getWidth(), (float) slots.getHeight()).toNearestInt();
+                       },
+                       [=] (R c) { return 0.40f * h (c); }, w, true });
+    rules.push_back ({ "keyboard", "key names", [] {
+                           juce::StringArray a;
+                           for (int note = 0; note < 128; ++note)
+                               if (juce::String ("C D EF G A B").substring (note % 12, note % 12 + 1) != " ")
+                                   a.add (noteNames()[note % 12] + juce::String (note / 12 - 1));
+                           return a;
+                       },
+                       Face::bold, [] (int W, int H) { return inKeyboard ("keyboard", W, H); },
+                       [] (R c) {
+                           const float key = (float) c.getWidth() / 16, body = std::max (0.0f, 0.8f * (float) c.getHeight() - 1.04f * key);
+                           return 0.3f * 0.4f * body;
+                       },
+                       [] (R c) { return 0.93f * (float) c.getWidth() / 16; }, true });
     return rules;
 }
 
