@@ -453,11 +453,11 @@ std::vector<FitRule> otherViewsFitRules()
         { "popup", "titles", [] { return list ({ "Error", "Warning" }); }, Face::semiBold, popup,
           [] (R c) { return review::percent (c.getHeight(), 8); }, w, false },
         { "popup", "messages", popupMessages, Face::semiBold, popup, [] (R c) { return review::percent (c.getHeight(), 7); },
-          [] (R c) { return popupGeometry (c.getWidth(), c.getHeight(), false).C - labelBorders; }, false, 1.0f,
+          [] (R c) { return popupGeometry (c.getWidth(), c.getHeight(), false).C - labelBorders; }, true, 0.7f,
           [] (R c) { return popupGeometry (c.getWidth(), c.getHeight(), false).R - 2; } },
         { "popup", "missing samples message", [] { return list ({ "The following audio samples are missing or invalid:" }); },
           Face::semiBold, popup, [] (R c) { return review::percent (c.getHeight(), 7); },
-          [] (R c) { return popupGeometry (c.getWidth(), c.getHeight(), true).C - labelBorders; }, false, 1.0f,
+          [] (R c) { return popupGeometry (c.getWidth(), c.getHeight(), true).C - labelBorders; }, true, 0.7f,
           [] (R c) { return popupGeometry (c.getWidth(), c.getHeight(), true).R - 2; } },
         { "popup", "Ok", [] { return list ({ "Ok" }); }, Face::extraBold,
           [] (int W, int H) {
@@ -1039,24 +1039,32 @@ int wrappedLines (const juce::Font& font, const juce::String& line, float room, 
 }
 
 // Room over need for one text: the widest line against the width, or, for a text laid out
-// on several lines, the widest word against the width and the lines against the height.
-float fitRatio (const FitRule& rule, const juce::Font& font, const juce::String& text, float room, R control)
+// on several lines, the widest word against the width and the lines against the height. A
+// fitted text without a line break is squeezed onto one line when it can be; otherwise it
+// wraps, and then nothing is squeezed: `wrapped` says so.
+struct Fit
+{
+    float ratio;
+    bool wrapped;
+};
+
+Fit fitRatio (const FitRule& rule, const juce::Font& font, const juce::String& text, float room, R control)
 {
     const auto lines = juce::StringArray::fromLines (text.removeCharacters ("\r"));
-    if (! rule.blockHeight)
-    {
-        float widest = 0;
-        for (const auto& line : lines)
-            widest = std::max (widest, font.getStringWidthFloat (line));
-        return widest > 0 ? room / widest : 1.0e9f;
-    }
+    float widest = 0;
+    for (const auto& line : lines)
+        widest = std::max (widest, font.getStringWidthFloat (line));
+    const float oneLine = widest > 0 ? room / widest : 1.0e9f;
+    if (! rule.blockHeight || (lines.size() == 1 && rule.squeezeAllowed && oneLine >= rule.minimumScale))
+        return { oneLine, false };
+
     float widestWord = 0;
     int count = 0;
     for (const auto& line : lines)
         count += wrappedLines (font, line, room, widestWord);
     const float byWidth = widestWord > 0 ? room / widestWord : 1.0e9f;
     const float byHeight = rule.blockHeight (control) / ((float) count * font.getHeight());
-    return std::min (byWidth, byHeight);
+    return { std::min (byWidth, byHeight), true };
 }
 
 juce::Font fontFor (Face face, const std::function<juce::Font (float)>& bold, float height)
@@ -1114,14 +1122,15 @@ Audit audit (const std::function<juce::Font (float)>& bold, const char* faceName
             const auto font = fontFor (rule.face, bold, height);
             const float room = rule.textWidth (control);
 
-            const float limit = rule.squeezeAllowed && ! rule.blockHeight ? rule.minimumScale : 1.0f;
+            const float limit = rule.squeezeAllowed ? rule.minimumScale : 1.0f;
             const std::string sizeName = std::to_string (size.w) + "x" + std::to_string (size.h);
             float worst = 1.0e9f;
             juce::String worstText;
             int cut = 0, squeezed = 0;
             for (const auto& text : rule.texts())
             {
-                const float ratio = fitRatio (rule, font, text, room, control);
+                const auto fit = fitRatio (rule, font, text, room, control);
+                const float ratio = fit.ratio;
                 if (size.judged)
                     ++a.rowsBySize[sizeName];
                 if (ratio < worst)
@@ -1129,7 +1138,7 @@ Audit audit (const std::function<juce::Font (float)>& bold, const char* faceName
                     worst = ratio;
                     worstText = text;
                 }
-                if (ratio < limit)
+                if (ratio < (fit.wrapped ? 1.0f : limit))
                 {
                     ++cut;
                     if (size.judged)
@@ -1161,7 +1170,8 @@ Audit audit (const std::function<juce::Font (float)>& bold, const char* faceName
             cells << " | ";
         }
         a.table << "| " << rule.view << " | " << rule.what << " | " << widestText << " | "
-                << (rule.blockHeight ? juce::String ("wraps") : rule.squeezeAllowed ? "to " + juce::String (juce::roundToInt (rule.minimumScale * 100)) + " %" : juce::String ("no"))
+                << (rule.squeezeAllowed ? "to " + juce::String (juce::roundToInt (rule.minimumScale * 100)) + " %" : juce::String ("no"))
+                << (rule.blockHeight ? ", wraps" : "")
                 << " | " << cells << "\n";
     }
     a.table << "\n## Cut texts at the judged sizes\n\n" << a.cuts;
