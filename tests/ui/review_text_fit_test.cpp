@@ -403,6 +403,53 @@ R tagBoxOfRow (int W, int H)
     return F (0.3f * r.rowH, r.rowH + m, std::min (u, 0.32f * u), std::max (0.0f, b - 2 * m)).toNearestInt();
 }
 
+// A row of the library's category tree: (int) 5 % of the panel's height; its text from 4 % of
+// the panel's width to as much before the tree's right edge (`toTheEdge`: up to the edge).
+R categoryRowText (int W, int H, bool toTheEdge)
+{
+    const auto l = library (W, H);
+    const float lw = (float) l.getWidth(), lh = (float) l.getHeight();
+    const float m = 0.04f * lw;
+    return F (m, 0, std::max (0.0f, std::min (lw, 0.37f * lw) - (toTheEdge ? 1 : 2) * m), (float) (int) (lh * 5 / 100)).toNearestInt();
+}
+
+// The save form's margins (15 % of its size), its first tag box and its SAVE button.
+struct SaveForm
+{
+    R form;
+    float mx, my, iw, ih;
+};
+
+SaveForm saveForm (int W, int H)
+{
+    const auto f = inLibrary ("save form", W, H);
+    const float fw = (float) f.getWidth(), fh = (float) f.getHeight();
+    const float mx = 0.15f * fw, my = 0.15f * fh;
+    return { f, mx, my, std::max (0.0f, fw - 2 * mx), std::max (0.0f, fh - 2 * my) };
+}
+
+R saveFormTagBox (int W, int H)
+{
+    const auto s = saveForm (W, H);
+    const float fh = (float) s.form.getHeight();
+    const float th = std::max (0.0f, std::min (std::max (0.0f, s.my + s.ih - 0.5f * fh), 0.16f * fh) - 0.05f * fh);
+    return F (s.mx, 0.525f * fh, std::min (s.iw, 0.32f * s.iw), th).toNearestInt() + s.form.getPosition();
+}
+
+R saveFormButton (int W, int H)
+{
+    const auto s = saveForm (W, H);
+    const float bh = std::min (s.ih, 0.16f * (float) s.form.getHeight());
+    return F (s.mx, s.my + s.ih - bh, s.iw, bh).toNearestInt() + s.form.getPosition();
+}
+
+// A row of the settings' mapping list is 5 % of the panel's height (whole pixels); its
+// content is half of that.
+float mappingContentHeight (int W, int H)
+{
+    return 0.5f * (float) std::max (1, (int) (0.05f * (float) settings (W, H).getHeight()));
+}
+
 std::vector<FitRule> otherViewsFitRules()
 {
     const auto h = [] (R c) { return (float) c.getHeight(); };
@@ -491,28 +538,13 @@ std::vector<FitRule> otherViewsFitRules()
         // to as much before the tree's right edge; "Packs" (it has sub-items) extra bold.
         { "library", "category rows", [] { return list ({ "All", "Factory Presets", "User Presets", "Favorites", "Create New Pack +" }); },
           Face::semiBold,
-          [] (int W, int H) {
-              const auto l = library (W, H);
-              const float lw = (float) l.getWidth(), lh = (float) l.getHeight();
-              const float m = 0.04f * lw;
-              return F (m, 0, std::max (0.0f, std::min (lw, 0.37f * lw) - 2 * m), (float) (int) (lh * 5 / 100)).toNearestInt();
-          },
+          [] (int W, int H) { return categoryRowText (W, H, false); },
           [=] (R c) { return 0.35f * h (c); }, w, false },
         { "library", "Packs row", [] { return list ({ "Packs" }); }, Face::extraBold,
-          [] (int W, int H) {
-              const auto l = library (W, H);
-              const float lw = (float) l.getWidth(), lh = (float) l.getHeight();
-              const float m = 0.04f * lw;
-              return F (m, 0, std::max (0.0f, std::min (lw, 0.37f * lw) - 2 * m), (float) (int) (lh * 5 / 100)).toNearestInt();
-          },
+          [] (int W, int H) { return categoryRowText (W, H, false); },
           [=] (R c) { return 0.35f * h (c); }, w, false },
         { "library", "import and browse rows", [] { return list ({ "Import Pack +", "Browse More Packs" }); }, Face::semiBold,
-          [] (int W, int H) {
-              const auto l = library (W, H);
-              const float lw = (float) l.getWidth(), lh = (float) l.getHeight();
-              const float m = 0.04f * lw;
-              return F (m, 0, std::max (0.0f, std::min (lw, 0.37f * lw) - m), (float) (int) (lh * 5 / 100)).toNearestInt();
-          },
+          [] (int W, int H) { return categoryRowText (W, H, true); },
           [=] (R c) { return 0.35f * h (c); }, w, false },
         // The search box's placeholder: semi-bold 45 % of its height, from half its height to
         // its right edge.
@@ -526,24 +558,9 @@ std::vector<FitRule> otherViewsFitRules()
           [=] (R c) { return std::max (0.0f, w (c) - 0.5f * h (c)) - labelBorders; }, true },
         { "library", "save form title", [] { return list ({ "Save New Preset" }); }, Face::bold,
           [] (int W, int H) { return inLibrary ("save form", W, H); }, [=] (R c) { return 0.085f * h (c); }, w, false },
-        { "library", "save form tags", genreNames, Face::semiBold,
-          [] (int W, int H) {
-              const auto f = inLibrary ("save form", W, H);
-              const float fw = (float) f.getWidth(), fh = (float) f.getHeight();
-              const float mx = 0.15f * fw, my = 0.15f * fh, iw = std::max (0.0f, fw - 2 * mx), ih = std::max (0.0f, fh - 2 * my);
-              const float bottom = my + ih;
-              const float th = std::max (0.0f, std::min (std::max (0.0f, bottom - 0.5f * fh), 0.16f * fh) - 0.05f * fh);
-              return F (mx, 0.525f * fh, std::min (iw, 0.32f * iw), th).toNearestInt() + f.getPosition();
-          },
-          [=] (R c) { return 0.6f * h (c); }, [=] (R c) { return std::max (0.0f, w (c) - 0.5f * h (c)) - labelBorders; }, true },
-        { "library", "save form SAVE", [] { return list ({ "SAVE" }); }, Face::extraBold,
-          [] (int W, int H) {
-              const auto f = inLibrary ("save form", W, H);
-              const float fw = (float) f.getWidth(), fh = (float) f.getHeight();
-              const float mx = 0.15f * fw, my = 0.15f * fh, iw = std::max (0.0f, fw - 2 * mx), ih = std::max (0.0f, fh - 2 * my);
-              const float bh = std::min (ih, 0.16f * fh);
-              return F (mx, my + ih - bh, iw, bh).toNearestInt() + f.getPosition();
-          },
+        { "library", "save form tags", genreNames, Face::semiBold, saveFormTagBox, [=] (R c) { return 0.6f * h (c); },
+          [=] (R c) { return std::max (0.0f, w (c) - 0.5f * h (c)) - labelBorders; }, true },
+        { "library", "save form SAVE", [] { return list ({ "SAVE" }); }, Face::extraBold, saveFormButton,
           [=] (R c) { return 0.36f * h (c); }, w, true },
         // A preset row: the name semi-bold at 30 % of the closed row's height, from 1.2 row
         // heights to 4 row heights before the list's right edge, one line, not squeezed.
@@ -688,16 +705,14 @@ std::vector<FitRule> otherViewsFitRules()
           [=] (R c) { return 0.85f * h (c); }, [=] (R c) { return w (c) - labelBorders; }, true },
         { "settings", "mapping KEY/CC", [] { return list ({ "KEY", "CC" }); }, Face::bold,
           [] (int W, int H) {
-              const auto s = settings (W, H);
-              const float ch = 0.5f * (float) std::max (1, (int) (0.05f * (float) s.getHeight()));
+              const float ch = mappingContentHeight (W, H);
               return F (0, 0, 6 * ch, ch).toNearestInt();
           },
           [=] (R c) { return 0.6f * h (c); }, [=] (R c) { return (float) juce::roundToInt ((w (c) - 2.2f * h (c)) / 2 - 0.25f * h (c)); },
           false },
         { "settings", "mapping numbers", mappingNumbers, Face::extraBold,
           [] (int W, int H) {
-              const auto s = settings (W, H);
-              const float ch = 0.5f * (float) std::max (1, (int) (0.05f * (float) s.getHeight()));
+              const float ch = mappingContentHeight (W, H);
               return F (0, 0, 3.5f * ch, ch).toNearestInt();
           },
           [=] (R c) { return 0.85f * h (c); }, [=] (R c) { return w (c) - labelBorders; }, true },
@@ -847,8 +862,7 @@ std::vector<FitRule> otherViewsFitRules()
     // The mapping menus: measured extra bold at most 23 px, drawn at 90 % of the item.
     rules.push_back ({ "settings", "mapping number menu", mappingNumbers, Face::extraBold,
                        [] (int W, int H) {
-                           const auto s = settings (W, H);
-                           const float ch = 0.5f * (float) std::max (1, (int) (0.05f * (float) s.getHeight()));
+                           const float ch = mappingContentHeight (W, H);
                            return F (0, 0, 3.5f * ch, ch).toNearestInt();
                        },
                        [] (R c) { return 0.9f * ((float) c.getHeight() - 2); },
@@ -889,13 +903,7 @@ std::vector<FitRule> otherViewsFitRules()
                        Face::semiBold, packHeader, [=] (R c) { return 0.9f * packColumn (c).L; },
                        [=] (R c) { return (float) juce::roundToInt (packColumn (c).cw); }, false });
     // The save form's tag menus, like the rows' (items the box's height).
-    rules.push_back (genreMenu ("save form tag menu", [] (int W, int H) {
-        const auto f = inLibrary ("save form", W, H);
-        const float fw = (float) f.getWidth(), fh = (float) f.getHeight();
-        const float mx = 0.15f * fw, my = 0.15f * fh, iw = std::max (0.0f, fw - 2 * mx), ih = std::max (0.0f, fh - 2 * my);
-        const float th = std::max (0.0f, std::min (std::max (0.0f, my + ih - 0.5f * fh), 0.16f * fh) - 0.05f * fh);
-        return F (mx, 0.525f * fh, std::min (iw, 0.32f * iw), th).toNearestInt();
-    }));
+    rules.push_back (genreMenu ("save form tag menu", saveFormTagBox));
 
     // A progression entry of the note presets panel at its smallest (8 % of the container's
     // width): the note name bold at 40 % of it, the key name at 20 % in its left half.
