@@ -1022,26 +1022,28 @@ struct Size
 
 const Size sizes[] = { { 1024, 768, true }, { 820, 615, true }, { 2048, 1536, true }, { 900, 675, false }, { 256, 192, false } };
 
-// The words of a line laid out in `room`, wrapped at its blanks: how many lines it takes and
-// the widest word, which no wrapping can narrow.
+// The words of a line laid out in `room`, wrapped at its blanks (a run of blanks inside a
+// line keeps its width): how many lines it takes and the widest word, which no wrapping can
+// narrow.
 int wrappedLines (const juce::Font& font, const juce::String& line, float room, float& widestWord)
 {
-    const auto words = juce::StringArray::fromTokens (line, " ", "");
-    int lines = 1;
-    juce::String current;
-    for (const auto& word : words)
+    int lines = 1, lineStart = 0, lastEnd = -1;
+    for (int i = 0; i <= line.length(); ++i)
     {
-        if (word.isEmpty())
+        if (i < line.length() && line[i] != ' ')
             continue;
-        widestWord = std::max (widestWord, font.getStringWidthFloat (word));
-        const auto candidate = current.isEmpty() ? word : current + " " + word;
-        if (current.isNotEmpty() && font.getStringWidthFloat (candidate) > room)
+        if (i == 0 || line[i - 1] == ' ')
+            continue; // not the end of a word
+        int wordStart = i;
+        while (wordStart > 0 && line[wordStart - 1] != ' ')
+            --wordStart;
+        widestWord = std::max (widestWord, font.getStringWidthFloat (line.substring (wordStart, i)));
+        if (lastEnd >= 0 && font.getStringWidthFloat (line.substring (lineStart, i)) > room)
         {
             ++lines;
-            current = word;
+            lineStart = wordStart;
         }
-        else
-            current = candidate;
+        lastEnd = i;
     }
     return lines;
 }
@@ -1070,8 +1072,10 @@ Fit fitRatio (const FitRule& rule, const juce::Font& font, const juce::String& t
     int count = 0;
     for (const auto& line : lines)
         count += wrappedLines (font, line, room, widestWord);
-    const float byWidth = widestWord > 0 ? room / widestWord : 1.0e9f;
     const float byHeight = rule.blockHeight (control) / ((float) count * font.getHeight());
+    if (count == lines.size())
+        return { std::min (oneLine, byHeight), true }; // no line had to wrap
+    const float byWidth = widestWord > 0 ? room / widestWord : 1.0e9f;
     return { std::min (byWidth, byHeight), true };
 }
 
