@@ -1205,8 +1205,9 @@ TEST (LayoutReview, FixedTextsFitTheirBoxes)
     // names in either face; until their proportions change these rows are known to cut, and
     // no other row may.
     const std::set<std::string> knownCut = { "chord editor | scale names", "chord editor | chord types" };
-    // Of the other views, League Spartan cuts only the recogniser's longest proposals (by a
-    // pixel or two, a second line that the button's height cannot hold); Inter Bold does not.
+    // Of the other views, League Spartan cuts only the recogniser's longest proposals: they
+    // wrap onto a second line that the button's height cannot hold. Inter Bold keeps them on
+    // one line.
     auto knownCutBySpartan = knownCut;
     knownCutBySpartan.insert ("recogniser | results");
     EXPECT_EQ (spartan.rowsCut, knownCutBySpartan);
