@@ -176,14 +176,14 @@ std::vector<FitRule> fitRules()
     };
 }
 
-juce::Font interBold (float height)
+// A bold face as the font getters hand it out: the embedded typeface at the height asked for,
+// with the interface's extra kerning, so both faces are measured as they would be drawn.
+std::function<juce::Font (float)> embeddedFace (const char* resource)
 {
-    static const juce::Typeface::Ptr typeface = [] {
-        int size = 0;
-        const auto* data = Resources::getNamedResource ("InterBold_otf", size);
-        return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-    }();
-    return juce::Font (typeface).withHeight (height);
+    int size = 0;
+    const auto* data = Resources::getNamedResource (resource, size);
+    const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+    return [typeface] (float height) { return juce::Font (typeface).withHeight (height).withExtraKerningFactor (0.1f); };
 }
 
 struct Size
@@ -271,8 +271,10 @@ Audit audit (const std::function<juce::Font (float)>& bold, const char* faceName
 
 TEST (LayoutReview, FixedTextsFitTheirBoxes)
 {
-    const auto spartan = audit ([] (float height) { return BWAssets::getBoldFont (height); }, "League Spartan Bold");
-    const auto inter = audit (interBold, "Inter Bold");
+    // The interface's bold face is Inter Bold; League Spartan Bold is measured beside it so the
+    // choice between the two can be seen again whenever the boxes change.
+    const auto spartan = audit (embeddedFace ("LeagueSpartanBold_otf"), "League Spartan Bold");
+    const auto inter = audit (embeddedFace ("InterBold_otf"), "Inter Bold");
     uitest::screenshotFolder().getChildFile ("text_fit_league_spartan.md").replaceWithText (spartan.table);
     uitest::screenshotFolder().getChildFile ("text_fit_inter.md").replaceWithText (inter.table);
 
@@ -280,7 +282,6 @@ TEST (LayoutReview, FixedTextsFitTheirBoxes)
     // names in either face; until their proportions change these rows are known to cut, and
     // no other row may.
     const std::set<std::string> knownCut = { "chord editor | scale names", "chord editor | chord types" };
-    EXPECT_EQ (spartan.rowsCut, knownCut);
     EXPECT_EQ (inter.rowsCut, knownCut);
 
     // What the bold face decides: texts the current face cuts where the other would not.
@@ -295,4 +296,5 @@ TEST (LayoutReview, FixedTextsFitTheirBoxes)
     uitest::screenshotFolder().getChildFile ("text_fit_faces.md").replaceWithText (onlySpartan);
     RecordProperty ("cutByLeagueSpartanOnly", count);
 }
+
 } // namespace
