@@ -217,7 +217,7 @@ inline ViewRules chordEditorPanel()
         { "scale Trigger", rel (0.425, 0.015, 0.031, 0.098) },
         { "root", rel (0.055, 0.017, 0.073, 0.1) },
         { "scale", rel (0.28, 0.017, 0.103, 0.1) },
-        { "chord", rel (0.818, 0.017, 0.1, 0.1) },
+        { "chord", rel (0.798, 0.017, 0.12, 0.1) },
         { "octave", rel (0.6, 0.017, 0.062, 0.1) },
         { "inversions tab", rel (0.0127, 0.3253, 0.3218, 0.63) },
         { "velocity tab", rel (0.336, 0.3253, 0.3216, 0.63) },

@@ -108,13 +108,14 @@ std::vector<FitRule> fitRules()
         { "chord editor", "octaves", [] { return list ({ "-24", "-12", "0", "12", "24" }); }, Face::bold,
           [] (int W, int H) { return inChordEditor ("octave", W, H); }, [=] (R c) { return 0.40f * h (c); },
           [=] (R c) { return std::max (std::max (w (c) - 0.25f * h (c), 0.0f) - h (c), 0.0f); }, true },
-        // A box with arrows: bold at 38 % of its height, between the two arrows (0.8 h each).
+        // A box with arrows: bold at 32 % of its height, between the two arrow icons (each
+        // 0.6 h from its end).
         { "chord editor", "scale names", scaleNames, Face::bold, [] (int W, int H) { return inChordEditor ("scale", W, H); },
-          [=] (R c) { return (float) (c.getHeight() * 38) / 100.0f; },
-          [=] (R c) { return (float) juce::roundToInt (std::max (0.0f, w (c) - 1.6f * h (c))); }, true },
+          [=] (R c) { return (float) (c.getHeight() * 32) / 100.0f; },
+          [=] (R c) { return (float) juce::roundToInt (std::max (0.0f, w (c) - 1.2f * h (c))); }, true },
         { "chord editor", "chord types", chordTypeNames, Face::bold, [] (int W, int H) { return inChordEditor ("chord", W, H); },
-          [=] (R c) { return (float) (c.getHeight() * 38) / 100.0f; },
-          [=] (R c) { return (float) juce::roundToInt (std::max (0.0f, w (c) - 1.6f * h (c))); }, true },
+          [=] (R c) { return (float) (c.getHeight() * 32) / 100.0f; },
+          [=] (R c) { return (float) juce::roundToInt (std::max (0.0f, w (c) - 1.2f * h (c))); }, true },
         // The combo look's label: bold at 35 % of the height, between the left inset (half the
         // height) and the arrow (0.7 of the height), less the label's own borders.
         { "sequencer", "note lengths",
@@ -278,11 +279,8 @@ TEST (LayoutReview, FixedTextsFitTheirBoxes)
     uitest::screenshotFolder().getChildFile ("text_fit_league_spartan.md").replaceWithText (spartan.table);
     uitest::screenshotFolder().getChildFile ("text_fit_inter.md").replaceWithText (inter.table);
 
-    // The scale and chord-type boxes of the chord editor are too narrow for their longest
-    // names in either face; until their proportions change these rows are known to cut, and
-    // no other row may.
-    const std::set<std::string> knownCut = { "chord editor | scale names", "chord editor | chord types" };
-    EXPECT_EQ (inter.rowsCut, knownCut);
+    // No fixed text may be cut at a judged size in the face the interface draws with.
+    EXPECT_EQ (inter.rowsCut, std::set<std::string>());
 
     // What the bold face decides: texts the current face cuts where the other would not.
     juce::String onlySpartan ("# Texts League Spartan Bold cuts and Inter Bold does not\n\n");
