@@ -116,13 +116,14 @@ std::vector<FitRule> fitRules()
         { "chord editor", "octaves", [] { return list ({ "-24", "-12", "0", "12", "24" }); }, Face::bold,
           [] (int W, int H) { return inChordEditor ("octave", W, H); }, [=] (R c) { return 0.40f * h (c); },
           [=] (R c) { return std::max (std::max (w (c) - 0.25f * h (c), 0.0f) - h (c), 0.0f); }, true },
-        // A box with arrows: bold at 38 % of its height, between the two arrows (0.8 h each).
+        // A box with arrows: bold at 32 % of its height, between the two arrow icons (each
+        // 0.6 h from its end).
         { "chord editor", "scale names", scaleNames, Face::bold, [] (int W, int H) { return inChordEditor ("scale", W, H); },
-          [=] (R c) { return (float) (c.getHeight() * 38) / 100.0f; },
-          [=] (R c) { return (float) juce::roundToInt (std::max (0.0f, w (c) - 1.6f * h (c))); }, true },
+          [=] (R c) { return (float) (c.getHeight() * 32) / 100.0f; },
+          [=] (R c) { return (float) juce::roundToInt (std::max (0.0f, w (c) - 1.2f * h (c))); }, true },
         { "chord editor", "chord types", chordTypeNames, Face::bold, [] (int W, int H) { return inChordEditor ("chord", W, H); },
-          [=] (R c) { return (float) (c.getHeight() * 38) / 100.0f; },
-          [=] (R c) { return (float) juce::roundToInt (std::max (0.0f, w (c) - 1.6f * h (c))); }, true },
+          [=] (R c) { return (float) (c.getHeight() * 32) / 100.0f; },
+          [=] (R c) { return (float) juce::roundToInt (std::max (0.0f, w (c) - 1.2f * h (c))); }, true },
         // The combo look's label: bold at 35 % of the height, between the left inset (half the
         // height) and the arrow (0.7 of the height), less the label's own borders.
         { "sequencer", "note lengths",
@@ -1004,14 +1005,14 @@ std::vector<FitRule> otherViewsFitRules()
     return rules;
 }
 
-juce::Font interBold (float height)
+// A bold face as the font getters hand it out: the embedded typeface at the height asked for,
+// with the interface's extra kerning, so both faces are measured as they would be drawn.
+std::function<juce::Font (float)> embeddedFace (const char* resource)
 {
-    static const juce::Typeface::Ptr typeface = [] {
-        int size = 0;
-        const auto* data = Resources::getNamedResource ("InterBold_otf", size);
-        return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-    }();
-    return juce::Font (typeface).withHeight (height);
+    int size = 0;
+    const auto* data = Resources::getNamedResource (resource, size);
+    const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+    return [typeface] (float height) { return juce::Font (typeface).withHeight (height).withExtraKerningFactor (0.1f); };
 }
 
 struct Size
@@ -1196,22 +1197,15 @@ Audit audit (const std::function<juce::Font (float)>& bold, const char* faceName
 
 TEST (LayoutReview, FixedTextsFitTheirBoxes)
 {
-    const auto spartan = audit ([] (float height) { return BWAssets::getBoldFont (height); }, "League Spartan Bold");
-    const auto inter = audit (interBold, "Inter Bold");
+    // The interface's bold face is Inter Bold; League Spartan Bold is measured beside it so the
+    // choice between the two can be seen again whenever the boxes change.
+    const auto spartan = audit (embeddedFace ("LeagueSpartanBold_otf"), "League Spartan Bold");
+    const auto inter = audit (embeddedFace ("InterBold_otf"), "Inter Bold");
     uitest::screenshotFolder().getChildFile ("text_fit_league_spartan.md").replaceWithText (spartan.table);
     uitest::screenshotFolder().getChildFile ("text_fit_inter.md").replaceWithText (inter.table);
 
-    // The scale and chord-type boxes of the chord editor are too narrow for their longest
-    // names in either face; until their proportions change these rows are known to cut, and
-    // no other row may.
-    const std::set<std::string> knownCut = { "chord editor | scale names", "chord editor | chord types" };
-    // Of the other views, League Spartan cuts only the recogniser's longest proposals: they
-    // wrap onto a second line that the button's height cannot hold. Inter Bold keeps them on
-    // one line.
-    auto knownCutBySpartan = knownCut;
-    knownCutBySpartan.insert ("recogniser | results");
-    EXPECT_EQ (spartan.rowsCut, knownCutBySpartan);
-    EXPECT_EQ (inter.rowsCut, knownCut);
+    // No fixed text may be cut at a judged size in the face the interface draws with.
+    EXPECT_EQ (inter.rowsCut, std::set<std::string>());
 
     // What the bold face decides: texts the current face cuts where the other would not.
     juce::String onlySpartan ("# Texts League Spartan Bold cuts and Inter Bold does not\n\n");
@@ -1225,6 +1219,7 @@ TEST (LayoutReview, FixedTextsFitTheirBoxes)
     uitest::screenshotFolder().getChildFile ("text_fit_faces.md").replaceWithText (onlySpartan);
     RecordProperty ("cutByLeagueSpartanOnly", count);
 }
+
 } // namespace
 
 namespace
@@ -1233,8 +1228,8 @@ namespace
 // sizes a musician works at it must stand clear of the widest channel text ("OMNI").
 TEST (LayoutReview, ChannelBoxQStandsClearOfItsText)
 {
-    for (const auto& face : { std::pair<const char*, std::function<juce::Font (float)>> { "League Spartan Bold", [] (float h) { return BWAssets::getBoldFont (h); } },
-                              std::pair<const char*, std::function<juce::Font (float)>> { "Inter Bold", interBold } })
+    for (const auto& face : { std::pair<const char*, std::function<juce::Font (float)>> { "League Spartan Bold", embeddedFace ("LeagueSpartanBold_otf") },
+                              std::pair<const char*, std::function<juce::Font (float)>> { "Inter Bold", embeddedFace ("InterBold_otf") } })
         for (const auto& size : sizes)
         {
             if (! size.judged)
