@@ -134,6 +134,10 @@ inline ViewRules mainView (bool bendSettingsVisible, Overlay overlay = Overlay::
         { "pads button", "pads" },
         { "fluid editor", "sequencer" },
         { "fluid editor", "pads" },
+        // The pads panel's top strip (above its Latch button) reaches 0.6 % of the height into
+        // the chord editor's bottom strip (below its tabs); neither draws or takes clicks for
+        // anything there.
+        { "chord editor", "pads" },
         // The mask, the top band and the popup layer cover the view on purpose.
         { "mask button", "*" },
         { "top mask", "*" },
@@ -235,7 +239,7 @@ inline ViewRules chordEditorPanel()
         { "scale Trigger", rel (0.425, 0.015, 0.031, 0.098) },
         { "root", rel (0.055, 0.017, 0.073, 0.1) },
         { "scale", rel (0.28, 0.017, 0.103, 0.1) },
-        { "chord", rel (0.818, 0.017, 0.1, 0.1) },
+        { "chord", rel (0.798, 0.017, 0.12, 0.1) },
         { "octave", rel (0.6, 0.017, 0.062, 0.1) },
         { "inversions tab", rel (0.0127, 0.3253, 0.3218, 0.63) },
         { "velocity tab", rel (0.336, 0.3253, 0.3216, 0.63) },
@@ -841,11 +845,11 @@ inline ViewRules keyboardPanel (bool slotsShown)
         { "chord name", rel (0.026, 0.38, 0.0931, 0.18) },
         { "PRESETS", rel (0.026, 0.598, 0.0931, 0.18) },
         { "octave down", rel (0.13, 0.035, 0.0178, 0.19) },
-        { "octave up", rel (0.858, 0.035, 0.0178, 0.19) },
+        { "octave up", rel (0.8622, 0.035, 0.0178, 0.19) },
         { "DRAG CHORD", rel (0.8806, 0.38, 0.0931, 0.18) },
         { "DRAG SEQ", rel (0.8806, 0.598, 0.0931, 0.18) },
         { "keyboard", slotsShown ? rel (0.15, 0, 0.71, 0.68) : rel (0.15, 0, 0.71, 1.0) },
-        { "slots", slotsShown ? rel (0.15, 0.6675, 0.71, 0.25) : rel (0.15, 1.0, 0.71, 0.4) },
+        { "slots", slotsShown ? rel (0.15, 0.68, 0.71, 0.25) : rel (0.15, 1.0, 0.71, 0.4) },
     };
     // The fluid settings button and the fluid switch share one pill.
     v.overlapsAllowed = { { "fluid settings", "fluid switch" } };

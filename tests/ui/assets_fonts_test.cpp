@@ -25,7 +25,7 @@ TEST (AssetsFonts, GettersUseTheirOwnFaces)
         const char* style;
     };
     const Case cases[] {
-        { "bold", BWAssets::getBoldFont, "League Spartan", "Bold" },
+        { "bold", BWAssets::getBoldFont, "Inter", "Bold" },
         { "semibold", BWAssets::getSemiBoldFont, "Inter", "Semi Bold" },
         { "extrabold", BWAssets::getExtraBoldFont, "Inter", "Extra Bold" },
     };

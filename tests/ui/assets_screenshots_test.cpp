@@ -72,7 +72,7 @@ TEST (AssetsScreenshots, FontSamples)
         const char* label;
         juce::Font (*get) (float);
     };
-    const Face faces[] { { "getBoldFont (League Spartan Bold)", BWAssets::getBoldFont },
+    const Face faces[] { { "getBoldFont (Inter Bold)", BWAssets::getBoldFont },
                          { "getSemiBoldFont (Inter SemiBold)", BWAssets::getSemiBoldFont },
                          { "getExtraBoldFont (Inter ExtraBold)", BWAssets::getExtraBoldFont } };
     const float sizes[] { 12.0f, 23.0f, 40.0f };

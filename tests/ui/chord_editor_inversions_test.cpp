@@ -295,6 +295,27 @@ TEST_F (InversionsTabTest, InfinityOffHandsTheGlobalsToTheRobotChordsThatFollowT
     EXPECT_EQ (m.sequencer.robotChordsState.get()[0].inversions[0].octave, 0);
 }
 
+// The lit Trigger lies over the inversion box's left end: only its icon may show there, or
+// the chosen inversion is hidden behind a filled square.
+TEST_F (InversionsTabTest, TheLitTriggerLeavesTheChosenInversionReadable)
+{
+    auto& a = m.dice.adapter;
+    a.chordInversion.set (6, BWWriteFlags::notify);
+    a.invertChord.set (true, BWWriteFlags::notify);
+    tab->setSize (330, 192);
+    for (const bool trigger : { false, true })
+    {
+        a.chordInversionTrigger.set (trigger, BWWriteFlags::notify);
+        ASSERT_EQ (tab->inversionTriggerButton.getToggleState(), trigger);
+        const auto image = uitest::snapshot (*tab);
+        const auto t = tab->inversionTriggerButton.getBounds();
+        // Beside the icon, at the button's left and right ends: the header pill.
+        EXPECT_TRUE (uitest::pixelIs (image, t.getX() + 2, t.getCentreY(), palette[5], 6)) << trigger;
+        EXPECT_TRUE (uitest::pixelIs (image, t.getRight() - 2, t.getY() + 3, palette[5], 6)) << trigger;
+        EXPECT_TRUE (uitest::regionContains (image, tab->inversionBox.getBounds(), palette[32], 24)) << trigger;
+    }
+}
+
 TEST_F (InversionsTabTest, LayoutAndLooks)
 {
     // The grid's area; its own rounding may put a cell's edge one pixel further.

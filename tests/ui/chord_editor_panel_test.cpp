@@ -151,7 +151,7 @@ TEST (ChordEditorLayout, ChildrenAndPaintedPartsFollowThePanelSize)
     EXPECT_NEAR (l.pills[1].getY(), 5.6f, 1.0e-3f);
     EXPECT_NEAR (l.pills[1].getWidth(), 178.0f, 1.0e-3f);
     EXPECT_NEAR (l.pills[1].getHeight(), 42.0f, 1.0e-3f);
-    EXPECT_EQ (l.labels[3], R (752, 7, 70, 42));
+    EXPECT_EQ (l.labels[3], R (732, 7, 70, 42));
     EXPECT_FLOAT_EQ (l.labelFontHeight, 11.2f);
     EXPECT_EQ (chordEditorDiceRing (l.dice), (juce::Rectangle<float> (467.2f, 33.2f, 75.6f, 75.6f)));
     EXPECT_TRUE (chordEditorDiceRing ({}).isEmpty());
@@ -607,4 +607,37 @@ TEST_F (ChordEditorPanelTest, Screenshot)
     panel->setBounds (0, 0, 1024, 305);
     EXPECT_TRUE (uitest::writeScreenshot (uitest::snapshot (fill), "chord_editor_panel.png").existsAsFile());
     fill.removeChildComponent (panel.get());
+}
+
+// The selector row at the two working sizes with the longest scale names and chord types
+// chosen, one strip each, so a cut or crowded name shows at a glance.
+TEST_F (ChordEditorPanelTest, LongestNamesScreenshot)
+{
+    const auto indexOf = [] (const auto& table, const char* name) {
+        for (std::size_t i = 0; i < table.size(); ++i)
+            if (juce::String (table[i].name) == name)
+                return (int) i;
+        ADD_FAILURE() << name;
+        return 0;
+    };
+    const std::pair<const char*, const char*> names[] = { { "Six Tone Symetrical", "mMaj7add13#Suspended" },
+                                                          { "Eight Tone Spanish", "HalfDiminished7(m7b5)" },
+                                                          { "Pentatonic Neutral", "AugmentedMajor9" } };
+    const juce::Point<int> sizes[] = { { 1024, 305 }, { 820, 244 } };
+
+    juce::Image sheet (juce::Image::RGB, 1024, 6 * 44, true);
+    juce::Graphics g (sheet);
+    g.fillAll (palette[1]);
+    int y = 0;
+    for (const auto size : sizes)
+        for (const auto& [scale, chord] : names)
+        {
+            panel->setSize (size.x, size.y);
+            panel->scaleComboBox.selectedIndex = indexOf (ScaleTable, scale);
+            panel->chordComboBox.selectedIndex = indexOf (ChordTypeTable, chord);
+            const auto strip = uitest::snapshot (*panel).getClippedImage ({ 0, 0, size.x, 44 });
+            g.drawImageAt (strip, 0, y);
+            y += 44;
+        }
+    EXPECT_TRUE (uitest::writeScreenshot (sheet, "chord_editor_longest_names.png").existsAsFile());
 }

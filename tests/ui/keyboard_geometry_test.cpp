@@ -131,7 +131,7 @@ TEST (KeyboardGeometry, PanelLayoutAt1024By165)
         { "chord name", panel.chordNameLabel, { 27, 63, 95, 30 }, l.chordName },
         { "PRESETS", panel.presetsButton, { 27, 99, 95, 30 }, l.presets },
         { "octave down", panel.octaveDownButton, { 133, 6, 18, 31 }, l.octaveDown },
-        { "octave up", panel.octaveUpButton, { 879, 6, 18, 31 }, l.octaveUp },
+        { "octave up", panel.octaveUpButton, { 883, 6, 18, 31 }, l.octaveUp },
         { "DRAG CHORD", panel.chordDragButton, { 902, 63, 95, 30 }, l.chordDrag },
         { "DRAG SEQ", panel.sequenceDragButton, { 902, 99, 95, 30 }, l.sequenceDrag },
         { "keyboard", panel.keyboard, { 154, 0, 727, 165 }, l.keyboard },
@@ -145,10 +145,10 @@ TEST (KeyboardGeometry, PanelLayoutAt1024By165)
 
     const auto shown = computeKeyboardPanelLayout (1024, 165, true);
     EXPECT_EQ (shown.keyboard, juce::Rectangle<int> (154, 0, 727, 112));
-    EXPECT_EQ (shown.slots, juce::Rectangle<int> (154, 110, 727, 41));
+    EXPECT_EQ (shown.slots, juce::Rectangle<int> (154, 112, 727, 41));
     // The slide ends on truncated rectangles; the next layout rounds them.
     EXPECT_EQ (shown.keyboardSlide, juce::Rectangle<int> (153, 0, 727, 112));
-    EXPECT_EQ (shown.slotsSlide, juce::Rectangle<int> (153, 110, 727, 41));
+    EXPECT_EQ (shown.slotsSlide, juce::Rectangle<int> (153, 112, 727, 41));
     EXPECT_EQ (l.keyboardSlide, juce::Rectangle<int> (153, 0, 727, 165));
     EXPECT_EQ (l.slotsSlide, juce::Rectangle<int> (153, 165, 727, 66));
 

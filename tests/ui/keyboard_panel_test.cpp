@@ -405,7 +405,7 @@ TEST_F (KeyboardPanel, PresetsSlidesTheSlotsInAndOut)
     EXPECT_TRUE (juce::Desktop::getInstance().getAnimator().isAnimating (&panel.keyboard));
     uitest::finishAnimations();
     EXPECT_EQ (panel.keyboard.getBounds(), juce::Rectangle<int> (153, 0, 727, 112));
-    EXPECT_EQ (panel.presetSelector.getBounds(), juce::Rectangle<int> (153, 110, 727, 41));
+    EXPECT_EQ (panel.presetSelector.getBounds(), juce::Rectangle<int> (153, 112, 727, 41));
     panel.resized();
     EXPECT_EQ (panel.keyboard.getBounds(), juce::Rectangle<int> (154, 0, 727, 112));
 

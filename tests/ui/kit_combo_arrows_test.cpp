@@ -68,9 +68,9 @@ TEST (ComboBoxArrowsLayout, ButtonsTextAndIcons)
     using namespace BWComboBoxArrowsLayout;
     struct Case { int w, h; juce::Rectangle<int> left, right, text; };
     const Case cases[] = {
-        { 200, 40, { 0, 0, 32, 40 }, { 168, 0, 32, 40 }, { 32, 1, 136, 40 } },
-        { 150, 25, { 0, 0, 20, 25 }, { 130, 0, 20, 25 }, { 20, 1, 110, 25 } },
-        { 50, 40, { 0, 0, 32, 40 }, { 18, 0, 32, 40 }, { 32, 1, 0, 40 } },
+        { 200, 40, { 0, 0, 32, 40 }, { 168, 0, 32, 40 }, { 24, 1, 152, 40 } },
+        { 150, 25, { 0, 0, 20, 25 }, { 130, 0, 20, 25 }, { 15, 1, 120, 25 } },
+        { 40, 40, { 0, 0, 32, 40 }, { 8, 0, 32, 40 }, { 24, 1, 0, 40 } },
         { 0, 0, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 } },
     };
     for (const auto& c : cases)
@@ -79,7 +79,7 @@ TEST (ComboBoxArrowsLayout, ButtonsTextAndIcons)
         EXPECT_EQ (rightButton (c.w, c.h), c.right) << c.w << " x " << c.h;
         EXPECT_EQ (textArea (c.w, c.h), c.text) << c.w << " x " << c.h;
     }
-    EXPECT_FLOAT_EQ (fontHeight (40), 15.2f);
+    EXPECT_FLOAT_EQ (fontHeight (40), 12.8f);
 
     const auto icon = iconArea (32, 40);
     EXPECT_FLOAT_EQ (icon.getX(), 9.6f);

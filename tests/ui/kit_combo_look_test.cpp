@@ -105,7 +105,9 @@ TEST (ComboBoxLayout, LabelSitsBetweenTheLeftInsetAndTheArrow)
 {
     struct Case { int w, h; juce::Rectangle<int> expected; };
     for (const auto c : { Case { 100, 20, { 10, 1, 76, 18 } }, { 200, 40, { 20, 2, 152, 38 } },
-                          { 10, 40, { 10, 2, 0, 38 } }, { 0, 0, { 0, 1, 0, 0 } }, { 4, 2, { 1, 1, 2, 0 } } })
+                          { 10, 40, { 10, 2, 0, 38 } }, { 0, 0, { 0, 1, 0, 0 } }, { 4, 2, { 1, 1, 2, 0 } },
+                          // Taller than 50 px: H - 2 from 2 % down would end below the box.
+                          { 200, 104, { 52, 3, 75, 101 } }, { 200, 75, { 38, 2, 110, 73 } } })
         EXPECT_EQ (BWComboBoxLayout::labelBounds (c.w, c.h), c.expected) << c.w << " x " << c.h;
 
     BWComboBoxLAF look;

@@ -92,8 +92,10 @@ TEST (KitGeometry, RoundedButtonDiscsAndIconSquare)
         { 40, 40, 37, { 0, 0, 40, 40 }, { 2, 2, 36, 36 }, { 12.6f, 12.6f, 14.8f, 14.8f } },
         { 61, 40, 50, { 10.5f, 0, 40, 40 }, { 12.5f, 2, 36, 36 }, { 20.5f, 10, 20, 20 } },
         { 60, 40, 22, { 10, 0, 40, 40 }, { 12, 2, 36, 36 }, { 25.6f, 15.6f, 8.8f, 8.8f } },
-        // Narrower than high: the disc overhangs both sides evenly (the component clips it).
-        { 20, 40, 37, { -10, 0, 40, 40 }, { -8, 2, 36, 36 }, { 2.6f, 12.6f, 14.8f, 14.8f } },
+        // Narrower than high (the tab frame's buttons): the disc is as wide as the button and
+        // centred vertically, so it stays round rather than clipped into an oval.
+        { 20, 40, 37, { 0, 10, 20, 20 }, { 1, 11, 18, 18 }, { 2.6f, 12.6f, 14.8f, 14.8f } },
+        { 28, 38, 50, { 0, 5, 28, 28 }, { 1.4f, 6.4f, 25.2f, 25.2f }, { 4.5f, 9.5f, 19, 19 } },
         { 0, 0, 37, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 } },
     };
     for (const auto& c : cases)

@@ -28,8 +28,9 @@ TEST (SeqSliderBoxLayout, PartsSitInShareOfTheBox)
     EXPECT_EQ (BWSliderBoxLayout::editorBounds (100, 40), juce::Rectangle<int> (55, 8, 22, 28));
     EXPECT_EQ (BWSliderBoxLayout::upArrowBounds (100, 40), juce::Rectangle<int> (80, 15, 8, 5));
     EXPECT_EQ (BWSliderBoxLayout::downArrowBounds (100, 40), juce::Rectangle<int> (80, 22, 8, 5));
-    // Infinity at scale 1.2: 48 × 57.6 centred in the strip 5 … 50.
-    EXPECT_EQ (BWSliderBoxLayout::iconBounds (100, 40, 1.2f), juce::Rectangle<int> (4, -9, 48, 58));
+    // Infinity at scale 1.2: 48 wide centred in the strip 5 … 50, and no taller than the box
+    // (57.6 would stand out of it).
+    EXPECT_EQ (BWSliderBoxLayout::iconBounds (100, 40, 1.2f), juce::Rectangle<int> (4, 0, 48, 40));
     EXPECT_EQ (BWSliderBoxLayout::iconBounds (100, 40, 0.75f), juce::Rectangle<int> (12, 9, 30, 22));
     EXPECT_EQ (BWSliderBoxLayout::numberArea (100, 40, true, true), juce::Rectangle<float> (50, 0, 30, 40));
     EXPECT_EQ (BWSliderBoxLayout::numberArea (100, 40, false, false), juce::Rectangle<float> (0, 0, 100, 40));

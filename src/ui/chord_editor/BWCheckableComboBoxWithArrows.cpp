@@ -22,16 +22,21 @@ juce::Rectangle<int> rightButton (int width, int height)
     return roundedRect (w - 0.8f * h, 0.0f, 0.8f * h, h);
 }
 
+// The name runs up to the arrow icons rather than to the arrow buttons' edges: the icons
+// fill only the middle of their buttons (to 0.56 h from the box's ends), and the longest
+// scale names and chord types need that room to be shown whole at the working sizes.
 juce::Rectangle<int> textArea (int width, int height)
 {
     const auto w = (float) juce::jmax (0, width);
     const auto h = (float) juce::jmax (0, height);
-    return roundedRect (0.8f * h, 0.03f * h, juce::jmax (0.0f, w - 1.6f * h), h);
+    return roundedRect (0.6f * h, 0.03f * h, juce::jmax (0.0f, w - 1.2f * h), h);
 }
 
+// 32 % of the height: small enough that "Six Tone Symetrical" and "mMaj7add13#Suspended"
+// fit their boxes, squeezed no further than fitted text allows.
 float fontHeight (int height)
 {
-    return (float) (juce::jmax (0, height) * 38) / 100.0f;
+    return (float) (juce::jmax (0, height) * 32) / 100.0f;
 }
 
 juce::Rectangle<float> iconArea (int buttonWidth, int buttonHeight)

@@ -108,7 +108,9 @@ BWChordEditorLayout computeChordEditorLayout (int W, int H)
     l.scaleTrigger = relativeRect (0.425f, 0.015f, 0.031f, 0.098f, W, H);
     l.rootBox = relativeRect (0.055f, 0.017f, 0.073f, 0.1f, W, H);
     l.scaleBox = relativeRect (0.28f, 0.017f, 0.103f, 0.1f, W, H);
-    l.chordBox = relativeRect (0.818f, 0.017f, 0.1f, 0.1f, W, H);
+    // The chord-type box is wider than the scale box (its longest names are longer), taking
+    // part of the gap after the octave pill; its pill and label move left with it.
+    l.chordBox = relativeRect (0.798f, 0.017f, 0.12f, 0.1f, W, H);
     l.octaveBox = relativeRect (0.6f, 0.017f, 0.062f, 0.1f, W, H);
     l.inversions = relativeRect (0.0127f, 0.3253f, 0.3218f, 0.63f, W, H);
     l.velocity = relativeRect (0.336f, 0.3253f, 0.3216f, 0.63f, W, H);
@@ -118,9 +120,9 @@ BWChordEditorLayout computeChordEditorLayout (int W, int H)
     const int side = juce::jmax (0, juce::jmin ((int) (0.2018f * fh), (int) (0.07f * fw)));
     l.dice = { (int) (0.47f * fw), (int) (0.09f * fh), side, side };
 
-    const float pillX[] = { 0.01f, 0.21f, 0.546f, 0.745f };
-    const float pillW[] = { 0.116f, 0.178f, 0.116f, 0.177f };
-    const float labelX[] = { 0.006f, 0.215f, 0.545f, 0.752f };
+    const float pillX[] = { 0.01f, 0.21f, 0.546f, 0.725f };
+    const float pillW[] = { 0.116f, 0.178f, 0.116f, 0.197f };
+    const float labelX[] = { 0.006f, 0.215f, 0.545f, 0.732f };
     for (std::size_t i = 0; i < 4; ++i)
     {
         l.pills[i] = { pillX[i] * fw, 0.014f * fh, pillW[i] * fw, 0.105f * fh };

@@ -128,6 +128,10 @@ BWInversionsEditor::BWInversionsEditor (BWDice& d)
     inversionTriggerButton.setImages (BWAssets::getTriggerIcon (false), nullptr, nullptr, nullptr,
                                       BWAssets::getTriggerIcon (true));
     inversionTriggerButton.setClickingTogglesState (true);
+    // Only the icon shows: the button lies over the box's left end, and the framework's filled
+    // square behind a lit drawable button would hide the chosen inversion.
+    inversionTriggerButton.setColour (juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);
+    inversionTriggerButton.setColour (juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
     inversionTriggerButton.addListener (this);
     addAndMakeVisible (inversionTriggerButton);
 

@@ -80,10 +80,12 @@ juce::Font sized (const juce::Font& cached, float height)
         return slot<Tag> (Resources::resource, Resources::resource##Size);                 \
     }
 
+// Inter Bold rather than the wider League Spartan: at the working sizes League Spartan cuts
+// scale names and chord types that Inter still fits (the text-fit review measures both).
 juce::Font BWAssets::getBoldFont (float height)
 {
     struct Tag;
-    return sized (cachedFont<Tag> (Resources::LeagueSpartanBold_otf, Resources::LeagueSpartanBold_otfSize), height);
+    return sized (cachedFont<Tag> (Resources::InterBold_otf, Resources::InterBold_otfSize), height);
 }
 
 juce::Font BWAssets::getSemiBoldFont (float height)

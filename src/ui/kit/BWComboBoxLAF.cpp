@@ -34,7 +34,10 @@ juce::Rectangle<int> labelBounds (int width, int height)
     const auto H = (float) juce::jmax (0, height);
     const auto a = juce::jmin (W, 0.5f * H);
     const auto b = juce::jmin (W - a, 0.7f * H); // room for the arrow
-    return roundedRect (a, 1.0f + H * 2.0f / 100.0f, juce::jmax (0.0f, W - a - b), juce::jmax (0.0f, H - 2.0f));
+    const auto r = roundedRect (a, 1.0f + H * 2.0f / 100.0f, juce::jmax (0.0f, W - a - b), juce::jmax (0.0f, H - 2.0f));
+    // The label starts 2 % of the height down, so in a box taller than 50 px its height of
+    // H - 2 would run past the box's bottom: it ends at the bottom instead.
+    return r.withHeight (juce::jlimit (0, juce::jmax (0, juce::jmax (0, height) - r.getY()), r.getHeight()));
 }
 
 float labelFontHeight (int height)

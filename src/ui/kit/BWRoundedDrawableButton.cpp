@@ -8,12 +8,18 @@ BWRoundedButtonGeometry roundedButtonGeometry (int w, int h, int iconSizePercent
 {
     const auto W = (float) w, H = (float) juce::jmax (0, h);
 
-    BWRoundedButtonGeometry geometry;
-    geometry.disc = { (W - H) * 0.5f, 0.0f, H, H };
+    // The disc is as high as the button, unless the button is narrower than high: then it is
+    // as wide as the button and centred vertically, so it stays round instead of being clipped
+    // at both sides into an upright oval. The icon keeps its size.
+    const int d = juce::jmax (0, juce::jmin (w, h));
+    const auto D = (float) d;
 
-    const auto inset = 0.05f * H;
-    const auto side = juce::jmax (0.0f, H - 2.0f * inset);
-    geometry.gradientDisc = { geometry.disc.getX() + inset, inset, side, side };
+    BWRoundedButtonGeometry geometry;
+    geometry.disc = { (W - D) * 0.5f, (H - D) * 0.5f, D, D };
+
+    const auto inset = 0.05f * D;
+    const auto side = juce::jmax (0.0f, D - 2.0f * inset);
+    geometry.gradientDisc = { geometry.disc.getX() + inset, geometry.disc.getY() + inset, side, side };
 
     const auto s = juce::jmax (0.0f, (float) (iconSizePercent * h) / 100.0f);
     geometry.icon = { (W - s) / 2.0f, (H - s) / 2.0f, s, s };
@@ -63,7 +69,7 @@ void BWRoundedDrawableButton::paintButton (juce::Graphics& g, bool, bool)
     const auto geometry = roundedButtonGeometry (w, h, iconSizePercent);
 
     g.setColour (flatStyle ? palette[11] : palette[34]);
-    g.fillRoundedRectangle (geometry.disc, 0.5f * (float) h);
+    g.fillRoundedRectangle (geometry.disc, 0.5f * geometry.disc.getHeight());
 
     if (! flatStyle)
         drawGradientDisc (g, on, altColour ? palette[11] : palette[0], clickingToggles || useToggleStyle,

@@ -17,7 +17,8 @@ namespace
 const juce::Rectangle<float> keyboardHidden { 0.15f, 0.0f, 0.71f, 1.0f };
 const juce::Rectangle<float> keyboardShown { 0.15f, 0.0f, 0.71f, 0.68f };
 const juce::Rectangle<float> slotsHidden { 0.15f, 1.0f, 0.71f, 0.4f };
-const juce::Rectangle<float> slotsShown { 0.15f, 0.6675f, 0.71f, 0.25f };
+// The slots start where the shrunk keyboard ends, so they never cover the white keys' bodies.
+const juce::Rectangle<float> slotsShown { 0.15f, 0.68f, 0.71f, 0.25f };
 
 constexpr int fadeSteps = 30;
 
@@ -51,7 +52,8 @@ BWKeyboardPanelLayout computeKeyboardPanelLayout (int W, int H, bool presetsShow
     l.chordName = relativeRect (0.026f, 0.38f, 0.0931f, 0.18f, W, H);
     l.presets = relativeRect (0.026f, 0.598f, 0.0931f, 0.18f, W, H);
     l.octaveDown = relativeRect (0.13f, 0.035f, 0.0178f, 0.19f, W, H);
-    l.octaveUp = relativeRect (0.858f, 0.035f, 0.0178f, 0.19f, W, H);
+    // As far right of the keyboard as the down button is left of it, so it never lies on the keys.
+    l.octaveUp = relativeRect (0.8622f, 0.035f, 0.0178f, 0.19f, W, H);
     l.chordDrag = relativeRect (0.8806f, 0.38f, 0.0931f, 0.18f, W, H);
     l.sequenceDrag = relativeRect (0.8806f, 0.598f, 0.0931f, 0.18f, W, H);
     l.keyboard = scaled (presetsShown ? keyboardShown : keyboardHidden, W, H).toNearestInt();

@@ -31,7 +31,9 @@ juce::Rectangle<int> downArrowBounds (int width, int height)
 juce::Rectangle<int> iconBounds (int width, int height, float scale)
 {
     const auto W = (float) juce::jmax (0, width), H = (float) juce::jmax (0, height);
-    const auto w = juce::jmax (0.0f, scale * H), h = juce::jmax (0.0f, scale * scale * H);
+    // Never taller than the box: at a scale above 1 the area would stand out above and below
+    // it, where the button is clipped away and cannot be clicked.
+    const auto w = juce::jmax (0.0f, scale * H), h = juce::jlimit (0.0f, H, scale * scale * H);
     const auto strip = juce::Rectangle<float> (0.05f * W, 0.0f, 0.45f * W, H);
     return roundedRect (strip.getCentreX() - w / 2.0f, strip.getCentreY() - h / 2.0f, w, h);
 }
