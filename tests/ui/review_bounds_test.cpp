@@ -85,6 +85,7 @@ struct State
     bool byRequest = true;   // the overlay opens through its model value (else the setup opens it)
     bool packShown = false;  // the library shows a pack (its header above the list)
     bool userRowOpen = false; // the library lists the user presets, one of them open
+    bool renaming = false;    // that row's name is being edited
 };
 
 // The keyboard with learned keys (the first three mapping rows) and lit keys (one held, two
@@ -103,6 +104,21 @@ void learnAndLightKeys (BWManager& m)
 
 // The third chord-editor tab in one of its modes, for the global dice or for the third robot
 // chord selected in its row.
+// Every visible component of type T anywhere under `root` (rows a list or tree made).
+template <typename T>
+std::vector<T*> visibleOfType (juce::Component& root)
+{
+    std::vector<T*> found;
+    for (auto* child : root.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*> (child); t != nullptr && t->isVisible())
+            found.push_back (t);
+        const auto below = visibleOfType<T> (*child);
+        found.insert (found.end(), below.begin(), below.end());
+    }
+    return found;
+}
+
 State chordModeState (const char* name, BWChordMode mode, bool robotChord)
 {
     State st { name };
@@ -219,6 +235,20 @@ std::vector<State> makeStates()
             uitest::fireTimer (*row);
     };
     list.push_back (userRow);
+
+    // The same row being renamed: its rename field shows.
+    State renaming = userRow;
+    renaming.name = "library renaming a user preset";
+    renaming.setup = [open = userRow.setup] (BWManager& m, BWMainView& v) {
+        open (m, v);
+        uitest::flushMessages();
+        for (auto* row : visibleOfType<BWPresetList::PresetItem::PresetComponent> (v.libraryPanel->presetList))
+            if (! row->item.isFactory)
+                row->renameButton.triggerClick();
+        uitest::flushMessages();
+    };
+    renaming.renaming = true;
+    list.push_back (renaming);
 
     State analysing { "recogniser analysing", false, false, false, Overlay::recogniser };
     analysing.recognition = Recognition::analysing;
@@ -721,21 +751,6 @@ void collectControls (juce::Component& c, std::vector<juce::Component*>& out)
     }
 }
 
-// Every visible component of type T anywhere under `root` (rows a list or tree made).
-template <typename T>
-std::vector<T*> visibleOfType (juce::Component& root)
-{
-    std::vector<T*> found;
-    for (auto* child : root.getChildren())
-    {
-        if (auto* t = dynamic_cast<T*> (child); t != nullptr && t->isVisible())
-            found.push_back (t);
-        const auto below = visibleOfType<T> (*child);
-        found.insert (found.end(), below.begin(), below.end());
-    }
-    return found;
-}
-
 // A finding without its state, size and rectangles: what the list of known findings holds.
 std::string keyOf (const std::string& finding)
 {
@@ -987,6 +1002,11 @@ TEST (LayoutReview, EveryViewFollowsItsRulesAtEverySize)
                                          { "LOAD PADS", &row->loadPadsButton },
                                          { "delete", &row->deleteButton } },
                                        *row);
+                if (st.renaming)
+                {
+                    const auto shown = std::count_if (rows.begin(), rows.end(), [] (auto* r) { return r->nameEditor.isVisible(); });
+                    EXPECT_EQ (shown, 1) << "the rename field shows at " << size.w;
+                }
                 if (st.userRowOpen)
                 {
                     const auto open = std::count_if (rows.begin(), rows.end(), [] (auto* r) { return ! r->item.isFactory && r->item.isRowOpen(); });
