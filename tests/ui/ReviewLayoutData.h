@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -38,6 +39,15 @@ struct ChildRule
     Rule bounds;
 };
 
+// A point of a view where nothing but the view's own background shows, and that colour: a
+// probe there finds a view painted in the wrong place or a child drawn over it.
+struct Anchor
+{
+    const char* region;
+    std::function<juce::Point<int> (int W, int H)> at;
+    juce::uint32 colour;
+};
+
 // One view's rules: where each named child goes, which pairs of children may intersect, and
 // which children may lie (partly) outside the view.
 struct ViewRules
@@ -46,6 +56,7 @@ struct ViewRules
     std::vector<ChildRule> children;
     std::vector<std::pair<const char*, const char*>> overlapsAllowed;
     std::vector<const char*> mayLieOutside;
+    std::vector<Anchor> anchors;
 };
 
 //==============================================================================
@@ -138,6 +149,13 @@ inline ViewRules mainView (bool bendSettingsVisible, Overlay overlay = Overlay::
         { "recogniser", "*" },
         { "note presets", "*" },
         { "rhythmic presets", "*" },
+    };
+    // Between the header's band and the chord editor, left of the header's shadow: the
+    // editor's own fill. At the lower panel's left end, beside the sequencer's controls: the
+    // lower panel's fill.
+    v.anchors = {
+        { "editor fill", [] (int W, int H) { return juce::Point<int> (std::max (1, (int) (0.005 * W)), (int) (0.085 * H)); }, 0xff373664 },
+        { "lower panel", [] (int W, int H) { return juce::Point<int> ((int) (0.008 * W) + 1, (int) (0.6 * H)); }, 0xff1d1d36 },
     };
     // Closed overlays wait beyond an edge; the keyboard and the open about box run a few
     // pixels past the bottom.
@@ -278,6 +296,39 @@ inline ViewRules settingsPanel()
     for (const auto& item : column)
         if (item.child != nullptr)
             v.children.push_back ({ item.child, place (item.child) });
+    // The close square stands one title height left of the title's right end, grown by a
+    // quarter of that height on every side.
+    v.children.push_back ({ "close", [=] (int W, int H) {
+                               const auto t = place ("title") (W, H);
+                               const int side = t.getHeight();
+                               return R (t.getRight() - 2 * side, t.getY(), side, side).expanded (side / 4);
+                           } });
+    // Reset and Clear at the right end of the mappings caption's line, twice its height,
+    // packed to the right by a flex-box row (edges cut towards zero).
+    const auto mappingsButton = [=] (bool clear) {
+        return [=] (int W, int H) {
+            const auto label = place ("mappings caption") (W, H).toFloat();
+            const float w = (float) W, button = 0.16f * w, gap = 0.03f * w;
+            const float y = label.getY() - label.getHeight() / 2, bottom = y + 2 * label.getHeight();
+            const float right = label.getRight() - (clear ? 0.0f : button + gap);
+            return R::leftTopRightBottom ((int) (right - button), (int) y, (int) right, (int) bottom);
+        };
+    };
+    v.children.push_back ({ "Reset", mappingsButton (false) });
+    v.children.push_back ({ "Clear", mappingsButton (true) });
+    // Left of the lists, halfway down: the panel's inner fill.
+    v.anchors = { { "settings fill", [] (int W, int H) { return juce::Point<int> (std::max (1, nearest (0.01 * W)), H / 2); }, 0xff272549 } };
+    v.overlapsAllowed = {
+        // The close square lies over the title's line (the title is left-aligned text).
+        { "close", "title" },
+        // The two buttons stand on the caption's line (its text is at the left) and reach
+        // half a caption height above and below it: above into the gap, below over the
+        // mappings list's top edge (the gap there is half as high).
+        { "Reset", "mappings caption" },
+        { "Clear", "mappings caption" },
+        { "Reset", "mappings" },
+        { "Clear", "mappings" },
+    };
     return v;
 }
 
@@ -297,6 +348,34 @@ inline ViewRules recogniserPanel()
         { "open", rel (0.37f, 0.25f, 0.25f, 0.38f) },
         { "progress", rel (0.31f, 0.83f, 0.38f, 0.015f) },
     };
+    v.anchors = { { "recogniser background", [] (int W, int H) { return juce::Point<int> (W / 20, H / 2); }, 0xff373664 } };
+    return v;
+}
+
+// The recogniser's results cover the whole panel; the close square sits where the panel's
+// does, the result buttons are packed from the top of their column (12 % of its height tall,
+// 3 % apart), each on its rounded position and size.
+inline ViewRules recogniserWithResults()
+{
+    ViewRules v;
+    v.view = "recogniser panel";
+    v.children = { { "results", [] (int W, int H) { return R (0, 0, W, H); } } };
+    return v;
+}
+
+inline ViewRules detectionResults (int count)
+{
+    static const char* names[] = { "result 1", "result 2", "result 3", "result 4", "result 5", "result 6", "result 7", "result 8" };
+    ViewRules v;
+    v.view = "recogniser results";
+    v.children = { { "close", recogniserPanel().children[0].bounds } };
+    for (int i = 0; i < std::min (count, 8); ++i)
+        v.children.push_back ({ names[i], [i] (int W, int H) {
+                                   const float x = 0.15f * (float) W, y = 0.35f * (float) H, w = 0.7f * (float) W, h = 0.65f * (float) H;
+                                   const float top = y + (float) i * (0.12f * h + 0.03f * h);
+                                   return juce::Rectangle<float> (x, top, w, 0.12f * h).toNearestInt();
+                               } });
+    v.anchors = { { "results background", [] (int W, int H) { return juce::Point<int> (W / 20, H / 2); }, 0xff373664 } };
     return v;
 }
 
@@ -320,6 +399,8 @@ inline ViewRules aboutBox()
         { "link", [] (int W, int H) { return R (0, nearest (0.65 * H), W, nearest (0.1 * H)); } },
     };
     v.overlapsAllowed = { { "close", "link" } };
+    // Left of the centred texts, between the version band and the link band.
+    v.anchors = { { "about background", [] (int W, int H) { return juce::Point<int> (W / 40, nearest (0.5 * H)); }, 0xff373664 } };
     return v;
 }
 
@@ -484,7 +565,7 @@ inline ViewRules arpTimeTab()
 // beside it, the import's progress bar at its bottom left and the close button at its
 // right; below it the category concertina on the left (37 % of the width) and the right
 // column: the save form when it shows (21 % of the height), then the preset list.
-inline ViewRules libraryPanel (bool savePanelShown)
+inline ViewRules libraryPanel (bool savePanelShown, bool packShown = false)
 {
     using F = juce::Rectangle<float>;
     ViewRules v;
@@ -519,17 +600,30 @@ inline ViewRules libraryPanel (bool savePanelShown)
               const float w = (float) W, h = (float) H, t = band (h), d = 0.0015f * w;
               const float rest = h - t;
               const float form = savePanelShown ? std::min (rest, 0.21f * h) : 0.0f;
-              return F (column (w) + 2 * d, t + form, std::max (0.0f, w - column (w) - 2 * d), rest - form).toNearestInt();
+              const float header = packShown ? std::min (rest - form, 0.25f * h) : 0.0f;
+              return F (column (w) + 2 * d, t + form + header, std::max (0.0f, w - column (w) - 2 * d), rest - form - header).toNearestInt();
           } },
     };
+    // A shown pack's header stands between the save form (if any) and the list.
+    if (packShown)
+        v.children.push_back ({ "pack header", [=] (int W, int H) {
+                                   const float w = (float) W, h = (float) H, t = band (h), d = 0.0015f * w;
+                                   const float rest = h - t;
+                                   const float form = savePanelShown ? std::min (rest, 0.21f * h) : 0.0f;
+                                   return F (column (w) + 2 * d, t + form, std::max (0.0f, w - column (w) - 2 * d), std::min (rest - form, 0.25f * h))
+                                       .toNearestInt();
+                               } });
     if (savePanelShown)
         v.children.push_back ({ "save form", [=] (int W, int H) {
                                    const float w = (float) W, h = (float) H, t = band (h), d = 0.0015f * w;
                                    return F (column (w) + 2 * d, t, std::max (0.0f, w - column (w) - 2 * d), std::min (h - t, 0.21f * h))
                                        .toNearestInt();
                                } });
-    // The list starts where the form ends; rounding may cross them by a pixel.
-    v.overlapsAllowed = { { "save form", "presets" } };
+    // Left of the search box in the top band: only the panel's own fill.
+    v.anchors = { { "library band", [] (int W, int H) { return juce::Point<int> (W / 10, H / 20); }, 0xff1d1d36 } };
+    // The list starts where the form or the pack header ends; rounding may cross them by a
+    // pixel.
+    v.overlapsAllowed = { { "save form", "presets" }, { "pack header", "presets" }, { "save form", "pack header" } };
     return v;
 }
 
@@ -595,6 +689,67 @@ inline ViewRules yesNoCancelPopup()
               const float t1 = std::min (g.C, third (g.C)), rest = g.C - t1, t3 = std::min (rest, third (g.C));
               return F (g.M + t1 + rest - t3 + percent (W, 2), g.Y, std::max (0.0f, t3 - percent (W, 2)), g.B).toNearestInt();
           } },
+    };
+    return v;
+}
+
+// A popup with one Ok button: the message under the 15 % top band, Ok across the content
+// width a bottom margin above the lower edge.
+inline ViewRules okPopup()
+{
+    using F = juce::Rectangle<float>;
+    const auto rows = [] (int H) {
+        const float T = percent (H, 15);
+        const float A2 = std::max (0.0f, std::max (0.0f, (float) H - T) - percent (H, 7));
+        const float B = std::min (A2, percent (H, 16));
+        return std::array<float, 3> { T, A2 - B, B }; // top, message height, button height
+    };
+    ViewRules v;
+    v.view = "Ok popup";
+    v.children = {
+        { "message", [=] (int W, int H) {
+              const auto r = rows (H);
+              return F (percent (W, 12), r[0], std::max (0.0f, (float) W - 2 * percent (W, 12)), r[1]).toNearestInt();
+          } },
+        { "Ok", [=] (int W, int H) {
+              const auto r = rows (H);
+              return F (percent (W, 12), r[0] + r[1], std::max (0.0f, (float) W - 2 * percent (W, 12)), r[2]).toNearestInt();
+          } },
+    };
+    return v;
+}
+
+// The popup listing missing samples: a shorter top band (12 %), the list above the Ok button
+// taking up to 40 % of the height (less 6 % for its gap), the message above the list.
+inline ViewRules missingSamplesPopup()
+{
+    struct Geometry
+    {
+        float T, M, C, Y, B, R, L;
+    };
+    const auto geometry = [] (int W, int H) {
+        const float h = (float) H;
+        Geometry g;
+        g.T = percent (H, 12);
+        g.M = percent (W, 12);
+        g.C = std::max (0.0f, (float) W - 2 * g.M);
+        const float A2 = std::max (0.0f, std::max (0.0f, h - g.T) - percent (H, 7));
+        g.B = std::min (A2, percent (H, 16));
+        g.Y = g.T + A2 - g.B;
+        g.R = A2 - g.B;
+        g.L = std::min (g.R, percent (H, 40));
+        return g;
+    };
+    using F = juce::Rectangle<float>;
+    ViewRules v;
+    v.view = "missing samples popup";
+    v.children = {
+        { "message", [=] (int W, int H) { const auto g = geometry (W, H); return F (g.M, g.T, g.C, g.R - g.L).toNearestInt(); } },
+        { "list", [=] (int W, int H) {
+              const auto g = geometry (W, H);
+              return F (g.M, g.T + g.R - g.L, g.C, std::max (0.0f, g.L - percent (H, 6))).toNearestInt();
+          } },
+        { "Ok", [=] (int W, int H) { const auto g = geometry (W, H); return F (g.M, g.Y, g.C, g.B).toNearestInt(); } },
     };
     return v;
 }
@@ -736,6 +891,677 @@ inline ViewRules padsPanel()
                                    return juce::Rectangle<float> (x, y, column, row).toNearestInt();
                                } });
     }
+    return v;
+}
+
+//==============================================================================
+// The header's transport: the play button a square at the left end, the tempo field up to
+// 65 % of the width, the SYNC pill after it; all over one dark pill.
+inline ViewRules transport()
+{
+    ViewRules v;
+    v.view = "transport";
+    v.children = {
+        { "play", [] (int, int H) {
+              const int m = nearest (H * 6 / 100.0);
+              const int side = std::max (0, H - 2 * m);
+              return R (m, m, side, side);
+          } },
+        { "tempo", [] (int W, int H) { return R (H, 0, nearest (std::max (0.0, W * 65 / 100.0 - H)), H); } },
+        { "SYNC", [] (int W, int H) {
+              const int n = nearest (H * 5 / 100.0);
+              const double left = W * 65 / 100.0;
+              return R (nearest (left + n), n, nearest (std::max (0.0, (W - left) - 2 * n)), std::max (0, H - 2 * n));
+          } },
+    };
+    // The play square starts inside the tempo field's left end only when rounding makes the
+    // square wider than the height allows; the field starts at x = H.
+    v.anchors = { { "transport pill", [] (int, int H) { return juce::Point<int> (H + 1, std::max (0, H / 8)); }, 0xff2b2850 } };
+    return v;
+}
+
+// The preset bar: the save icon at the right end, the load icon to its left (shifted 2 % of
+// the width over the save icon), the name field with the two arrows over the rest.
+inline ViewRules presetBar()
+{
+    using F = juce::Rectangle<float>;
+    const auto rest = [] (int W) { return std::max (0.0f, (float) W - 2 * std::min ((float) W, 0.15f * (float) W)); };
+    ViewRules v;
+    v.view = "preset bar";
+    v.children = {
+        { "save", [] (int W, int H) {
+              const float w = std::min ((float) W, 0.15f * (float) W);
+              return F ((float) W - w, 0, w, (float) H).toNearestInt();
+          } },
+        { "load", [] (int W, int H) {
+              const float s = std::min ((float) W, 0.15f * (float) W);
+              const float w = std::min ((float) W - s, 0.15f * (float) W);
+              return F ((float) W - s - w + 0.02f * (float) W, 0, w, (float) H).toNearestInt();
+          } },
+        { "name", [=] (int W, int H) {
+              const float m = std::max (1.0f, std::floor (0.08f * (float) H));
+              return F (m, m, std::max (0.0f, rest (W) - 2 * m), std::max (0.0f, (float) H - 2 * m)).toNearestInt();
+          } },
+        { "previous", [=] (int W, int H) { return F (0, 0, std::min (rest (W), 0.9f * (float) H), (float) H).toNearestInt(); } },
+        { "next", [=] (int W, int H) {
+              const float left = rest (W) - std::min (rest (W), 0.9f * (float) H);
+              const float w = std::min (left, 0.9f * (float) H);
+              return F (rest (W) - w, 0, w, (float) H).toNearestInt();
+          } },
+    };
+    // The load icon overlaps the save icon by 2 % of the width on purpose; the name button
+    // spans the field, the arrows lie over its ends (its text stands between them).
+    v.overlapsAllowed = { { "load", "save" }, { "name", "previous" }, { "name", "next" } };
+    // Above the name's text, right of the left arrow: only the field's pill shows.
+    v.anchors = { { "preset field", [=] (int W, int H) { return juce::Point<int> ((int) (rest (W) / 2), std::max (0, H / 8)); }, 0xff2b2850 } };
+    return v;
+}
+
+//==============================================================================
+// The three tabs that edit one value per voice (velocity, timing, synchronised timing): the
+// range slider across the top, five voice rows (top row: voice 5) of 8 % of the height spread
+// evenly over the voice area by a flex-box column (each edge cut towards zero), and a mask
+// over each row. The synchronised-timing masks run on to the tab's right edge, over the row's
+// note-length label.
+enum class VoiceTab
+{
+    velocity,
+    timing,
+    syncTiming
+};
+
+inline ViewRules voiceValueTab (VoiceTab tab)
+{
+    const float sliderWidth = tab == VoiceTab::velocity ? 0.785f : 0.73f;
+    const auto row = [=] (int k) {
+        return [=] (int W, int H) {
+            const float w = (float) W, h = (float) H;
+            const float x = 0.17f * w, y = 0.33f * h, width = sliderWidth * w, height = 0.6f * h;
+            const float itemHeight = 0.08f * h;
+            const float gap = (height - 5 * itemHeight) / 4;
+            const float top = y + (float) k * (itemHeight + gap);
+            return R::leftTopRightBottom ((int) x, (int) top, (int) (x + width), (int) (top + itemHeight));
+        };
+    };
+    static const char* rows[] = { "row 1", "row 2", "row 3", "row 4", "row 5" };
+    static const char* masks[] = { "mask 1", "mask 2", "mask 3", "mask 4", "mask 5" };
+    ViewRules v;
+    v.view = tab == VoiceTab::velocity ? "VELOCITY tab" : tab == VoiceTab::timing ? "timing tab" : "synchronised timing tab";
+    v.children = { { "range", tab == VoiceTab::velocity ? rel (0.2025f, 0.185f, 0.7244f, 0.08f) : rel (0.1965f, 0.185f, 0.68f, 0.08f) } };
+    for (int k = 0; k < 5; ++k)
+    {
+        v.children.push_back ({ rows[k], row (k) });
+        if (tab == VoiceTab::syncTiming)
+            v.children.push_back ({ masks[k], [=] (int W, int H) {
+                                       const auto r = row (k) (W, H);
+                                       return R (r.getX(), r.getY(), std::max (0, W - r.getX()), r.getHeight());
+                                   } });
+        else
+            v.children.push_back ({ masks[k], [=] (int W, int H) { return row (k) (W, H).expanded (1); } });
+        v.overlapsAllowed.push_back ({ masks[k], rows[k] });
+    }
+    // At the smallest sizes neighbouring rows are a pixel or two apart, so a mask grown by a
+    // pixel may touch the next row.
+    for (int k = 0; k + 1 < 5; ++k)
+    {
+        v.overlapsAllowed.push_back ({ masks[k], rows[k + 1] });
+        v.overlapsAllowed.push_back ({ masks[k + 1], rows[k] });
+        v.overlapsAllowed.push_back ({ masks[k], masks[k + 1] });
+    }
+    return v;
+}
+
+// The chord editor's range slider: the track a pill over the middle 80 % of the height; the
+// middle of the width (value 64) lies between the thumbs for every default range.
+inline ViewRules chordEditorRangeSlider()
+{
+    ViewRules v;
+    v.view = "range slider";
+    v.anchors = { { "range track", [] (int W, int H) { return juce::Point<int> (W / 2, H / 2); }, 0xff272549 } };
+    return v;
+}
+
+//==============================================================================
+// The arpeggiator tab: six mode buttons on a 3 × 2 grid (gaps of 2.5 % of the height), the mode Trigger left of the first
+// row, the rate box and its Trigger, the swing slider along the bottom.
+inline ViewRules arpeggiatorTab()
+{
+    using F = juce::Rectangle<float>;
+    const auto mode = [] (int i) {
+        return [=] (int W, int H) {
+            const R area = rel (0.203f, 0.183f, 0.7612f, 0.3144f) (W, H);
+            const float gap = std::max (0.025f * (float) H, 1.0f);
+            const float column = ((float) area.getWidth() - 2 * gap) / 3, row = ((float) area.getHeight() - gap) / 2;
+            const int c = i % 3, r = i / 3;
+            return F ((float) area.getX() + (float) c * (column + gap), (float) area.getY() + (float) r * (row + gap), column, row)
+                .toNearestInt();
+        };
+    };
+    static const char* modes[] = { "RANDOM", "UP", "DOWN", "UP & DOWN", "DOWN & UP", "ALL" };
+    ViewRules v;
+    v.view = "arpeggiator tab";
+    for (int i = 0; i < 6; ++i)
+        v.children.push_back ({ modes[i], mode (i) });
+    v.children.push_back ({ "mode Trigger", [=] (int W, int H) {
+                               const float w = 0.0864f * (float) W, h = 0.1495f * (float) H;
+                               const float cy = mode (0) (W, H).toFloat().getCentreY();
+                               return F (0.1053f * (float) W - w / 2, cy - h / 2, w, h).toNearestInt();
+                           } });
+    v.children.push_back ({ "rate", rel (0.203f, 0.5851f, 0.2303f, 0.1443f) });
+    v.children.push_back ({ "rate Trigger", rel (0.447f, 0.5825f, 0.0864f, 0.1469f) });
+    v.children.push_back ({ "swing", rel (0.168f, 0.8196f, 0.825f, 0.0773f) });
+    // Each mode lands on its cell's rounded position and size, so grid neighbours may share
+    // the pixel their fractional edges fall in.
+    v.overlapsAllowed = { { "RANDOM", "UP" }, { "UP", "DOWN" }, { "UP & DOWN", "DOWN & UP" }, { "DOWN & UP", "ALL" },
+                          { "RANDOM", "UP & DOWN" }, { "UP", "DOWN & UP" }, { "DOWN", "ALL" } };
+    // An unselected mode's pill at its left end, beside its centred text.
+    v.anchors = { { "UP pill", [=] (int W, int H) {
+                       const auto r = mode (1) (W, H);
+                       return juce::Point<int> (r.getX() + std::max (1, r.getWidth() / 20), r.getCentreY());
+                   }, 0xff2b2850 } };
+    return v;
+}
+
+// One arpeggiator mode button: the mode's part over the left 70 %, the Trigger's part after a
+// 2-pixel gap.
+inline ViewRules arpModeButton()
+{
+    ViewRules v;
+    v.view = "arpeggiator mode button";
+    v.children = {
+        { "mode", [] (int W, int H) { return R (0, 0, std::max (0, juce::roundToInt (0.7f * (float) W)), H); } },
+        { "triggered", [] (int W, int H) {
+              const int x = std::max (0, juce::roundToInt (0.7f * (float) W)) + 2;
+              return R (x, 0, std::max (0, W - x), H);
+          } },
+    };
+    return v;
+}
+//==============================================================================
+// The library's search box: the clear icon a square at the right end, the text field from
+// 45 % of the height up to it.
+inline ViewRules searchBox()
+{
+    using F = juce::Rectangle<float>;
+    ViewRules v;
+    v.view = "search box";
+    v.children = {
+        { "clear", [] (int W, int H) {
+              const float s = (float) std::min (W, H);
+              return F ((float) W - s, 0, s, (float) H).toNearestInt();
+          } },
+        { "text", [] (int W, int H) {
+              const float s = (float) std::min (W, H), left = 0.45f * (float) H;
+              return F (left, 0, std::max (0.0f, (float) W - s - left), (float) H).toNearestInt();
+          } },
+    };
+    return v;
+}
+
+// The save form over the preset list: the name field, three genre tags in a row (the middle
+// one centred between the outer two), SAVE along the inner bottom, the close icon top right.
+inline ViewRules saveForm()
+{
+    using F = juce::Rectangle<float>;
+    struct Inner
+    {
+        float mx, my, iw, ih, B;
+    };
+    const auto inner = [] (int W, int H) {
+        const float w = (float) W, h = (float) H;
+        Inner i;
+        i.mx = 0.15f * w;
+        i.my = 0.15f * h;
+        i.iw = std::max (0.0f, w - 2 * i.mx);
+        i.ih = std::max (0.0f, h - 2 * i.my);
+        i.B = i.my + i.ih;
+        return i;
+    };
+    const auto tagHeight = [=] (int W, int H) {
+        const float h = (float) H;
+        return std::max (0.0f, std::min (std::max (0.0f, inner (W, H).B - 0.5f * h), 0.16f * h) - 0.05f * h);
+    };
+    const auto tag = [=] (int k) {
+        return [=] (int W, int H) {
+            const auto i = inner (W, H);
+            const float bw = 0.32f * i.iw, y = 0.525f * (float) H, th = tagHeight (W, H);
+            const float w0 = std::min (i.iw, bw), w2 = std::min (i.iw - w0, bw);
+            const float x2 = i.mx + i.iw - w2;
+            if (k == 0)
+                return F (i.mx, y, w0, th).toNearestInt();
+            if (k == 2)
+                return F (x2, y, w2, th).toNearestInt();
+            const float gapLeft = i.mx + w0;
+            return F (gapLeft + (x2 - gapLeft - bw) / 2, y, bw, th).toNearestInt();
+        };
+    };
+    ViewRules v;
+    v.view = "save form";
+    v.children = {
+        { "name", [=] (int W, int H) {
+              const auto i = inner (W, H);
+              const float h = (float) H;
+              return F (i.mx, 0.31f * h, i.iw, std::min (std::max (0.0f, i.B - 0.31f * h), 0.16f * h)).toNearestInt();
+          } },
+        { "tag 1", tag (0) },
+        { "tag 2", tag (1) },
+        { "tag 3", tag (2) },
+        { "SAVE", [=] (int W, int H) {
+              const auto i = inner (W, H);
+              const float b = std::min (i.ih, 0.16f * (float) H);
+              return F (i.mx, i.B - b, i.iw, b).toNearestInt();
+          } },
+        { "close", [] (int W, int H) {
+              const float side = std::max (0.0f, 0.16f * (float) H);
+              return F (0.924f * (float) W, 0.037f * (float) H, side, side).toNearestInt();
+          } },
+    };
+    return v;
+}
+//==============================================================================
+// The settings' voice distribution: five channel selectors, 12 % of the width each, spread
+// by a flex-box row (free space between them, edges cut towards zero) over the band right of
+// the caption.
+inline ViewRules voiceDistribution()
+{
+    static const char* names[] = { "voice 1", "voice 2", "voice 3", "voice 4", "voice 5" };
+    ViewRules v;
+    v.view = "voice distribution";
+    for (int k = 0; k < 5; ++k)
+        v.children.push_back ({ names[k], [k] (int W, int H) {
+                                   const float w = (float) W, h = (float) H;
+                                   const float x = 0.35f * w, y = 0.1f * h, width = std::max (0.0f, w - 0.35f * w - 0.1f * h);
+                                   const float item = 0.12f * w, gap = (width - 5 * item) / 4;
+                                   const float left = x + (float) k * (item + gap);
+                                   return R::leftTopRightBottom ((int) left, (int) y, (int) (left + item), (int) (y + 0.8f * h));
+                               } });
+    // Above the caption's text, left of the selectors.
+    v.anchors = { { "voice distribution band", [] (int W, int H) { return juce::Point<int> ((int) (0.3f * (float) W), (int) (0.12f * (float) H)); },
+                    0xff22203f } };
+    return v;
+}
+
+// A settings switch ("Keyboard Mode", "Velocity Mode"): a band with the title, the two
+// choices and the switch; above the left choice only the band shows.
+inline ViewRules settingsSwitch()
+{
+    ViewRules v;
+    v.view = "settings switch";
+    v.anchors = { { "switch band", [] (int W, int H) { return juce::Point<int> ((int) (0.6f * (float) W), (int) (0.12f * (float) H)); },
+                    0xff22203f } };
+    return v;
+}
+//==============================================================================
+// A grid of 18 preset buttons of one fraction each, with equal row and column gaps, in an
+// area given in fractional pixels (rounded to whole pixels first). The framework's grid
+// places them, as the Part names it: the rule fixes the area, the gaps and the cell order.
+inline R presetGridCell (juce::Rectangle<float> area, float gap, int rows, int columns, int row, int column)
+{
+    juce::Grid grid;
+    for (int r = 0; r < rows; ++r)
+        grid.templateRows.add (juce::Grid::TrackInfo (juce::Grid::Fr (1)));
+    for (int c = 0; c < columns; ++c)
+        grid.templateColumns.add (juce::Grid::TrackInfo (juce::Grid::Fr (1)));
+    grid.rowGap = grid.columnGap = juce::Grid::Px (gap);
+    juce::Component cell;
+    grid.items.add (juce::GridItem (cell).withArea (row + 1, column + 1));
+    grid.performLayout (area.toNearestInt());
+    return cell.getBounds();
+}
+
+inline const char* presetButtonName (int i)
+{
+    static const char* names[] = { "preset 1",  "preset 2",  "preset 3",  "preset 4",  "preset 5",  "preset 6",
+                                   "preset 7",  "preset 8",  "preset 9",  "preset 10", "preset 11", "preset 12",
+                                   "preset 13", "preset 14", "preset 15", "preset 16", "preset 17", "preset 18" };
+    return names[i];
+}
+
+// The note presets' factory grid in the right column: 6 rows × 3 columns filled column by
+// column (presets 1-6 down the first column), in the column's area less the gap on every side
+// and 0.5 % of its height above and below.
+inline ViewRules notePresetsGrid()
+{
+    const auto area = [] (int W, int H) {
+        const float w = (float) W, h = (float) H, m = 0.05f * h;
+        const float cw = w - 2 * m, ch = h - 2 * m;
+        const float hr = 0.9f * ch, y0 = m + 0.1f * ch;
+        const float x2 = m + 0.5f * cw + 0.01f * h, w2 = 0.5f * cw - 0.01f * h;
+        const auto a = juce::Rectangle<float> (x2, y0, w2, hr).reduced (w2 / 100);
+        return a;
+    };
+    ViewRules v;
+    v.view = "note presets grid";
+    for (int i = 0; i < 18; ++i)
+        v.children.push_back ({ presetButtonName (i), [=] (int W, int H) {
+                                   const auto a = area (W, H);
+                                   const float gap = 0.01f * a.getWidth();
+                                   return presetGridCell (a.reduced (gap).reduced (0, 0.005f * a.getHeight()), gap, 6, 3, i % 6, i / 6);
+                               } });
+    // Left of the column title, inside the panel's inner box.
+    v.anchors = { { "note presets box", [] (int W, int H) { return juce::Point<int> ((int) (0.04f * (float) W), (int) (0.06f * (float) H)); },
+                    0xff242442 } };
+    return v;
+}
+
+// The rhythmic presets panel: the factory grid on the left (6 rows × 3 columns filled row by
+// row), the save controls in the left half of the right area, the user list in its right half.
+inline ViewRules rhythmicPresetsPanel()
+{
+    struct Frame
+    {
+        float d, cw, ch, x, rw, hw;
+    };
+    const auto frame = [] (int W, int H) {
+        Frame f;
+        f.d = 0.025f * (float) H;
+        f.cw = std::max (0.0f, (float) W - 2 * f.d);
+        f.ch = std::max (0.0f, (float) H - 2 * f.d);
+        f.x = 0.5f * f.cw + 0.002f * f.cw;
+        f.rw = std::max (0.0f, f.d + f.cw - f.x);
+        f.hw = 0.5f * f.rw;
+        return f;
+    };
+    using F = juce::Rectangle<float>;
+    const auto editor = [=] (int W, int H) {
+        const auto f = frame (W, H);
+        return F (f.x + 0.195f * f.hw, f.d + 0.405f * f.ch, 0.64f * f.hw, 0.11f * f.ch).toNearestInt();
+    };
+    ViewRules v;
+    v.view = "rhythmic presets panel";
+    for (int i = 0; i < 18; ++i)
+        v.children.push_back ({ presetButtonName (i), [=] (int W, int H) {
+                                   const auto f = frame (W, H);
+                                   const auto a = F (f.d, f.d, std::max (0.0f, 0.5f * f.cw - 0.002f * f.cw), f.ch);
+                                   return presetGridCell (a, 0.005f * f.cw, 6, 3, i / 3, i % 3);
+                               } });
+    v.children.push_back ({ "name", editor });
+    v.children.push_back ({ "SAVE", [=] (int W, int H) {
+                               const auto f = frame (W, H);
+                               return editor (W, H).withY (juce::roundToInt (f.d + 0.56f * f.ch));
+                           } });
+    v.children.push_back ({ "user presets", [=] (int W, int H) {
+                               const auto f = frame (W, H);
+                               return F (f.x + 0.5f * f.rw, f.d, 0.5f * f.rw, f.ch).toNearestInt();
+                           } });
+    // Below SAVE in the save controls' half of the inner box.
+    v.anchors = { { "rhythmic presets box", [=] (int W, int H) {
+                       const auto f = frame (W, H);
+                       return juce::Point<int> ((int) (f.x + 0.1f * f.hw), (int) (f.d + 0.8f * f.ch));
+                   }, 0xff242442 } };
+    return v;
+}
+//==============================================================================
+// The header of a shown pack: the cover a square at the left of the inner area (15 % of the
+// height in), its add and remove buttons, then a text column of three rows (name, author,
+// description), each with its edit button grown around a label-high square.
+inline ViewRules packHeader()
+{
+    using F = juce::Rectangle<float>;
+    struct Geometry
+    {
+        float p, iw, ih, s, x0, cw, R, r, L, y[3], rh[3];
+    };
+    const auto geometry = [] (int W, int H) {
+        const float w = (float) W, h = (float) H;
+        Geometry g;
+        g.p = 0.15f * h;
+        g.iw = std::max (0.0f, w - 2 * g.p);
+        g.ih = std::max (0.0f, h - 2 * g.p);
+        g.s = std::min (g.iw, g.ih);
+        const float gap = std::min (g.iw - g.s, 0.05f * w);
+        g.x0 = g.p + g.s + gap;
+        g.cw = g.iw - g.s - gap;
+        g.R = g.x0 + g.cw;
+        g.r = g.ih / 3;
+        g.L = (float) juce::roundToInt (0.32f * g.r);
+        float left = g.ih, y = g.p;
+        for (int k = 0; k < 3; ++k)
+        {
+            g.y[k] = y;
+            g.rh[k] = std::min (left, g.r);
+            y += g.rh[k];
+            left -= g.rh[k];
+        }
+        return g;
+    };
+    const auto image = [=] (int W, int H) {
+        const auto g = geometry (W, H);
+        return F (g.p, g.p, g.s, g.ih);
+    };
+    const auto editButton = [=] (int k) {
+        return [=] (int W, int H) {
+            const auto g = geometry (W, H);
+            const float bx = g.x0 + (k == 1 ? 0.11f : 0.18f) * (float) W;
+            return F (bx, g.y[k], std::min (std::max (0.0f, g.R - bx), g.L), std::min (g.rh[k], g.L)).expanded (g.L).toNearestInt();
+        };
+    };
+    const auto editor = [=] (int k) {
+        return [=] (int W, int H) {
+            const auto g = geometry (W, H);
+            const float top = g.y[k] + std::min (g.rh[k], g.L);
+            if (k == 2)
+            {
+                const float bottom = 0.97f * (float) H;
+                return F (g.x0, std::min (bottom, top), g.cw, std::max (0.0f, bottom - top)).toNearestInt();
+            }
+            return F (g.x0, top, g.cw, std::min (g.rh[k] - std::min (g.rh[k], g.L), 1.2f * g.L)).toNearestInt();
+        };
+    };
+    ViewRules v;
+    v.view = "pack header";
+    v.children = {
+        { "background", [] (int W, int H) { return R (0, 0, W, H); } },
+        { "cover", [=] (int W, int H) { return image (W, H).toNearestInt(); } },
+        { "add cover", [=] (int W, int H) {
+              const float side = 0.5f * (float) H;
+              return F (side, side).withCentre (image (W, H).getCentre()).toNearestInt();
+          } },
+        { "remove cover", [=] (int W, int H) {
+              const auto i = image (W, H);
+              const float q = 0.1f * (float) H, qw = std::min (i.getWidth(), q), qh = std::min (i.getHeight(), q);
+              return F (i.getRight() - qw, i.getY(), qw, qh).expanded (q).toNearestInt();
+          } },
+        { "edit name", editButton (0) },
+        { "edit author", editButton (1) },
+        { "edit description", editButton (2) },
+        { "name", editor (0) },
+        { "author", editor (1) },
+        { "description", editor (2) },
+    };
+    v.overlapsAllowed = {
+        // The blurred cover fills the header behind everything.
+        { "background", "*" },
+        // The add button lies on the empty cover; the remove button at the cover's corner,
+        // grown past it.
+        { "add cover", "cover" },
+        { "remove cover", "cover" },
+        // An edit button is grown by a label height around its square: it reaches over the
+        // field below its label.
+        { "edit name", "name" },
+        { "edit author", "author" },
+        { "edit description", "description" },
+        { "edit author", "name" },
+        { "edit description", "author" },
+    };
+    return v;
+}
+//==============================================================================
+// A row of the settings' mappings list: inside the row less 3 % of its width at each side and
+// a quarter of its height above and below, a flex-box row (edges cut towards zero) of the
+// name (taking what is left), the CC/KEY switch (6 content heights) and the number box (3.5),
+// each of the last two 0.8 content heights after the one before.
+inline ViewRules mappingRow()
+{
+    struct Row
+    {
+        float x, y, w, ch;
+    };
+    const auto row = [] (int W, int H) {
+        return Row { 0.03f * (float) W, 0.25f * (float) H, (float) W - 0.06f * (float) W, (float) H - 0.5f * (float) H };
+    };
+    const auto cut = [] (float x, float y, float w, float h) {
+        return R::leftTopRightBottom ((int) x, (int) y, (int) (x + w), (int) (y + h));
+    };
+    ViewRules v;
+    v.view = "mapping row";
+    v.children = {
+        { "name", [=] (int W, int H) {
+              const auto r = row (W, H);
+              return cut (r.x, r.y, std::max (0.0f, r.w - 11.1f * r.ch), r.ch);
+          } },
+        { "CC/KEY", [=] (int W, int H) {
+              const auto r = row (W, H);
+              const float name = std::max (0.0f, r.w - 11.1f * r.ch);
+              return cut (r.x + name + 0.8f * r.ch, r.y, 6 * r.ch, r.ch);
+          } },
+        { "number", [=] (int W, int H) {
+              const auto r = row (W, H);
+              const float name = std::max (0.0f, r.w - 11.1f * r.ch);
+              return cut (r.x + name + 7.6f * r.ch, r.y, 3.5f * r.ch, r.ch);
+          } },
+    };
+    return v;
+}
+
+// A row of the settings' outputs list: the device box right of the icon's four row heights,
+// shrunk by 15 % of the height on every side.
+inline ViewRules outputRow()
+{
+    ViewRules v;
+    v.view = "output row";
+    v.children = { { "device", [] (int W, int H) {
+                        const float h = (float) H, m = 0.15f * h;
+                        const float x = 4 * h, w = std::max (0.0f, (float) W - 4 * h);
+                        return juce::Rectangle<float> (x + m, m, std::max (0.0f, w - 2 * m), std::max (0.0f, h - 2 * m)).toNearestInt();
+                    } } };
+    return v;
+}
+//==============================================================================
+// A preset row's name band (the row closed): from the right end of the width the scroll bar
+// leaves, the open arrow, the favourite star and the rename icon (0.7 of the row height each),
+// then the fast-slot box (10 % of the width); the rename field from the left gap (one row
+// height) up to 2 % of the width short of the box (a factory row has neither). The row
+// height is 7 % of the list's row unit closed, 22 % open.
+inline ViewRules presetRow (int rowUnit, int scrollBar, bool userRow)
+{
+    using F = juce::Rectangle<float>;
+    struct Band
+    {
+        float rowH, h1, F, gap;
+    };
+    const auto band = [=] (int W, int H) {
+        Band b;
+        b.rowH = (float) rowUnit * (7 * 0.01f);
+        b.h1 = (float) std::min (H, (int) b.rowH);
+        b.F = (float) std::max (0, W - scrollBar);
+        b.gap = std::min (b.rowH, b.F);
+        return b;
+    };
+    // The right edge of piece k (0: the arrow) and its width; what is left after it.
+    struct Cut
+    {
+        float x, w, rest;
+    };
+    const auto piece = [=] (int W, int H, int k) {
+        const auto b = band (W, H);
+        float right = b.F, rest = b.F - b.gap;
+        Cut c {};
+        for (int i = 0; i <= k; ++i)
+        {
+            const float w = std::min (rest, i < 3 ? 0.7f * b.rowH : 0.1f * (float) W);
+            c = { right - w, w, rest - w };
+            right -= w;
+            rest -= w;
+        }
+        return c;
+    };
+    const auto icon = [=] (int k) {
+        return [=] (int W, int H) {
+            const auto c = piece (W, H, k);
+            return F (c.x, 0, c.w, band (W, H).h1).toNearestInt();
+        };
+    };
+    ViewRules v;
+    v.view = "preset row";
+    v.children = {
+        { "open", icon (0) },
+        { "favourite", icon (1) },
+        { "fast slot", [=] (int W, int H) {
+              const auto b = band (W, H);
+              const auto c = piece (W, H, 3);
+              return F (c.x, 0.3f * b.rowH, c.w, std::max (0.0f, b.h1 - 0.6f * b.rowH)).toNearestInt();
+          } },
+    };
+    // The icons touch; each rounded on its own, neighbours may share a pixel.
+    v.overlapsAllowed = { { "open", "favourite" }, { "favourite", "rename" }, { "rename", "fast slot" } };
+
+    // The open part below the name band: three genre tags across the row less 0.3 row heights
+    // at each side (the middle one centred between the outer two), then the row's buttons at
+    // the tags' places (LOAD SEQUENCER, LOAD PADS, delete on a user row).
+    const auto tagBand = [=] (int W, int) {
+        const float rowH = (float) rowUnit * (7 * 0.01f);
+        const float extra = (float) (int) ((22 - 7) * 0.01f * (float) rowUnit);
+        const float b = std::min (std::max (extra, 0.0f), 0.8f * rowH), m = 0.15f * rowH;
+        const float U = std::max (0.0f, (float) W - 0.6f * rowH), x = 0.3f * rowH;
+        const float w0 = std::min (U, 0.32f * U), w2 = std::min (U - w0, 0.32f * U), w1 = std::min (U - w0 - w2, 0.32f * U);
+        const float x2 = x + U - w2;
+        struct Band
+        {
+            float top, height, buttonsTop, x[3], w[3];
+        };
+        return Band { rowH + m, std::max (0.0f, b - 2 * m), rowH + b + m, { x, x + w0 + (x2 - (x + w0) - w1) / 2, x2 }, { w0, w1, w2 } };
+    };
+    static const char* tags[] = { "tag 1", "tag 2", "tag 3" };
+    static const char* buttons[] = { "LOAD SEQUENCER", "LOAD PADS", "delete" };
+    for (int k = 0; k < 3; ++k)
+    {
+        v.children.push_back ({ tags[k], [=] (int W, int H) {
+                                   const auto t = tagBand (W, H);
+                                   return F (t.x[k], t.top, t.w[k], t.height).toNearestInt();
+                               } });
+        if (userRow)
+            v.children.push_back ({ buttons[k], [=] (int W, int H) {
+                                       const auto t = tagBand (W, H);
+                                       return F (t.x[k], t.buttonsTop, t.w[k], t.height).toNearestInt();
+                                   } });
+    }
+    // A closed row keeps its open part laid out below its height, clipped until it opens.
+    v.mayLieOutside = { "tag 1", "tag 2", "tag 3", "LOAD SEQUENCER", "LOAD PADS", "delete" };
+    if (userRow)
+    {
+        v.children.push_back ({ "rename", icon (2) });
+        v.children.push_back ({ "rename field", [=] (int W, int H) {
+                                   const auto b = band (W, H);
+                                   const auto c = piece (W, H, 3);
+                                   return F (b.gap, 0.3f * b.rowH, std::max (0.0f, c.rest - 0.02f * (float) W),
+                                             std::max (0.0f, b.h1 - 0.6f * b.rowH))
+                                       .toNearestInt();
+                               } });
+    }
+    return v;
+}
+//==============================================================================
+// A pack's row in the category tree: the delete and export icons, squares of the row height,
+// at the row's right end half a row height in from the tree's edge, delete rightmost.
+inline ViewRules packRow (int treeWidth)
+{
+    using F = juce::Rectangle<float>;
+    const auto right = [=] (int H) { return std::max (0.0f, (float) treeWidth - 0.5f * (float) H); };
+    ViewRules v;
+    v.view = "pack row";
+    v.children = {
+        { "delete", [=] (int, int H) {
+              const float b = right (H), side = std::min (b, (float) H);
+              return F (b - side, 0, side, (float) H).toNearestInt();
+          } },
+        { "export", [=] (int, int H) {
+              const float b = right (H), side = std::min (b, (float) H), side2 = std::min (b - side, (float) H);
+              return F (b - side - side2, 0, side2, (float) H).toNearestInt();
+          } },
+    };
+    // The two icons touch; rounded each on its own they may share a pixel.
+    v.overlapsAllowed = { { "delete", "export" } };
     return v;
 }
 } // namespace review
