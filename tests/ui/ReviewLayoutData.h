@@ -601,7 +601,7 @@ inline ViewRules libraryPanel (bool savePanelShown, bool packShown = false)
               const float rest = h - t;
               const float form = savePanelShown ? std::min (rest, 0.21f * h) : 0.0f;
               const float header = packShown ? std::min (rest - form, 0.25f * h) : 0.0f;
-              return F (column (w) + 2 * d, t + form + header, std::max (0.0f, w - column (w) - 2 * d), rest - form - header).toNearestInt();
+              return F (column (w) + 2 * d, t + form + header, std::max (0.0f, w - column (w) - 2 * d), rest - form - header).toNearestIntEdges();
           } },
     };
     // A shown pack's header stands between the save form (if any) and the list.
@@ -611,19 +611,16 @@ inline ViewRules libraryPanel (bool savePanelShown, bool packShown = false)
                                    const float rest = h - t;
                                    const float form = savePanelShown ? std::min (rest, 0.21f * h) : 0.0f;
                                    return F (column (w) + 2 * d, t + form, std::max (0.0f, w - column (w) - 2 * d), std::min (rest - form, 0.25f * h))
-                                       .toNearestInt();
+                                       .toNearestIntEdges();
                                } });
     if (savePanelShown)
         v.children.push_back ({ "save form", [=] (int W, int H) {
                                    const float w = (float) W, h = (float) H, t = band (h), d = 0.0015f * w;
                                    return F (column (w) + 2 * d, t, std::max (0.0f, w - column (w) - 2 * d), std::min (h - t, 0.21f * h))
-                                       .toNearestInt();
+                                       .toNearestIntEdges();
                                } });
     // Left of the search box in the top band: only the panel's own fill.
     v.anchors = { { "library band", [] (int W, int H) { return juce::Point<int> (W / 10, H / 20); }, 0xff1d1d36 } };
-    // The list starts where the form or the pack header ends; rounding may cross them by a
-    // pixel.
-    v.overlapsAllowed = { { "save form", "presets" }, { "pack header", "presets" }, { "save form", "pack header" } };
     return v;
 }
 

@@ -711,13 +711,16 @@ R shownArea (const juce::Component& c, const juce::Component& top)
 }
 
 // Masks, the fluid editor and the recogniser's results lie over controls on purpose: a
-// control under one of them is meant to be out of reach.
+// control under one of them is meant to be out of reach. So does the editor's resize corner,
+// which stays on top of whatever reaches the window's lower right corner so the host's size
+// can always be changed.
 bool meantToCover (const juce::Component* hit)
 {
     for (auto* c = hit; c != nullptr; c = c->getParentComponent())
         if (dynamic_cast<const BWMaskComponent*> (c) != nullptr || dynamic_cast<const BWMaskButton*> (c) != nullptr
             || dynamic_cast<const BWSequencerMask*> (c) != nullptr || dynamic_cast<const BWFluidChordEditor*> (c) != nullptr
-            || dynamic_cast<const BWRecognizerPanel::DetectionResults*> (c) != nullptr)
+            || dynamic_cast<const BWRecognizerPanel::DetectionResults*> (c) != nullptr
+            || dynamic_cast<const juce::ResizableCornerComponent*> (c) != nullptr)
             return true;
     return false;
 }

@@ -293,9 +293,11 @@ void BWLibraryPanel::resized()
     rootItem.treeHasChanged();
 
     presetList.rowUnit = l.rowUnit;
-    savePresetPanel.setBounds (l.form.toNearestInt());
-    packHeader.setBounds (l.packHeader.toNearestInt());
-    presetList.setBounds (l.list.toNearestInt());
+    // The right column's pieces are stacked by rounding their edges, not their sizes, so they
+    // meet without a gap and the list ends on the panel's own bottom edge at every size.
+    savePresetPanel.setBounds (l.form.toNearestIntEdges());
+    packHeader.setBounds (l.packHeader.toNearestIntEdges());
+    presetList.setBounds (l.list.toNearestIntEdges());
     repaint();
 }
 
