@@ -763,7 +763,8 @@ private:
         idle (100);
         dragSource->drop();
         if (! idleUntil ([&] { return dragSource->finished(); }, 5000))
-            fail ("the window at " + where + " never finished the drop");
+            fail ("the window at " + where + " never finished the drop (it read the file list "
+                  + std::to_string (dragSource->deliveryCount()) + " times)");
         std::printf ("dropped           %s\n", path.c_str());
     }
 
