@@ -35,6 +35,8 @@
 //   expect-chunk-differs FILE [ELEMENT]  ELEMENT, only that top-level element of the two
 //   capture NAME              the host window as a PNG in the screenshot folder
 //   probe X Y RRGGBB TOL      the window's pixel differs by at most TOL in every channel
+//   await-probe X Y RRGGBB TOL MS        the same, idling until it holds, for at most MS ms:
+//                             for a slide or a repaint whose end a slow build delays
 //   expect-size W H           the host window's size
 //   expect-rect W H           what the last effEditGetRect reported
 //   expect-request none|W H   no size request since open, or the last one was W x H
@@ -365,25 +367,36 @@ public:
                 fail ("cannot write " + path);
             std::printf ("capture           %s\n", path.c_str());
         }
-        else if (command == "probe")
+        else if (command == "probe" || command == "await-probe")
         {
             const int x = integer (args), y = integer (args);
             const auto colour = word (args);
             const int tolerance = integer (args);
+            const int wait = command == "await-probe" ? integer (args) : 0;
             char* end = nullptr;
             const long rgb = std::strtol (colour.c_str(), &end, 16);
             if (colour.size() != 6 || *end != '\0')
                 fail ("a colour is six hex digits");
-            const auto image = grab();
-            if (x < 0 || y < 0 || x >= image.width || y >= image.height)
-                fail ("the probe lies outside the window");
-            const auto* p = image.rgb.data() + (static_cast<size_t> (y) * static_cast<size_t> (image.width) + static_cast<size_t> (x)) * 3;
+            if (wait < 0 || wait > 60000)
+                fail ("a wait is 0 to 60000 ms");
             const int want[3] = { static_cast<int> (rgb >> 16) & 255, static_cast<int> (rgb >> 8) & 255, static_cast<int> (rgb) & 255 };
-            char seen[8];
-            std::snprintf (seen, sizeof (seen), "%02x%02x%02x", p[0], p[1], p[2]);
-            for (int c = 0; c < 3; ++c)
-                if (std::abs (p[c] - want[c]) > tolerance)
-                    fail ("pixel (" + std::to_string (x) + ", " + std::to_string (y) + ") is " + seen + ", not " + colour);
+            std::string seen;
+            const auto matches = [&]
+            {
+                const auto image = grab();
+                if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+                    fail ("the probe lies outside the window");
+                const auto* p = image.rgb.data() + (static_cast<size_t> (y) * static_cast<size_t> (image.width) + static_cast<size_t> (x)) * 3;
+                char text[8];
+                std::snprintf (text, sizeof (text), "%02x%02x%02x", p[0], p[1], p[2]);
+                seen = text;
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs (p[c] - want[c]) > tolerance)
+                        return false;
+                return true;
+            };
+            if (! idleUntil (matches, wait))
+                fail ("pixel (" + std::to_string (x) + ", " + std::to_string (y) + ") is " + seen + ", not " + colour);
         }
         else if (command == "expect-size")
         {
