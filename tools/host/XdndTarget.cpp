@@ -103,10 +103,6 @@ void XdndTarget::pump()
                 source = from;
             else if (type == position && from == source && source != 0)
                 send (status, 1, 0, 0, (long) copy); // accept, no rectangle, copy
-            else if (type == position && from != 0)
-                // A source may go on sending positions after its drop, before it has read
-                // the finish; one that waits for each answer would wait for ever. Refused.
-                xclient::sendMessage (d, from, window, status, 0, 0, 0, 0);
             else if (type == leave && from == source)
                 source = 0;
             else if (type == drop && from == source && source != 0)
