@@ -9,26 +9,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/editor.bash"
 
 write_scale_midi "$scratch/scale.mid"
 log="$scratch/walkthrough.txt.log"
-
-# The session crosses three races between the toolkit's X11 drag and drop, the pads and the
-# host tool that are not understood yet (a drag-out that never reaches the target, a pad press
-# that sounds nothing after the transport stopped, a drop the editor never finishes; each in
-# roughly one run of six). Until they are, a failed run is shown and the session is run again
-# from a fresh data folder, three times at most; a fault that always happens still fails.
-walkthrough() {
-    local attempt
-    for attempt in 1 2 3; do
-        export XDG_DATA_HOME="$scratch/data-$attempt"
-        mkdir -p "$XDG_DATA_HOME"
-        if run_scenario "$scenarios/walkthrough.txt" --block-thread quiet; then
-            [ "$attempt" -eq 1 ] || echo "the walkthrough passed at attempt $attempt"
-            return 0
-        fi
-        echo "the walkthrough failed at attempt $attempt"
-    done
-    return 1
-}
-check "the walkthrough, from opening the editor to recognising a dropped file" walkthrough
+check "the walkthrough, from opening the editor to recognising a dropped file" \
+    run_scenario "$scenarios/walkthrough.txt" --block-thread quiet
 
 preset_saved() {
     local file

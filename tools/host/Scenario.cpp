@@ -17,8 +17,7 @@
 //   expect-no-drop            no drop arrived since the last check
 //   drop FILE X Y             FILE offered by a drag source of the tool's own (XDND 5) to the
 //                             window under (X, Y) and dropped there, idling meanwhile; fails
-//                             unless that window accepts the drag and confirms the drop (a
-//                             drop left unconfirmed is dragged once more, and the log says so)
+//                             unless that window accepts the drag and confirms the drop
 //   key NAME [COUNT]          press and release an X key symbol (Return, Escape, a, ...),
 //                             COUNT times (default 1)
 //   type TEXT                 one key stroke a character of the rest of the line, Shift held
@@ -760,38 +759,25 @@ private:
                 fail ("cannot open the drag source");
         }
         const auto where = "(" + std::to_string (x) + ", " + std::to_string (y) + ")";
-        // After the editor has dragged files out itself, the toolkit's drop state now and then
-        // takes the file list twice and never finishes the drop. A user drags the file again;
-        // so does the tool, once, and says so.
-        for (int attempt = 1;; ++attempt)
+        if (! dragSource->enter (path, x, y))
+            fail ("no window at " + where + " takes drops");
+        if (! idleUntil ([&] { return dragSource->answered(); }, 5000))
         {
-            if (! dragSource->enter (path, x, y))
-                fail ("no window at " + where + " takes drops");
-            if (! idleUntil ([&] { return dragSource->answered(); }, 5000))
-            {
-                dragSource->leave();
-                fail ("the window at " + where + " never answered the drag");
-            }
-            if (! dragSource->accepted())
-            {
-                dragSource->leave();
-                fail ("the window at " + where + " refused the drag");
-            }
-            // A target may read the list while the drag hovers, or only at the drop.
-            idleUntil ([&] { return dragSource->delivered(); }, 1000);
-            idle (100);
-            dragSource->drop();
-            if (idleUntil ([&] { return dragSource->finished(); }, 5000))
-                break;
-            const auto reads = std::to_string (dragSource->deliveryCount());
-            if (attempt == 2)
-                fail ("the window at " + where + " never finished the drop, twice (it read the file list " + reads
-                      + " times)");
-            std::printf ("drop unfinished   the window at %s read the file list %s times; dragged again\n",
-                         where.c_str(), reads.c_str());
             dragSource->leave();
-            idle (500);
+            fail ("the window at " + where + " never answered the drag");
         }
+        if (! dragSource->accepted())
+        {
+            dragSource->leave();
+            fail ("the window at " + where + " refused the drag");
+        }
+        // A target may read the list while the drag hovers, or only at the drop.
+        idleUntil ([&] { return dragSource->delivered(); }, 1000);
+        idle (100);
+        dragSource->drop();
+        if (! idleUntil ([&] { return dragSource->finished(); }, 5000))
+            fail ("the window at " + where + " never finished the drop (it read the file list "
+                  + std::to_string (dragSource->deliveryCount()) + " times)");
         std::printf ("dropped           %s\n", path.c_str());
     }
 
