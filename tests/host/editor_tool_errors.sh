@@ -42,9 +42,11 @@ edit_chunk "$scratch/a.chunk" "$scratch/root-d.chunk" root 2
 printf 'expect-chunk-same a.chunk\nexpect-chunk-same root-d.chunk Sequencer\nexpect-chunk-differs root-d.chunk\nexpect-chunk-differs root-d.chunk Dice\nexpect-chunk-same pads-shown.chunk Dice\nexpect-chunk-same pads-shown.chunk\n' > "$scratch/same.txt"
 printf 'expect-chunk-same a.chunk Dice\nexpect-chunk-differs pads-shown.chunk Dice\n' > "$scratch/differs.txt"
 printf 'expect-chunk-same a.chunk Dicey\n' > "$scratch/no-element.txt"
-printf 'open\nidle 300\nmidi-mark\nidle 300\nexpect-notes-since-mark\n' > "$scratch/no-notes.txt"
-printf 'open\nidle 300\nmidi-mark\nblock-input on\nexpect-notes-since-mark\nblock-input off\nexpect-all-ended\nclose\n' > "$scratch/input.txt"
-printf 'open\nidle 300\npress 176 735\nidle 300\nexpect-all-ended\n' > "$scratch/held.txt"
+# (The note checks need no editor; where one is open the sequencer is on, so the sequencer
+# mask's moving circle is not painted: that paint trips AddressSanitizer inside the toolkit.)
+printf 'idle 300\nmidi-mark\nidle 300\nexpect-notes-since-mark\n' > "$scratch/no-notes.txt"
+printf 'load-chunk seq.chunk\nopen\nidle 300\nmidi-mark\nblock-input on\nexpect-notes-since-mark\nblock-input off\nexpect-all-ended\nclose\n' > "$scratch/input.txt"
+printf 'load-chunk seq.chunk\nopen\nidle 300\npress 176 735\nidle 300\nexpect-all-ended\n' > "$scratch/held.txt"
 printf 'load-chunk seq.chunk\nopen\nidle 300\nmidi-mark\nidle 500\nexpect-chunk enabled="1"\ntransport play\nexpect-notes-since-mark\ntransport stop\nexpect-all-ended\nclose\n' > "$scratch/transport.txt"
 printf 'transport play\n' > "$scratch/no-thread.txt"
 printf 'open\nidle 300\ntype caf\xc3\xa9\n' > "$scratch/type.txt"
@@ -57,10 +59,10 @@ check "a chunk the same as the saved one fails expect-chunk-differs" \
     fails_at "$scratch/differs.txt" 2 "the Dice is the same as in pads-shown.chunk"
 check "a comparison by an element the chunk lacks fails" fails_at "$scratch/no-element.txt" 1 "holds no element Dicey"
 check "with the block thread quiet and nothing played no note-on follows the mark" \
-    fails_at "$scratch/no-notes.txt" 5 "no note-on since the mark" --block-thread quiet
+    fails_at "$scratch/no-notes.txt" 4 "no note-on since the mark" --block-thread quiet
 check "block-input on plays notes through the plug-in; off, every one ends" \
     run_scenario "$scratch/input.txt" --block-thread quiet
-check "a held key is a note not yet ended" fails_at "$scratch/held.txt" 5 "notes still sounding" --block-thread quiet
+check "a held key is a note not yet ended" fails_at "$scratch/held.txt" 6 "notes still sounding" --block-thread quiet
 check "the host transport plays the sequence and its stop ends every note" \
     run_scenario "$scratch/transport.txt" --block-thread quiet
 check "transport needs the block thread" fails_at "$scratch/no-thread.txt" 1 "no block thread"
