@@ -97,3 +97,97 @@ data = b'MThd' + struct.pack('>IHHH', 6, 0, 1, 960) + b'MTrk' + struct.pack('>I'
 open(sys.argv[1], 'wb').write(data)
 PY
 }
+
+# A python3 that can import mido (Debian's python3-mido), or nothing.
+mido_python() {
+    local p
+    for p in python3 /usr/bin/python3; do
+        if command -v "$p" >/dev/null && "$p" -c 'import mido' 2>/dev/null; then
+            echo "$p"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# marker_moved BEFORE.png AFTER.png: the step grid's marker (a light disc at y 599 under the
+# playing step; step i's column centred at x 73.39 + 28.43 i in the 1024 x 768 window) shows in
+# both captures, on different steps.
+marker_moved() {
+    PYTHONPATH="$(dirname "${BASH_SOURCE[0]}")" python3 - "$@" <<'PY'
+import sys
+from png_read import read_png
+
+def marker_steps(path):
+    w, h, channels, rows = read_png(path)
+    if (w, h, channels) != (1024, 768, 3):
+        sys.exit('%s is %d x %d with %d channels' % (path, w, h, channels))
+    lit = []
+    for step in range(32):
+        x = int(round(73.39 + 28.43 * step))
+        if all(abs(v - 0xee) <= 24 for v in rows[599][x * 3:x * 3 + 3]):
+            lit.append(step)
+    return lit
+
+before, after = marker_steps(sys.argv[1]), marker_steps(sys.argv[2])
+print('marker on steps %s, then %s' % (before, after))
+if not before or not after or before == after:
+    sys.exit('the marker did not move')
+PY
+}
+
+# midi_export_matches FILE.mid CHUNK: the exported sequence read with mido is a type-0 file at
+# 960 ticks a quarter whose note-ons are the robot chords of the state chunk: each chord of the
+# active range (sixteenth steps, 240 ticks) starts at least one note, every note-on lies inside
+# a chord and has one of its voices' velocities, and every note-on has its note-off.
+midi_export_matches() {
+    local python
+    python="$(mido_python)" || { echo "no python3 can import mido (scripts/setup.sh installs python3-mido)"; return 1; }
+    "$python" - "$@" <<'PY'
+import re, sys
+import mido
+
+path, chunk = sys.argv[1:3]
+xml = open(chunk, 'rb').read()[8:-1].decode('utf-8')
+seq = re.search(r'<Sequencer\b[^>]*>', xml).group(0)
+attr = lambda text, name: re.search(r'\b%s="([^"]*)"' % name, text).group(1)
+if attr(seq, 'noteLength') != '7':
+    sys.exit('the sequence is not in sixteenth steps')
+if not re.search(r'<HumanChordsState chordsCount="0"', xml):
+    sys.exit('the human row is not empty')
+low, high = int(attr(seq, 'activeRangeMin')), int(attr(seq, 'activeRangeMax'))
+robot = re.search(r'<RobotChordsState\b.*?(?:/>|</RobotChordsState>)', xml, re.S).group(0)
+chords = []
+for c in re.findall(r'<chord\b[^>]*/>', robot):
+    first, steps = int(attr(c, 'firstStep')), int(attr(c, 'steps'))
+    start, end = max(first, low), min(first + steps, high + 1)
+    if start < end:
+        velocities = {int(v) for v in attr(c, 'velocities').split(';')}
+        chords.append(((start - low) * 240, (end - low) * 240, velocities))
+if not chords:
+    sys.exit('no robot chord in the active range')
+
+midi = mido.MidiFile(path)
+if midi.type != 0 or midi.ticks_per_beat != 960 or len(midi.tracks) != 1:
+    sys.exit('type %d, %d ticks a quarter, %d tracks' % (midi.type, midi.ticks_per_beat, len(midi.tracks)))
+tick, ons, sounding = 0, [], {}
+for message in midi.tracks[0]:
+    tick += message.time
+    if message.type == 'note_on' and message.velocity > 0:
+        ons.append((tick, message.velocity))
+        sounding[message.note] = sounding.get(message.note, 0) + 1
+    elif message.type in ('note_on', 'note_off'):
+        sounding[message.note] = sounding.get(message.note, 0) - 1
+if any(sounding.values()):
+    sys.exit('notes left without their note-off: %s' % {k: v for k, v in sounding.items() if v})
+started = [0] * len(chords)
+for tick, velocity in ons:
+    inside = [i for i, (s, e, v) in enumerate(chords) if s <= tick < e and velocity in v]
+    if not inside:
+        sys.exit('a note-on at tick %d (velocity %d) belongs to no robot chord' % (tick, velocity))
+    started[inside[0]] += 1
+if 0 in started:
+    sys.exit('robot chords without a note: %s' % [chords[i][:2] for i, n in enumerate(started) if n == 0])
+print('%d note-ons over %d robot chords' % (len(ons), len(chords)))
+PY
+}

@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/editor.bash"
 fails_at() {
     local out
     out="$(cd "$scratch" && timeout 120 xvfb-run -a -s "-screen 0 2560x1600x24 -dpi 96" \
-        "$host" --scenario "$1" "$plugin" 2>/dev/null)" && return 1
+        "$host" --scenario "$1" "${@:4}" "$plugin" 2>/dev/null)" && return 1
     grep -q "^FAILED $1:$2: .*$3" <<<"$out"
 }
 
@@ -15,6 +15,7 @@ printf 'open\nidle 100\nwiggle 3 4\nclose\n' > "$scratch/unknown.txt"
 printf 'open\nidle 100\nclick 1030 10\nclose\n' > "$scratch/outside.txt"
 printf '# nothing open\ncapture nothing\n' > "$scratch/no-editor.txt"
 printf 'open\nidle 1500\nprobe 512 66 000000 0\n' > "$scratch/probe.txt"
+printf 'open\nidle 300\nawait-probe 512 66 373664 0 5000\nawait-probe 512 66 000000 0 500\n' > "$scratch/await-probe.txt"
 # A file name that reads as an escape: sent unescaped, the target would look for "a b.mid".
 write_scale_midi "$scratch/tunehive_a%20b.mid"
 printf 'drop-target 1200 100 150 150\ndrop tunehive_a%%20b.mid 1275 175\nexpect-drop\n' > "$scratch/drop-round.txt"
@@ -25,10 +26,47 @@ check "an unknown command fails with its line" fails_at "$scratch/unknown.txt" 3
 check "a click outside the window fails with its line" fails_at "$scratch/outside.txt" 3 "outside the window"
 check "a capture with no editor open fails with its line" fails_at "$scratch/no-editor.txt" 2 "no editor open"
 check "a probe that misses fails and shows the colour seen" fails_at "$scratch/probe.txt" 3 "is 373664, not 000000"
+check "await-probe waits for a colour that comes and fails on one that never does" \
+    fails_at "$scratch/await-probe.txt" 4 "is 373664, not 000000"
 check "the tool's drag source hands a file whose name holds an escape to its own drop target" \
     run_scenario "$scratch/drop-round.txt"
 check "a drop of a missing file fails with its line" fails_at "$scratch/drop-missing.txt" 2 "no file missing.mid"
 check "a drop where no window takes drops fails with its line" fails_at "$scratch/drop-nowhere.txt" 2 "takes drops"
+
+# The session commands: chunk comparisons, whole or one element; the block thread's notes,
+# input and transport; typing.
+printf 'open\nidle 300\nsave-chunk a.chunk\nclose\n' > "$scratch/save.txt"
+run_scenario "$scratch/save.txt" >/dev/null
+edit_chunk "$scratch/a.chunk" "$scratch/pads-shown.chunk" padsVisible 1
+edit_chunk "$scratch/a.chunk" "$scratch/root-d.chunk" root 2
+printf 'expect-chunk-same a.chunk\nexpect-chunk-same root-d.chunk Sequencer\nexpect-chunk-differs root-d.chunk\nexpect-chunk-differs root-d.chunk Dice\nexpect-chunk-same pads-shown.chunk Dice\nexpect-chunk-same pads-shown.chunk\n' > "$scratch/same.txt"
+printf 'expect-chunk-same a.chunk Dice\nexpect-chunk-differs pads-shown.chunk Dice\n' > "$scratch/differs.txt"
+printf 'expect-chunk-same a.chunk Dicey\n' > "$scratch/no-element.txt"
+# (The note checks need no editor; where one is open the sequencer is on, so the sequencer
+# mask's moving circle is not painted: that paint trips AddressSanitizer inside the toolkit.)
+printf 'idle 300\nmidi-mark\nidle 300\nexpect-notes-since-mark\n' > "$scratch/no-notes.txt"
+printf 'load-chunk seq.chunk\nopen\nidle 300\nmidi-mark\nblock-input on\nexpect-notes-since-mark\nblock-input off\nexpect-all-ended\nclose\n' > "$scratch/input.txt"
+printf 'load-chunk seq.chunk\nopen\nidle 300\npress 176 735\nidle 300\nexpect-all-ended\n' > "$scratch/held.txt"
+printf 'load-chunk seq.chunk\nopen\nidle 300\nmidi-mark\nidle 500\nexpect-chunk enabled="1"\ntransport play\nexpect-notes-since-mark\ntransport stop\nexpect-all-ended\nclose\n' > "$scratch/transport.txt"
+printf 'transport play\n' > "$scratch/no-thread.txt"
+printf 'open\nidle 300\ntype caf\xc3\xa9\n' > "$scratch/type.txt"
+edit_chunk "$scratch/a.chunk" "$scratch/seq.chunk" enabled 1
+set_chords "$scratch/seq.chunk" "$scratch/seq.chunk" RobotChordsState 0:4:60 4:4:65
+
+check "the chunk compares whole or by one top-level element, each way" \
+    fails_at "$scratch/same.txt" 6 "the chunk differs from pads-shown.chunk at character"
+check "a chunk the same as the saved one fails expect-chunk-differs" \
+    fails_at "$scratch/differs.txt" 2 "the Dice is the same as in pads-shown.chunk"
+check "a comparison by an element the chunk lacks fails" fails_at "$scratch/no-element.txt" 1 "holds no element Dicey"
+check "with the block thread quiet and nothing played no note-on follows the mark" \
+    fails_at "$scratch/no-notes.txt" 4 "no note-on since the mark" --block-thread quiet
+check "block-input on plays notes through the plug-in; off, every one ends" \
+    run_scenario "$scratch/input.txt" --block-thread quiet
+check "a held key is a note not yet ended" fails_at "$scratch/held.txt" 6 "notes still sounding" --block-thread quiet
+check "the host transport plays the sequence and its stop ends every note" \
+    run_scenario "$scratch/transport.txt" --block-thread quiet
+check "transport needs the block thread" fails_at "$scratch/no-thread.txt" 1 "no block thread"
+check "a character no key makes fails the typing" fails_at "$scratch/type.txt" 3 "no key types"
 
 no_display() {
     local err

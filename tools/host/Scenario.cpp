@@ -11,16 +11,32 @@
 //   release                   the left button up where the pointer is
 //   move X Y                  pointer to any point of the screen in ten steps, idling between
 //   drop-target X Y W H       a drag-and-drop target window of its own there (XDND 5)
-//   expect-drop               a drop arrived since the last check, naming an existing
-//                             tunehive_*.mid that starts with "MThd" (its path is printed)
+//   expect-drop               a drop arrived since the last check (waits up to 5 s), naming an
+//                             existing tunehive_*.mid that starts with "MThd" (its path is
+//                             printed)
 //   expect-no-drop            no drop arrived since the last check
 //   drop FILE X Y             FILE offered by a drag source of the tool's own (XDND 5) to the
 //                             window under (X, Y) and dropped there, idling meanwhile; fails
 //                             unless that window accepts the drag and confirms the drop
 //   key NAME [COUNT]          press and release an X key symbol (Return, Escape, a, ...),
 //                             COUNT times (default 1)
+//   type TEXT                 one key stroke a character of the rest of the line, Shift held
+//                             for capitals and shifted signs (the keyboard map decides which)
+//   double-click X Y          pointer to (X, Y), then two left clicks close together
+//   transport play|stop       the block thread's host transport: playing at 120 BPM from
+//                             position 0, or stopped where it is
+//   block-input on|off        the block thread's own incoming notes switched on or off mid-run
+//                             (off is where --block-thread quiet starts); a held one still ends
+//   midi-mark                 remember how many note-ons the plug-in has sent so far
+//   expect-notes-since-mark   the plug-in sends a note-on after the mark (waits up to 10 s)
+//   expect-all-ended          every note-on the plug-in sent has had its note-off (waits up to
+//                             10 s for the last ones)
+//   expect-chunk-same FILE [ELEMENT]     the state chunk equals the one saved in FILE; with
+//   expect-chunk-differs FILE [ELEMENT]  ELEMENT, only that top-level element of the two
 //   capture NAME              the host window as a PNG in the screenshot folder
 //   probe X Y RRGGBB TOL      the window's pixel differs by at most TOL in every channel
+//   await-probe X Y RRGGBB TOL MS        the same, idling until it holds, for at most MS ms:
+//                             for a slide or a repaint whose end a slow build delays
 //   expect-size W H           the host window's size
 //   expect-rect W H           what the last effEditGetRect reported
 //   expect-request none|W H   no size request since open, or the last one was W x H
@@ -41,8 +57,10 @@
 #include "XdndSource.h"
 #include "XdndTarget.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <atomic>
 #include <chrono>
@@ -68,6 +86,8 @@ struct Failure
 [[noreturn]] void fail (const std::string& text) { throw Failure { text }; }
 
 // processReplacing with incoming notes on its own thread, counting what the plug-in sends.
+// The scenario steers it only through atomics; the host's transport and the counts of sounding
+// notes are touched on this thread alone, so the plug-in's time queries never race a command.
 class BlockThread
 {
 public:
@@ -75,6 +95,18 @@ public:
     // thread's next chord.
     BlockThread (VstHost& h, bool quietBlocks) : host (h), quiet (quietBlocks) { worker = std::thread ([this] { run(); }); }
     ~BlockThread() { stop(); }
+
+    void setInput (bool on) { quiet = ! on; }
+    // Playing starts from position 0 at 120 BPM; stopping leaves the position where it is.
+    void setTransport (bool play)
+    {
+        if (play)
+            restartTransport = true;
+        playing = play;
+    }
+
+    int noteOnsSent() const { return notesOut; }
+    int notesSounding() const { return openNotes; }
 
     // Ends the input's notes, lets the plug-in finish, and reports whether every note-on it
     // sent has been matched by a note-off.
@@ -92,7 +124,7 @@ public:
                 ++open;
             }
         std::printf ("block thread      %d blocks, %d note-ons in, %d note-ons out, %d left sounding\n", blocks, notesIn,
-                     notesOut, open);
+                     notesOut.load(), open);
         result = open == 0;
         return result;
     }
@@ -101,23 +133,30 @@ private:
     void run()
     {
         static const std::uint8_t notes[] = { 60, 64, 67, 72 };
-        int playing = -1;
+        int playingNote = -1;
         int tail = 0;
         for (int b = 0; tail < 32; ++b)
         {
-            std::vector<HostMidiEvent> events;
-            if (playing >= 0 && b % 8 == 4)
+            if (restartTransport.exchange (false))
             {
-                events.push_back ({ b, 0, { 0x80, static_cast<std::uint8_t> (playing), 0 } });
-                playing = -1;
+                host.transport.tempo = 120.0;
+                host.transport.ppqPosition = 0.0;
+            }
+            host.transport.playing = playing && ! stopping;
+
+            std::vector<HostMidiEvent> events;
+            if (playingNote >= 0 && b % 8 == 4)
+            {
+                events.push_back ({ b, 0, { 0x80, static_cast<std::uint8_t> (playingNote), 0 } });
+                playingNote = -1;
             }
             if (! stopping && ! quiet && b % 8 == 0)
             {
-                playing = notes[(b / 8) % 4];
-                events.push_back ({ b, 0, { 0x90, static_cast<std::uint8_t> (playing), 100 } });
+                playingNote = notes[(b / 8) % 4];
+                events.push_back ({ b, 0, { 0x90, static_cast<std::uint8_t> (playingNote), 100 } });
                 ++notesIn;
             }
-            if (stopping && playing < 0)
+            if (stopping && playingNote < 0)
                 ++tail;
             host.processBlock (events);
             for (auto& e : host.receivedMidi())
@@ -132,19 +171,98 @@ private:
                     --sounding[key];
             }
             host.clearReceivedMidi();
+            int open = 0;
+            for (auto& entry : sounding)
+                open += entry.second != 0 ? 1 : 0;
+            openNotes = open;
             ++blocks;
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
     }
 
     VstHost& host;
-    const bool quiet;
+    std::atomic<bool> quiet;
+    std::atomic<bool> playing { false }, restartTransport { false };
     std::thread worker;
     std::atomic<bool> stopping { false };
     std::map<int, int> sounding;
-    int blocks = 0, notesIn = 0, notesOut = 0;
+    std::atomic<int> notesOut { 0 }, openNotes { 0 };
+    int blocks = 0, notesIn = 0;
     bool result = true;
 };
+
+// The chunk's document: the text between the eight-byte head and the closing zero.
+std::string chunkDocument (const std::vector<std::uint8_t>& chunk)
+{
+    if (chunk.size() < 9 || std::memcmp (chunk.data(), "VC2!", 4) != 0)
+        fail ("not a state chunk");
+    return std::string (chunk.begin() + 8, chunk.end() - 1);
+}
+
+// The first element named `name` that is a child of the document's root, start tag to end
+// tag; empty when there is none. Quoted attribute values may hold '>', comments and
+// declarations are skipped.
+std::string topLevelElement (const std::string& xml, const std::string& name)
+{
+    int depth = 0;
+    size_t start = std::string::npos;
+    for (size_t i = xml.find ('<'); i != std::string::npos; i = xml.find ('<', i))
+    {
+        if (xml.compare (i, 4, "<!--") == 0)
+        {
+            const auto end = xml.find ("-->", i);
+            if (end == std::string::npos)
+                return {};
+            i = end + 3;
+            continue;
+        }
+        size_t j = i + 1;
+        char quote = 0;
+        for (; j < xml.size(); ++j)
+        {
+            const char c = xml[j];
+            if (quote != 0)
+                quote = c == quote ? 0 : quote;
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                break;
+        }
+        if (j >= xml.size())
+            return {};
+        if (xml[i + 1] == '?' || xml[i + 1] == '!')
+        {
+            i = j + 1;
+            continue;
+        }
+        const bool closing = xml[i + 1] == '/';
+        const bool empty = xml[j - 1] == '/';
+        const size_t n0 = i + (closing ? 2 : 1);
+        size_t n1 = n0;
+        while (n1 < j && std::strchr (" \t\r\n/>", xml[n1]) == nullptr)
+            ++n1;
+        const auto tag = xml.substr (n0, n1 - n0);
+        if (closing)
+        {
+            --depth;
+            if (depth == 1 && start != std::string::npos && tag == name)
+                return xml.substr (start, j + 1 - start);
+        }
+        else
+        {
+            if (depth == 1 && tag == name && start == std::string::npos)
+            {
+                if (empty)
+                    return xml.substr (i, j + 1 - i);
+                start = i;
+            }
+            if (! empty)
+                ++depth;
+        }
+        i = j + 1;
+    }
+    return {};
+}
 
 struct Instance
 {
@@ -249,25 +367,36 @@ public:
                 fail ("cannot write " + path);
             std::printf ("capture           %s\n", path.c_str());
         }
-        else if (command == "probe")
+        else if (command == "probe" || command == "await-probe")
         {
             const int x = integer (args), y = integer (args);
             const auto colour = word (args);
             const int tolerance = integer (args);
+            const int wait = command == "await-probe" ? integer (args) : 0;
             char* end = nullptr;
             const long rgb = std::strtol (colour.c_str(), &end, 16);
             if (colour.size() != 6 || *end != '\0')
                 fail ("a colour is six hex digits");
-            const auto image = grab();
-            if (x < 0 || y < 0 || x >= image.width || y >= image.height)
-                fail ("the probe lies outside the window");
-            const auto* p = image.rgb.data() + (static_cast<size_t> (y) * static_cast<size_t> (image.width) + static_cast<size_t> (x)) * 3;
+            if (wait < 0 || wait > 60000)
+                fail ("a wait is 0 to 60000 ms");
             const int want[3] = { static_cast<int> (rgb >> 16) & 255, static_cast<int> (rgb >> 8) & 255, static_cast<int> (rgb) & 255 };
-            char seen[8];
-            std::snprintf (seen, sizeof (seen), "%02x%02x%02x", p[0], p[1], p[2]);
-            for (int c = 0; c < 3; ++c)
-                if (std::abs (p[c] - want[c]) > tolerance)
-                    fail ("pixel (" + std::to_string (x) + ", " + std::to_string (y) + ") is " + seen + ", not " + colour);
+            std::string seen;
+            const auto matches = [&]
+            {
+                const auto image = grab();
+                if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+                    fail ("the probe lies outside the window");
+                const auto* p = image.rgb.data() + (static_cast<size_t> (y) * static_cast<size_t> (image.width) + static_cast<size_t> (x)) * 3;
+                char text[8];
+                std::snprintf (text, sizeof (text), "%02x%02x%02x", p[0], p[1], p[2]);
+                seen = text;
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs (p[c] - want[c]) > tolerance)
+                        return false;
+                return true;
+            };
+            if (! idleUntil (matches, wait))
+                fail ("pixel (" + std::to_string (x) + ", " + std::to_string (y) + ") is " + seen + ", not " + colour);
         }
         else if (command == "expect-size")
         {
@@ -329,6 +458,56 @@ public:
             if (wanted.empty() || state.find (wanted) == std::string::npos)
                 fail ("the chunk lacks " + wanted);
         }
+        else if (command == "expect-chunk-same" || command == "expect-chunk-differs")
+        {
+            const auto path = word (args);
+            std::string element;
+            args >> element;
+            compareChunk (path, element, command == "expect-chunk-same");
+        }
+        else if (command == "type")
+        {
+            std::string text;
+            std::getline (args >> std::ws, text);
+            typeText (text);
+        }
+        else if (command == "double-click")
+        {
+            const int x = integer (args), y = integer (args);
+            inside (x, y);
+            move (x, y);
+            doubleClick();
+        }
+        else if (command == "transport")
+        {
+            const auto state = word (args);
+            if (state != "play" && state != "stop")
+                fail ("transport takes play or stop");
+            blocks().setTransport (state == "play");
+        }
+        else if (command == "block-input")
+        {
+            const auto state = word (args);
+            if (state != "on" && state != "off")
+                fail ("block-input takes on or off");
+            blocks().setInput (state == "on");
+        }
+        else if (command == "midi-mark") noteMark = blocks().noteOnsSent();
+        else if (command == "expect-notes-since-mark")
+        {
+            auto& b = blocks();
+            if (noteMark < 0)
+                fail ("no midi-mark before");
+            if (! idleUntil ([&] { return b.noteOnsSent() > noteMark; }, 10000))
+                fail ("no note-on since the mark");
+            std::printf ("notes since mark  %d\n", b.noteOnsSent() - noteMark);
+        }
+        else if (command == "expect-all-ended")
+        {
+            auto& b = blocks();
+            if (! idleUntil ([&] { return b.notesSounding() == 0; }, 10000))
+                fail (std::to_string (b.notesSounding()) + " notes still sounding");
+        }
         else if (command == "second")
         {
             if (word (args) != "instance" || instances.size() != 1)
@@ -378,7 +557,7 @@ public:
             fail ("unknown command " + command);
 
         std::string rest;
-        if (command != "expect-chunk" && (args >> rest))
+        if (command != "expect-chunk" && command != "type" && (args >> rest))
             fail ("unexpected " + rest);
     }
 
@@ -432,6 +611,93 @@ private:
                 dragSource->pump();
             std::this_thread::sleep_for (std::chrono::milliseconds (33));
         } while (std::chrono::steady_clock::now() < end);
+    }
+
+    BlockThread& blocks()
+    {
+        auto& in = loaded();
+        if (in.blocks == nullptr)
+            fail ("no block thread (run with --block-thread)");
+        return *in.blocks;
+    }
+
+    // The chunk, or one top-level element of it, against the one saved in a file.
+    void compareChunk (const std::string& path, const std::string& element, bool same)
+    {
+        std::ifstream in (path, std::ios::binary);
+        if (! in)
+            fail ("cannot read " + path);
+        const std::vector<std::uint8_t> saved ((std::istreambuf_iterator<char> (in)), {});
+        auto before = chunkDocument (saved), now = chunkDocument (host().getChunk());
+        const auto what = element.empty() ? std::string ("chunk") : element;
+        if (! element.empty())
+        {
+            before = topLevelElement (before, element);
+            now = topLevelElement (now, element);
+            if (before.empty())
+                fail (path + " holds no element " + element);
+            if (now.empty())
+                fail ("the chunk holds no element " + element);
+        }
+        if ((before == now) == same)
+            return;
+        if (! same)
+            fail ("the " + what + " is the same as in " + path);
+        size_t at = 0;
+        while (at < before.size() && at < now.size() && before[at] == now[at])
+            ++at;
+        const auto from = at > 40 ? at - 40 : 0;
+        fail ("the " + what + " differs from " + path + " at character " + std::to_string (at) + ": \"" +
+              before.substr (from, 80) + "\" was \"" + now.substr (from, 80) + "\"");
+    }
+
+    // Each character as the key that makes it, with Shift where the keyboard map puts it on
+    // the shifted level.
+    void typeText (const std::string& text)
+    {
+        if (text.empty())
+            fail ("type needs a text");
+        if (! editor().isOpen())
+            fail ("type with no editor open");
+        const KeyCode shift = XKeysymToKeycode (display, XK_Shift_L);
+        for (const char c : text)
+        {
+            const auto symbol = static_cast<KeySym> (static_cast<unsigned char> (c));
+            const KeyCode code = c >= 0x20 && c < 0x7f ? XKeysymToKeycode (display, symbol) : 0;
+            if (code == 0)
+                fail (std::string ("no key types '") + c + "'");
+            const bool shifted = XkbKeycodeToKeysym (display, code, 0, 0) != symbol;
+            if (shifted && (shift == 0 || XkbKeycodeToKeysym (display, code, 0, 1) != symbol))
+                fail (std::string ("no key types '") + c + "'");
+            if (shifted)
+            {
+                XTestFakeKeyEvent (display, shift, True, CurrentTime);
+                XFlush (display);
+            }
+            stroke (code);
+            if (shifted)
+            {
+                XTestFakeKeyEvent (display, shift, False, CurrentTime);
+                XFlush (display);
+                idle (10);
+            }
+        }
+    }
+
+    // Both clicks go to the server before the editor idles: the toolkit judges a double click
+    // by the server's time stamps, so a slow build still sees two clicks close together.
+    void doubleClick()
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XFlush (display);
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XFlush (display);
+            std::this_thread::sleep_for (std::chrono::milliseconds (i == 0 ? 60 : 0));
+        }
+        idle (40);
     }
 
     void inside (int x, int y)
@@ -510,7 +776,8 @@ private:
         idle (100);
         dragSource->drop();
         if (! idleUntil ([&] { return dragSource->finished(); }, 5000))
-            fail ("the window at " + where + " never finished the drop");
+            fail ("the window at " + where + " never finished the drop (it read the file list "
+                  + std::to_string (dragSource->deliveryCount()) + " times)");
         std::printf ("dropped           %s\n", path.c_str());
     }
 
@@ -518,7 +785,12 @@ private:
     {
         if (dropTarget == nullptr)
             fail ("no drop target");
-        idle (100);
+        // A drop that is due may take a while in a slow build; one that must not come gets
+        // the same short look as before.
+        if (wanted)
+            idleUntil ([&] { return dropTarget->drops() > dropsChecked && dropTarget->finished(); }, 5000);
+        else
+            idle (100);
         const int drops = dropTarget->drops();
         const bool arrived = drops > dropsChecked;
         dropsChecked = drops;
@@ -665,6 +937,7 @@ private:
     std::unique_ptr<XdndSource> dragSource;
     int dropsChecked = 0;
     int pointerX = 0, pointerY = 0;
+    int noteMark = -1;
     bool blockFailure = false;
 };
 } // namespace

@@ -35,6 +35,7 @@ public:
     bool accepted() const noexcept { return statusSeen && acceptedDrop; }
     // The target has read the file list at least once.
     bool delivered() const noexcept { return deliveries > 0; }
+    int deliveryCount() const noexcept { return deliveries; }
     bool finished() const noexcept { return finishedSeen; }
     unsigned long targetWindow() const noexcept { return target; }
 
