@@ -74,6 +74,12 @@ menu_octave        | fresh_base | click 657 91; idle 500                  | key 
 menu_chord         | fresh_base | click 888 91; idle 500                  | key Escape; idle 200   | menus
 menu_arp_rate      | seq_on     | click 921 185; idle 300; click 808 295; idle 500 | key Escape; idle 200 | menus
 menu_note_length   | seq_on     | click 253 450; idle 500                 | key Escape; idle 200   | menus
+menu_channel       | fresh_base | click 937 30; idle 600; click 811 141; idle 500 | key Escape; idle 200; click 937 30; idle 600 | menus
+menu_output        | fresh_base | click 937 30; idle 600; click 863 194; idle 500 | key Escape; idle 200; click 937 30; idle 600 | menus
+menu_mapping       | fresh_base | click 937 30; idle 600; click 955 326; idle 500 | key Escape; idle 200; click 937 30; idle 600 | menus
+menu_genre         | fresh_base | click 513 30; idle 600; click 675 99; idle 500 | key Escape; idle 200; click 984 100; idle 600 | menus
+menu_save_tag      | fresh_base | click 666 30; idle 600; click 548 219; idle 500 | key Escape; idle 200; click 984 100; idle 600 | menus
+menu_preset_tag    | fresh_base | click 666 30; idle 600; click 883 302; idle 500 | key Escape; idle 200; click 984 100; idle 600 | menus
 EOF
 }
 
