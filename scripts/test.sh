@@ -39,10 +39,54 @@ run_tests() {
     fi
 }
 
+# The host review captures and probes every editor state at 1024x768 only here; all four
+# sizes take several minutes more, so scripts/review.sh runs them.
+export TUNEHIVE_REVIEW_SIZES="${TUNEHIVE_REVIEW_SIZES:-1024x768}"
+
 step "main build"
 configure "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$out/build" -j "$jobs"
 run_tests "$out/build"
+
+step "README pictures: each one named is in docs/images/ and decodes as a PNG"
+python3 - "$root" <<'PY'
+import pathlib, re, struct, sys, zlib
+root = pathlib.Path(sys.argv[1])
+names = sorted(set(re.findall(r'docs/images/[A-Za-z0-9_.-]+\.png', (root / 'README.md').read_text())))
+def decodes(path):
+    data = path.read_bytes()
+    if data[:8] != b'\x89PNG\r\n\x1a\n':
+        return False
+    pos, idat, header = 8, b'', None
+    while pos + 12 <= len(data):
+        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if len(body) != length or zlib.crc32(kind + body) != struct.unpack('>I', data[pos + 8 + length:pos + 12 + length])[0]:
+            return False
+        if kind == b'IHDR':
+            header = struct.unpack('>IIBBBBB', body)
+        elif kind == b'IDAT':
+            idat += body
+        elif kind == b'IEND':
+            break
+        pos += 12 + length
+    if header is None or header[4] != 0:
+        return False
+    width, height, depth, colour = header[:4]
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}.get(colour)
+    if channels is None:
+        return False
+    try:
+        raw = zlib.decompress(idat)
+    except zlib.error:
+        return False
+    # An interlaced picture's rows come in seven passes: decompressing is the check then.
+    return header[6] != 0 or len(raw) == height * (1 + (width * channels * depth + 7) // 8)
+bad = [n for n in names if not (root / n).is_file() or not decodes(root / n)]
+for n in names:
+    print(('BAD     ' if n in bad else 'ok      ') + n)
+sys.exit(1 if bad else 0)
+PY
 
 step "benchmarks (a short run: the numbers are for reading; only a stuck note or a failed check fails it)"
 bench_data="$(mktemp -d)"
