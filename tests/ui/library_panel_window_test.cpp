@@ -23,11 +23,11 @@ namespace
 {
 struct GenreMenuFinder
 {
-    // The genre menu is a window of its own on the desktop.
-    static juce::Component* find (const juce::Component* except)
+    // The genre menu opens inside the main view, like every menu of the editor.
+    static juce::Component* find (const juce::Component& mainView)
     {
-        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != except && c->isShowing())
+        for (auto* c : mainView.getChildren())
+            if (c->getName() == "menu" && c->isShowing())
                 return c;
 
         return nullptr;
@@ -138,9 +138,9 @@ TEST_F (LibraryPanelWindow, TheGenreMenuOpensAsAGridAtItsFixedPoint)
     ASSERT_TRUE (box.isShowing());
 
     box.showPopup();
-    ASSERT_TRUE (uitest::pumpUntil ([&] { return GenreMenuFinder::find (window.get()) != nullptr; }));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return GenreMenuFinder::find (view()) != nullptr; }));
     uitest::flushMessages();
-    auto* menu = GenreMenuFinder::find (window.get());
+    auto* menu = GenreMenuFinder::find (view());
     ASSERT_NE (menu, nullptr);
 
     const auto fixed = BWPresetListLooksLayout::tagFixedPopupPoint (window->getScreenBounds());

@@ -155,3 +155,31 @@ TEST_F (PresetBar, LooksTheSameInEveryStateAndScreenshot)
 
     uitest::writeScreenshot (sheet.render(), "preset_bar_2_sizes.png");
 }
+
+// The longest factory names fit the bar once narrowed a little; cut with an ellipsis they
+// would lose their key ("... - F sharp"). Two names that differ only in their last letter
+// must look different at the bar's sizes of 1024 x 768 and 820 x 615.
+TEST_F (PresetBar, ALongFactoryNameIsNarrowedNotCut)
+{
+    uitest::ContactSheet sheet (palette[0], 1);
+    for (auto [w, h] : { std::pair { 266, 26 }, std::pair { 213, 21 } })
+    {
+        BWPresetController sized (manager, &list);
+        sized.setSize (w, h);
+        SCOPED_TRACE (juce::String (w) + " x " + juce::String (h));
+
+        library.currentPresetChanged.emit ("FHIP HOP Songstarter 05 - F sharp");
+        const auto sharp = uitest::snapshot (sized.presetButton);
+        library.currentPresetChanged.emit ("FHIP HOP Songstarter 05 - F sharx");
+        const auto other = uitest::snapshot (sized.presetButton);
+
+        int different = 0;
+        for (int y = 0; y < sharp.getHeight(); ++y)
+            for (int x = 0; x < sharp.getWidth(); ++x)
+                different += sharp.getPixelAt (x, y) != other.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_GT (different, 0);
+        library.currentPresetChanged.emit ("FHIP HOP Songstarter 05 - F sharp");
+        sheet.add (juce::String (w) + " x " + juce::String (h), uitest::snapshot (sized));
+    }
+    uitest::writeScreenshot (sheet.render(), "preset_bar_long_factory_name.png");
+}

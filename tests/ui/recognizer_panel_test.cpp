@@ -461,4 +461,9 @@ TEST_F (RecognizerPanel, Screenshots)
     auto& held = *panel->resultsView->entries[1].button;
     held.setState (juce::Button::buttonDown);
     capture ("recognizer_results");
+
+    // The longest proposals (the widest root with the longest scale names): each must read on
+    // one line of its button.
+    publishAndFinish ({ { 39, 1, 0.1f }, { 22, 1, 0.1f }, { 6, 1, 0.2f } });
+    capture ("recognizer_longest_results");
 }

@@ -68,8 +68,10 @@ void BWPresetController::PresetButton::paintButton (juce::Graphics& g, bool, boo
 {
     g.setColour (palette[32]);
     g.setFont (BWAssets::getExtraBoldFont (BWPresetControllerLayout::nameFontHeight (getHeight())));
-    g.drawText (getButtonText(), BWPresetControllerLayout::nameTextArea (getWidth(), getHeight()),
-                juce::Justification::centred, true);
+    // Fitted on one line: a long factory name is narrowed a little rather than losing its
+    // end, which carries the key.
+    g.drawFittedText (getButtonText(), BWPresetControllerLayout::nameTextArea (getWidth(), getHeight()).toNearestInt(),
+                      juce::Justification::centred, 1);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "ui/kit/BWAssets.h"
 #include "ui/kit/BWDrawableHelpers.h"
+#include "ui/kit/BWMenuHost.h"
 #include "ui/kit/BWPalette.h"
 
 #include <cmath>
@@ -145,6 +146,17 @@ namespace
 {
 using namespace BWPresetListLooksLayout;
 
+// Inside the editor the library's menus open in the main view like every other, so they stay
+// within the editor's window and a capture of it shows them; a box outside one (or options
+// naming a parent) keeps what it was given, a window of its own when nothing.
+juce::Component* menuParentFor (const juce::PopupMenu::Options& options)
+{
+    if (auto* parent = options.getParentComponent())
+        return parent;
+
+    return findMenuHostAbove (options.getTargetComponent());
+}
+
 // One menu item in either look: an optional highlight, then the text centred on one line.
 void drawMenuItem (juce::Graphics& g, juce::Rectangle<int> area, bool isActive, bool isHighlighted, bool isTicked,
                    const juce::String& text, juce::Colour highlight, juce::Font font)
@@ -215,6 +227,11 @@ void BWPresetTagComboLAF::positionComboBoxText (juce::ComboBox& box, juce::Label
     label.setBounds (tagLabelBounds (box.getWidth(), box.getHeight()));
 }
 
+juce::Component* BWPresetTagComboLAF::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    return menuParentFor (options);
+}
+
 juce::PopupMenu::Options BWPresetTagComboLAF::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
 {
     auto options = juce::PopupMenu::Options()
@@ -279,7 +296,7 @@ void BWFastPresetComboLAF::getIdealPopupMenuItemSize (const juce::String& text, 
 
 juce::Component* BWFastPresetComboLAF::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
 {
-    return options.getParentComponent();
+    return menuParentFor (options);
 }
 
 void BWFastPresetComboLAF::drawComboBox (juce::Graphics& g, int w, int h, bool, int, int, int, int, juce::ComboBox& box)
