@@ -79,7 +79,8 @@ menu_output        | fresh_base | click 937 30; idle 600; click 863 194; idle 50
 menu_mapping       | fresh_base | click 937 30; idle 600; click 955 326; idle 500 | key Escape; idle 200; click 937 30; idle 600 | menus
 menu_genre         | fresh_base | click 513 30; idle 600; click 675 99; idle 500 | key Escape; idle 200; click 984 100; idle 600 | menus
 menu_save_tag      | fresh_base | click 666 30; idle 600; click 548 219; idle 500 | key Escape; idle 200; click 984 100; idle 600 | menus
-menu_preset_tag    | fresh_base | click 666 30; idle 600; click 883 302; idle 500 | key Escape; idle 200; click 984 100; idle 600 | menus
+menu_fast_slot     | fresh_base | click 666 30; idle 600; click 883 302; idle 500 | key Escape; idle 200; click 984 100; idle 600 | menus
+menu_preset_tag    | fresh_base | click 513 30; idle 600; click 83 261; idle 400; click 992 157; idle 500; click 493 197; idle 500 | key Escape; idle 200; click 992 157; idle 400; click 984 100; idle 600 | menus
 EOF
 }
 
