@@ -39,6 +39,10 @@ run_tests() {
     fi
 }
 
+# The host review captures and probes every editor state at 1024x768 only here; all four
+# sizes take several minutes more, so scripts/review.sh runs them.
+export TUNEHIVE_REVIEW_SIZES="${TUNEHIVE_REVIEW_SIZES:-1024x768}"
+
 step "main build"
 configure "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$out/build" -j "$jobs"

@@ -191,3 +191,21 @@ if 0 in started:
 print('%d note-ons over %d robot chords' % (len(ons), len(chords)))
 PY
 }
+
+# seed_pack_library: a library in the data folder before the plug-in loads: a user preset
+# "Seeded", a small cover "cover" in the image cache, "Pack A" holding that preset and "Pack B"
+# with the cover.
+seed_pack_library() {
+    local presets="$XDG_DATA_HOME/Brindlewick/Tunehive/Presets"
+    mkdir -p "$presets/User" "$presets/ImageCache"
+    cp "$(dirname "${BASH_SOURCE[0]}")/../plugin/fixtures/default-preset.bwp" "$presets/User/Seeded.bwp"
+    echo "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAYAAADED76LAAAAEklEQVR4nGN40GDwHx9mGBkKAHNUo8FfKLFnAAAAAElFTkSuQmCC" \
+        | base64 -d >"$presets/ImageCache/cover.png"
+    printf '%s\r\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+        '<com.brindlewick.tunehive_PresetLibrary>' \
+        '  <Packs>' \
+        '    <Pack name="Pack A" author="" description="" image=""><P>USeeded</P></Pack>' \
+        '    <Pack name="Pack B" author="" description="" image="cover"/>' \
+        '  </Packs>' \
+        '</com.brindlewick.tunehive_PresetLibrary>' >"$presets/library.bwx"
+}

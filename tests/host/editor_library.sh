@@ -4,18 +4,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/editor.bash"
 
-presets="$XDG_DATA_HOME/Brindlewick/Tunehive/Presets"
-mkdir -p "$presets/User" "$presets/ImageCache"
-cp "$(dirname "${BASH_SOURCE[0]}")/../plugin/fixtures/default-preset.bwp" "$presets/User/Seeded.bwp"
-echo "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAYAAADED76LAAAAEklEQVR4nGN40GDwHx9mGBkKAHNUo8FfKLFnAAAAAElFTkSuQmCC" \
-    | base64 -d >"$presets/ImageCache/cover.png"
-printf '%s\r\n' '<?xml version="1.0" encoding="UTF-8"?>' \
-    '<com.brindlewick.tunehive_PresetLibrary>' \
-    '  <Packs>' \
-    '    <Pack name="Pack A" author="" description="" image=""><P>USeeded</P></Pack>' \
-    '    <Pack name="Pack B" author="" description="" image="cover"/>' \
-    '  </Packs>' \
-    '</com.brindlewick.tunehive_PresetLibrary>' >"$presets/library.bwx"
+seed_pack_library
 
 check "a pack row of the seeded library selects its pack and shows its header" \
     run_scenario "$scenarios/library_pack.txt"

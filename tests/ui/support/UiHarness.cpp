@@ -246,48 +246,6 @@ juce::File writeScreenshot (const juce::Image& image, const juce::String& name)
     return file;
 }
 
-ContactSheet::ContactSheet (juce::Colour backgroundColour, int numColumns)
-    : background (backgroundColour), columns (std::max (1, numColumns))
-{
-}
-
-void ContactSheet::add (const juce::String& label, const juce::Image& picture)
-{
-    items.emplace_back (label, picture);
-}
-
-juce::Image ContactSheet::render() const
-{
-    constexpr int margin = 12, labelHeight = 18;
-    int cellW = 120, cellH = 40;
-    for (const auto& item : items)
-    {
-        cellW = std::max (cellW, item.second.getWidth());
-        cellH = std::max (cellH, item.second.getHeight());
-    }
-    cellW += margin;
-    cellH += labelHeight + margin;
-
-    const int count = std::max (1, (int) items.size());
-    const int cols = std::min (columns, count);
-    const int rows = (count + cols - 1) / cols;
-
-    juce::Image sheet (juce::Image::ARGB, margin + cols * cellW, margin + rows * cellH, true);
-    juce::Graphics g (sheet);
-    g.fillAll (background);
-    g.setFont (juce::Font (13.0f));
-
-    for (int i = 0; i < (int) items.size(); ++i)
-    {
-        const int x = margin + (i % cols) * cellW;
-        const int y = margin + (i / cols) * cellH;
-        g.setColour (background.contrasting (1.0f));
-        g.drawText (items[(size_t) i].first, x, y, cellW - margin, labelHeight, juce::Justification::centredLeft, true);
-        g.drawImageAt (items[(size_t) i].second, x, y + labelHeight);
-    }
-    return sheet;
-}
-
 bool coloursClose (juce::Colour actual, juce::Colour expected, int tolerance)
 {
     const auto near = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };

@@ -3,6 +3,8 @@
 // The view-test harness: drive real components as a user would, check them by colour probes
 // and write pictures of them. How to use it is written down in docs/testing-views.md.
 
+#include "ContactSheet.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -116,21 +118,6 @@ juce::Image snapshot (juce::Component& component);
 juce::File screenshotFolder();
 // Writes the image as screenshots/<name>; returns the file (existing on success).
 juce::File writeScreenshot (const juce::Image& image, const juce::String& name);
-
-// Labelled snapshots laid out in a grid on one background.
-class ContactSheet
-{
-public:
-    explicit ContactSheet (juce::Colour background, int columns = 4);
-
-    void add (const juce::String& label, const juce::Image& picture);
-    juce::Image render() const;
-
-private:
-    juce::Colour background;
-    int columns;
-    std::vector<std::pair<juce::String, juce::Image>> items;
-};
 
 // True when every channel of `actual` is within `tolerance` of `expected` (alpha included).
 bool coloursClose (juce::Colour actual, juce::Colour expected, int tolerance);
