@@ -1,3 +1,4 @@
+#include "EditorWindow.h"
 #include "UiHarness.h"
 
 #include "plugin/BWManager.h"
@@ -15,36 +16,20 @@
 
 namespace
 {
-struct ChordEditorWindow : ::testing::Test
+struct ChordEditorWindow : ::testing::Test, uitest::EditorWindow
 {
     uitest::ModelFixture model;
     BWManager& manager = model.manager();
-    std::unique_ptr<BWEditor> editor;
-    std::unique_ptr<uitest::HarnessWindow> window;
-    std::unique_ptr<uitest::PeerInput> input;
 
     BWChordEditorPanel& panel() { return *editor->mainView->chordEditorPanel; }
 
     void SetUp() override
     {
         UITEST_REQUIRE_DISPLAY();
-        manager.editorBounds.set ({ 0, 0, 1024, 768 }, BWWriteFlags::silent);
-        editor = std::make_unique<BWEditor> (model.processor());
-        window = std::make_unique<uitest::HarnessWindow> ("Chord editor", *editor);
-        ASSERT_TRUE (window->waitUntilReady());
-        input = std::make_unique<uitest::PeerInput> (*window);
-        uitest::finishAnimations();
+        ASSERT_TRUE (uitest::EditorWindow::open (model, "Chord editor"));
     }
 
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        uitest::flushMessages();
-        input.reset();
-        window.reset();
-        editor.reset();
-        uitest::flushMessages();
-    }
+    void TearDown() override { close(); }
 
     // Opens a box's menu by a click on its middle and lets the quarter second in which the
     // menu ignores releases pass.

@@ -1,4 +1,5 @@
 #include "ReviewWindowSupport.h"
+#include "EditorWindow.h"
 #include "UiHarness.h"
 
 #include "FakeMidi.h"
@@ -40,42 +41,17 @@ using R = juce::Rectangle<int>;
 using reviewwin::MenuLook;
 
 //==============================================================================
-struct EditorWindow
+struct EditorWindow : uitest::EditorWindow
 {
     testsupport::ScopedFakeMidi fake; // before the model, whose processor opens the devices
     uitest::ModelFixture model;
     BWManager& manager = model.manager();
-    std::unique_ptr<BWEditor> editor;
-    std::unique_ptr<uitest::HarnessWindow> window;
-    std::unique_ptr<uitest::PeerInput> input;
 
     BWMainView& view() { return *editor->mainView; }
 
-    ::testing::AssertionResult open (int width, int height)
-    {
-        manager.editorBounds.set ({ 0, 0, width, height }, BWWriteFlags::silent);
-        editor = std::make_unique<BWEditor> (model.processor());
-        window = std::make_unique<uitest::HarnessWindow> ("Review", *editor);
-        if (! window->waitUntilReady())
-            return ::testing::AssertionFailure() << "the window never came up";
-        input = std::make_unique<uitest::PeerInput> (*window);
-        uitest::flushMessages();
-        uitest::finishAnimations();
-        if (editor->getWidth() != width || editor->getHeight() != height)
-            return ::testing::AssertionFailure() << "the editor opened at " << editor->getBounds().toString();
-        return ::testing::AssertionSuccess();
-    }
+    ::testing::AssertionResult open (int width, int height) { return uitest::EditorWindow::open (model, "Review", width, height); }
 
-    void close()
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        uitest::flushMessages();
-        input.reset();
-        window.reset();
-        editor.reset();
-        uitest::flushMessages();
-    }
-
+    // The editor goes before the model it shows.
     ~EditorWindow() { close(); }
 
     // A click on the middle of a control, never the second of a double click; slides end.

@@ -1,3 +1,4 @@
+#include "EditorWindow.h"
 #include "UiHarness.h"
 
 #include "plugin/BWManager.h"
@@ -18,13 +19,10 @@
 
 namespace
 {
-struct ShellOverlaysWindow : ::testing::Test
+struct ShellOverlaysWindow : ::testing::Test, uitest::EditorWindow
 {
     uitest::ModelFixture model;
     BWManager& manager = model.manager();
-    std::unique_ptr<BWEditor> editor;
-    std::unique_ptr<uitest::HarnessWindow> window;
-    std::unique_ptr<uitest::PeerInput> input;
 
     BWMainView& view() { return *editor->mainView; }
 
@@ -33,15 +31,7 @@ struct ShellOverlaysWindow : ::testing::Test
         UITEST_REQUIRE_DISPLAY();
     }
 
-    void open()
-    {
-        manager.editorBounds.set ({ 0, 0, 1024, 768 }, BWWriteFlags::silent);
-        editor = std::make_unique<BWEditor> (model.processor());
-        window = std::make_unique<uitest::HarnessWindow> ("Overlays", *editor);
-        ASSERT_TRUE (window->waitUntilReady());
-        input = std::make_unique<uitest::PeerInput> (*window);
-        uitest::finishAnimations();
-    }
+    void open() { ASSERT_TRUE (uitest::EditorWindow::open (model, "Overlays")); }
 
     void click (juce::Component& c, juce::Point<float> p)
     {
@@ -53,13 +43,7 @@ struct ShellOverlaysWindow : ::testing::Test
 
     void clickCentre (juce::Component& c) { click (c, c.getLocalBounds().getCentre().toFloat()); }
 
-    void TearDown() override
-    {
-        input.reset();
-        window.reset();
-        editor.reset();
-        uitest::flushMessages();
-    }
+    void TearDown() override { close(); }
 };
 
 TEST_F (ShellOverlaysWindow, MaskTakesClicksBelowTheHeaderOnly)
