@@ -137,9 +137,12 @@ PY
 }
 
 # midi_export_matches FILE.mid CHUNK: the exported sequence read with mido is a type-0 file at
-# 960 ticks a quarter whose note-ons are the robot chords of the state chunk: each chord of the
-# active range (sixteenth steps, 240 ticks) starts at least one note, every note-on lies inside
-# a chord and has one of its voices' velocities, and every note-on has its note-off.
+# 960 ticks a quarter holding the robot chords of the state chunk. The export rolls each chord
+# again with the live dice, so velocities and the voices' timing offsets (up to half a second,
+# 960 ticks at the export's time unit) are new: each chord of the active range (sixteenth
+# steps, 240 ticks) starts notes no earlier than its step and within 960 ticks of it (unless
+# that reaches past the export's end), no note-on comes before the first chord or after the last
+# one's end plus that offset, and every note-on has its note-off.
 midi_export_matches() {
     local python
     python="$(mido_python)" || { echo "no python3 can import mido (scripts/setup.sh installs python3-mido)"; return 1; }
@@ -156,14 +159,15 @@ if attr(seq, 'noteLength') != '7':
 if not re.search(r'<HumanChordsState chordsCount="0"', xml):
     sys.exit('the human row is not empty')
 low, high = int(attr(seq, 'activeRangeMin')), int(attr(seq, 'activeRangeMax'))
-robot = re.search(r'<RobotChordsState\b.*?(?:/>|</RobotChordsState>)', xml, re.S).group(0)
+# An empty list is one element "<RobotChordsState .../>"; a full one holds its chords up to
+# its closing tag (a lazy match up to the first "/>" would stop after the first chord).
+robot = re.search(r'<RobotChordsState\b[^>]*/>|<RobotChordsState\b[^>]*>.*?</RobotChordsState>', xml, re.S).group(0)
 chords = []
 for c in re.findall(r'<chord\b[^>]*/>', robot):
     first, steps = int(attr(c, 'firstStep')), int(attr(c, 'steps'))
     start, end = max(first, low), min(first + steps, high + 1)
     if start < end:
-        velocities = {int(v) for v in attr(c, 'velocities').split(';')}
-        chords.append(((start - low) * 240, (end - low) * 240, velocities))
+        chords.append(((start - low) * 240, (end - low) * 240))
 if not chords:
     sys.exit('no robot chord in the active range')
 
@@ -180,14 +184,16 @@ for message in midi.tracks[0]:
         sounding[message.note] = sounding.get(message.note, 0) - 1
 if any(sounding.values()):
     sys.exit('notes left without their note-off: %s' % {k: v for k, v in sounding.items() if v})
-started = [0] * len(chords)
+offset = 960
+first, last = min(s for s, e in chords), max(e for s, e in chords)
 for tick, velocity in ons:
-    inside = [i for i, (s, e, v) in enumerate(chords) if s <= tick < e and velocity in v]
-    if not inside:
-        sys.exit('a note-on at tick %d (velocity %d) belongs to no robot chord' % (tick, velocity))
-    started[inside[0]] += 1
-if 0 in started:
-    sys.exit('robot chords without a note: %s' % [chords[i][:2] for i, n in enumerate(started) if n == 0])
+    if not first <= tick < last + offset:
+        sys.exit('a note-on at tick %d lies outside the robot chords (%d to %d)' % (tick, first, last))
+# The export stops at the range's end: a chord whose offsets may reach past it can be silent.
+end = (high - low + 1) * 240
+missing = [(s, e) for s, e in chords if s + offset < end and not any(s <= tick <= s + offset for tick, velocity in ons)]
+if missing:
+    sys.exit('robot chords without a note: %s' % missing)
 print('%d note-ons over %d robot chords' % (len(ons), len(chords)))
 PY
 }
