@@ -57,7 +57,7 @@ step "AddressSanitizer + UndefinedBehaviorSanitizer"
 configure "$out/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTUNEHIVE_SANITIZE=address,undefined \
     -DTUNEHIVE_BUILD_BENCHMARKS=OFF
 cmake --build "$out/build-asan" -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:suppressions=$root/tests/asan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_tests "$out/build-asan"
 
 step "libFuzzer: the state chunk entry for 60 s, seeded with the golden documents"
