@@ -492,6 +492,42 @@ TEST_F (SequencerPanel, EachControlIsOneEntryAndUndoRestoresIt)
     }
 }
 
+// A new note set, or the progression followed again, chooses the notes of the unlocked robot
+// chords anew; a locked chord keeps its note.
+TEST_F (SequencerPanel, NoteChangesChooseTheUnlockedRobotNotesAnew)
+{
+    const struct
+    {
+        const char* what;
+        BWNoteProgression before;
+        std::function<void()> act;
+    } cases[] = {
+        { "a note added to the set", progressionOf ({ 0 }, false), [this] { click (panel->noteSelector->getNoteButton (4)); } },
+        { "PROG after RAND", progressionOf ({ 0, 4 }, true),
+          [this] { panel->multiButtonChanged (panel->progressionSwitch.get(), 0); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        manager.dice.root.set (0, BWWriteFlags::notify);
+        manager.dice.absoluteChordRoot.set (false, BWWriteFlags::notify);
+        s.noteProgression.set (c.before, BWWriteFlags::notify);
+        s.robotChordsState.set ({ voicedChord (0, 4, 67), voicedChord (4, 4, 67), voicedChord (8, 4, 67, true) },
+                                BWWriteFlags::notify);
+        const auto before = entries();
+
+        c.act();
+        std::vector<int> notes;
+        for (const auto& chord : s.robotChordsState.get())
+            notes.push_back (chord.note);
+        EXPECT_EQ (notes, (std::vector<int> { 60, 64, 67 })) << "the progression C, E in order; the locked chord stays";
+        EXPECT_EQ (entries(), before + 1);
+        manager.undoManager.undo();
+        EXPECT_EQ (s.robotChordsState.get()[0].note, 67);
+        EXPECT_EQ (s.robotChordsState.get()[1].note, 67);
+    }
+}
+
 //==============================================================================
 TEST (SequencerPanelRules, PitchClassesAndTheMarkedDegree)
 {
