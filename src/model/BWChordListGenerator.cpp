@@ -431,6 +431,11 @@ void applyRhythmicPreset (BWManager& manager, const BWRhythmicPresetView& preset
         c.absolute = absolute ? 1 : 0;
     }
 
+    // A roll that gives the list it replaces (a fixed rhythmic preset with the notes following
+    // the progression and nothing rolled) records no undo step that restores nothing.
+    if (undoable && sameChords (chords, old))
+        return;
+
     sequencer.robotChordsState.set (chords, undoable ? BWWriteFlags::recordAndNotify : BWWriteFlags::notify);
 
     if (layoutChanged)

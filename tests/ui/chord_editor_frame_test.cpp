@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -133,10 +134,17 @@ TEST (RangeSliderGeometry, ThumbPositionsAndValues)
     EXPECT_FLOAT_EQ (thumbX (0, 200, 20), 10.0f);
     EXPECT_FLOAT_EQ (thumbX (128, 200, 20), 190.0f);
     EXPECT_FLOAT_EQ (thumbX (64, 200, 20), 100.0f);
-    EXPECT_EQ (valueAt (200, 200), 128);
-    EXPECT_EQ (valueAt (-50, 200), -32);
-    EXPECT_EQ (valueAt (25, 200), 16); // 16.0
-    EXPECT_EQ (valueAt (30, 0), 0) << "no width divides nothing";
+    // Values are read through the drawn track, the inverse of thumbX, and clamped to the scale.
+    EXPECT_EQ (valueAt (10, 200, 20), 0);
+    EXPECT_EQ (valueAt (100, 200, 20), 64);
+    EXPECT_EQ (valueAt (190, 200, 20), 128);
+    EXPECT_EQ (valueAt (200, 200, 20), 128);
+    EXPECT_EQ (valueAt (-50, 200, 20), 0);
+    EXPECT_EQ (valueAt (24, 200, 20), 10); // 9.96
+    for (int v : { 0, 7, 20, 64, 99, 100, 128 })
+        EXPECT_EQ (valueAt ((int) std::lround (thumbX (v, 238, 15)), 238, 15), v) << v;
+    EXPECT_EQ (valueAt (30, 0, 20), 0) << "no width divides nothing";
+    EXPECT_EQ (valueAt (30, 20, 20), 0) << "no track divides nothing";
     EXPECT_EQ (classify (10, 0, 20, 10, 110), Grab::none);
 }
 
@@ -152,16 +160,17 @@ TEST (RangeSlider, GesturesTable)
         int started, changed;
     };
     const Case cases[] = {
-        { "lower thumb", 200, 10, 110, 30, { 60 }, 38, 110, 1, 1 },
-        { "upper thumb", 200, 10, 110, 150, { 120 }, 10, 77, 1, 1 },
-        { "band", 200, 10, 110, 100, { 110 }, 16, 116, 1, 1 },
+        { "lower thumb", 200, 10, 110, 30, { 60 }, 36, 110, 1, 1 },
+        { "upper thumb", 200, 10, 110, 150, { 120 }, 10, 78, 1, 1 },
+        { "band", 200, 10, 110, 100, { 110 }, 17, 117, 1, 1 },
         { "nothing", 200, 10, 110, 190, { 100, 20 }, 10, 110, 1, 0 },
         { "lower far right", 200, 10, 110, 30, { 400 }, 122, 128, 1, 1 },
         { "upper far left", 200, 10, 110, 150, { -300 }, 0, 6, 1, 1 },
         // A band of 20 is only out of both thumbs' reach on a longer slider.
         { "band past the right", 400, 50, 70, 188, { 1000 }, 108, 128, 1, 1 },
         { "band past the left", 400, 50, 70, 188, { -1000 }, 0, 20, 1, 1 },
-        { "first drag where pressed", 200, 10, 110, 24, { 24 }, 15, 110, 1, 1 },
+        // Pressed and dragged on the lower thumb's centre: the thumb stays where it is drawn.
+        { "first drag where pressed", 200, 10, 110, 24, { 24 }, 10, 110, 1, 0 },
         { "equal values", 200, 64, 64, 100, { 150 }, 64, 64, 1, 0 },
     };
 

@@ -274,6 +274,40 @@ TEST_F (InversionsTabTest, EditsWhileTheSequencePlaysGoToThePlayingRobotChord)
     EXPECT_TRUE (m.dice.inversionsLock.get());
 }
 
+// Following the playing chord shows the stored chord's inversion in the box; the pick made
+// before that must still be the one stored.
+TEST_F (InversionsTabTest, AnInversionPickedWhileTheSequencePlaysLandsOnTheStoredChord)
+{
+    const struct
+    {
+        const char* what;
+        int stored, playing, pick;
+    } cases[] = {
+        { "the stored chord edited since it started", 2, 4, 6 },
+        { "a human chord sounding over it", 4, 7, 7 },
+        { "back to what the playing copy holds", 1, 4, 4 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        m.dice.adapter.clearSources();
+        auto robots = m.sequencer.robotChordsState.get();
+        robots[1].chordInversion = (std::uint8_t) c.stored;
+        m.sequencer.robotChordsState.set (robots, BWWriteFlags::notify);
+        playRobotChordOne();
+        auto playing = robotChord (8);
+        playing.chordInversion = (std::uint8_t) c.playing;
+        m.renderer.playingChord.set ({ true, playing }, BWWriteFlags::notify);
+        ASSERT_EQ (m.dice.adapter.chordInversion.get(), c.playing);
+
+        tab->inversionBox.selectedIndex = c.pick;
+        tab->checkableSelectionChanged (&tab->inversionBox);
+        EXPECT_EQ (m.sequencer.robotChordsState.get()[1].chordInversion, c.pick);
+        EXPECT_EQ (tab->inversionBox.selectedIndex, c.pick);
+        EXPECT_EQ (m.dice.chordInversion.get(), 4) << "the dice stay";
+    }
+}
+
 TEST_F (InversionsTabTest, InfinityOffHandsTheGlobalsToTheRobotChordsThatFollowThem)
 {
     auto inversions = m.dice.inversions.get();

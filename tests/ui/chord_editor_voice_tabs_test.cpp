@@ -4,8 +4,10 @@
 #include "model/BWChordTables.h"
 #include "plugin/BWManager.h"
 #include "plugin/BWProcessor.h"
+#include "ui/chord_editor/BWChordEditorPanel.h"
 #include "ui/chord_editor/BWVoiceValueTabs.h"
 #include "ui/kit/BWPalette.h"
+#include "ui/shell/BWMainView.h"
 
 #include <gtest/gtest.h>
 
@@ -195,12 +197,48 @@ TEST_F (VoiceTabsTest, ARangeDragIsOneStepAndAnUnmovedThumbKeepsItsBound)
         mouse.press ({ from, 5.0f });
         mouse.dragTo ({ from, 5.0f });
         for (int i = 1; i <= 4; ++i)
-            mouse.dragTo ({ from + ((float) c.toValue * (float) W / 128.0f - from) * (float) i / 4.0f, 5.0f });
+            mouse.dragTo ({ from + (BWRangeSliderGeometry::thumbX (c.toValue, W, H) - from) * (float) i / 4.0f, 5.0f });
         mouse.release();
         EXPECT_EQ (rangeOf (c.which).get(), c.expected);
         EXPECT_EQ (entries(), before + 1);
         m.undoManager.undo();
         EXPECT_EQ (rangeOf (c.which).get(), c.stored);
+    }
+}
+
+// A click jitters by a pixel: a thumb pressed on its centre and moved one pixel must not jump
+// away from the pointer, at the editor sizes musicians use.
+TEST_F (VoiceTabsTest, AOnePixelNudgeOfAThumbMovesItsEndByOneAtMost)
+{
+    const juce::Range<int> stored { 20, 100 };
+    for (const auto size : { juce::Point<int> (1024, 768), juce::Point<int> (820, 615) })
+    {
+        BWChordEditorPanel panel (m);
+        const auto area = computeMainViewLayout (size.x, size.y, 0, false).chordEditor;
+        panel.setSize (area.getWidth(), area.getHeight());
+        auto& slider = *panel.velocityEditor.rangeSlider;
+        if (size.x == 1024)
+            EXPECT_EQ (slider.getLocalBounds(), R (0, 0, 238, 15));
+
+        for (const bool lowerThumb : { true, false })
+            for (const int nudge : { -1, 1 })
+            {
+                SCOPED_TRACE (juce::String (size.x) + (lowerThumb ? " lower " : " upper ") + juce::String (nudge));
+                m.dice.velocityRange.set (stored, BWWriteFlags::notify);
+                const int W = slider.getWidth(), H = slider.getHeight();
+                const float centre = BWRangeSliderGeometry::thumbX (lowerThumb ? slider.minValue : slider.maxValue, W, H);
+                uitest::DirectMouse mouse (slider);
+                mouse.press ({ centre, 0.5f * (float) H });
+                mouse.dragTo ({ centre, 0.5f * (float) H });
+                mouse.dragTo ({ centre + (float) nudge, 0.5f * (float) H });
+                mouse.release();
+
+                const auto range = m.dice.velocityRange.get();
+                EXPECT_LE (std::abs ((lowerThumb ? range.getStart() : range.getEnd())
+                                     - (lowerThumb ? stored.getStart() : stored.getEnd())), 1)
+                    << range.getStart() << ".." << range.getEnd();
+                EXPECT_EQ (lowerThumb ? range.getEnd() : range.getStart(), lowerThumb ? stored.getEnd() : stored.getStart());
+            }
     }
 }
 

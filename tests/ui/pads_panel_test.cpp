@@ -1,4 +1,5 @@
 #include "AudioBlockThread.h"
+#include "TestSupport.h"
 #include "UiHarness.h"
 
 #include "plugin/BWManager.h"
@@ -411,6 +412,44 @@ TEST_F (PadsPanelWindow, HidingOrDestroyingThePanelReleasesItsPad)
     ASSERT_TRUE (post.taken);
     EXPECT_FALSE (post.item.gate);
     EXPECT_EQ (manager.renderer.activePad.get(), -1);
+}
+
+// A learned "Trigger Pad" note lights its pad from the audio thread; that chord belongs to
+// the controller and ends with its own note-off, not when the panel goes.
+TEST_F (PadsPanelWindow, APadHeldFromTheControllerOutlivesHidingAndDestroyingThePanel)
+{
+    manager.sequencer.padsState.set (padList ({ padChord (0, 60), padChord (2, 64) }), BWWriteFlags::notify);
+    takePost (manager);
+    uitest::PeerInput input (*panel);
+    const auto controllerPresses = [this] (int which)
+    {
+        testsupport::onDeferringThread ([&] { manager.renderer.activePad.set (which, BWWriteFlags::notify); });
+        return uitest::pumpUntil ([&] { return pad (which).active; });
+    };
+    const auto expectStillHeld = [this] (const char* what)
+    {
+        EXPECT_FALSE (takePost (manager).taken) << what;
+        EXPECT_EQ (manager.renderer.activePad.get(), 2) << what;
+    };
+
+    ASSERT_TRUE (controllerPresses (2));
+    panel->setVisible (false);
+    expectStillHeld ("hidden");
+    panel->setVisible (true);
+
+    // The panel's own press, taken over by the controller before the panel goes.
+    input.press (pad (0), middle (0));
+    ASSERT_TRUE (takePost (manager).item.gate);
+    ASSERT_TRUE (controllerPresses (2));
+    panel->setVisible (false);
+    expectStillHeld ("hidden after the panel's own press");
+    input.release();
+    expectStillHeld ("the panel's own release");
+    panel->setVisible (true);
+
+    window.reset();
+    panel.reset();
+    expectStillHeld ("destroyed");
 }
 
 TEST_F (PadsPanelWindow, PadPressesReachTheAudioThreadWithoutAllocatingAndEveryNoteEnds)

@@ -19,6 +19,19 @@ namespace
 {
 using uitest::voicedChord;
 
+// A progression over the given pitch classes, in this order.
+BWNoteProgression progressionOf (std::initializer_list<int> pitchClasses, bool randomize)
+{
+    BWNoteProgression p;
+    for (const int pc : pitchClasses)
+    {
+        p.notes.set ((std::size_t) pc);
+        p.progression.push_back (pc);
+    }
+    p.randomize = randomize;
+    return p;
+}
+
 std::vector<int> firstSteps (const BWChordList& list)
 {
     std::vector<int> out;
@@ -279,6 +292,7 @@ TEST_F (SequencerPanel, EachControlIsOneEntryAndUndoRestoresIt)
     };
 
     const auto robotList = [this] { return s.robotChordsState.get(); };
+    const auto initialProgression = s.noteProgression.get();
     const Case cases[] = {
         { "a step count below the chords count and the range end clamps both",
           [&] {
@@ -366,6 +380,26 @@ TEST_F (SequencerPanel, EachControlIsOneEntryAndUndoRestoresIt)
               EXPECT_FALSE (s.noteProgression.get().notes.test (2));
           } },
         { "the dice", [] {}, [&] { click (*panel->diceButton); }, 1, [] {} },
+        { "the dice again with a fixed rhythmic preset and PROG", [&] { manager.dice.applyRhythmicPreset (false); },
+          [&] {
+              const auto rolled = robotList();
+              ASSERT_FALSE (rolled.empty());
+              click (*panel->diceButton);
+              EXPECT_TRUE (sameChords (robotList(), rolled));
+          },
+          0, [] {} },
+        { "PROG clicked on the lit PROG", [] {}, [&] { panel->multiButtonChanged (panel->progressionSwitch.get(), 0); }, 0,
+          [] {} },
+        { "RAND clicked on the lit RAND with one note to choose from",
+          [&] {
+              s.noteProgression.set (progressionOf ({ 0 }, true), BWWriteFlags::notify);
+              s.robotChordsState.set ({ voicedChord (0, 4, 60), voicedChord (4, 4, 60) }, BWWriteFlags::notify);
+          },
+          [&] {
+              panel->multiButtonChanged (panel->progressionSwitch.get(), 1);
+              EXPECT_EQ (robotList()[1].note, 60);
+          },
+          0, [] {} },
         { "a lock reset", [&] { s.robotChordsState.set ({ voicedChord (0, 4, 60, true) }, BWWriteFlags::notify); },
           [&] {
               click (*panel->lockResetButton);
@@ -437,7 +471,7 @@ TEST_F (SequencerPanel, EachControlIsOneEntryAndUndoRestoresIt)
         s.humanEnabled.set (true, BWWriteFlags::notify);
         s.robotChordsState.set ({}, BWWriteFlags::notify);
         s.humanChordsState.set ({}, BWWriteFlags::notify);
-        auto progression = s.noteProgression.get();
+        auto progression = initialProgression;
         progression.randomize = false;
         s.noteProgression.set (progression, BWWriteFlags::notify);
         manager.chordLockMode.set (false, BWWriteFlags::notify);
@@ -455,6 +489,42 @@ TEST_F (SequencerPanel, EachControlIsOneEntryAndUndoRestoresIt)
             manager.undoManager.undo();
             c.afterUndo();
         }
+    }
+}
+
+// A new note set, or the progression followed again, chooses the notes of the unlocked robot
+// chords anew; a locked chord keeps its note.
+TEST_F (SequencerPanel, NoteChangesChooseTheUnlockedRobotNotesAnew)
+{
+    const struct
+    {
+        const char* what;
+        BWNoteProgression before;
+        std::function<void()> act;
+    } cases[] = {
+        { "a note added to the set", progressionOf ({ 0 }, false), [this] { click (panel->noteSelector->getNoteButton (4)); } },
+        { "PROG after RAND", progressionOf ({ 0, 4 }, true),
+          [this] { panel->multiButtonChanged (panel->progressionSwitch.get(), 0); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        manager.dice.root.set (0, BWWriteFlags::notify);
+        manager.dice.absoluteChordRoot.set (false, BWWriteFlags::notify);
+        s.noteProgression.set (c.before, BWWriteFlags::notify);
+        s.robotChordsState.set ({ voicedChord (0, 4, 67), voicedChord (4, 4, 67), voicedChord (8, 4, 67, true) },
+                                BWWriteFlags::notify);
+        const auto before = entries();
+
+        c.act();
+        std::vector<int> notes;
+        for (const auto& chord : s.robotChordsState.get())
+            notes.push_back (chord.note);
+        EXPECT_EQ (notes, (std::vector<int> { 60, 64, 67 })) << "the progression C, E in order; the locked chord stays";
+        EXPECT_EQ (entries(), before + 1);
+        manager.undoManager.undo();
+        EXPECT_EQ (s.robotChordsState.get()[0].note, 67);
+        EXPECT_EQ (s.robotChordsState.get()[1].note, 67);
     }
 }
 

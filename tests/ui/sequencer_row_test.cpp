@@ -1,6 +1,7 @@
 #include "UiHarness.h"
 
 #include "TestChords.h"
+#include "TestSupport.h"
 
 #include "AllocationCounter.h"
 #include "plugin/BWManager.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 // A chord row bound to the real model, driven by direct mouse calls: gestures, clicks, the
@@ -356,6 +358,49 @@ TEST_F (SequencerRow, ARobotListWrittenFromTheAudioThreadCancelsAMove)
     mouse.release();
     EXPECT_TRUE (sameChords (list.get(), regenerated));
     EXPECT_EQ (entries(), 0u);
+}
+
+// The audio thread stores a list whose notification the value's timer has not delivered yet
+// when the button comes up: the release must keep it, whatever the gesture was.
+TEST_F (SequencerRow, AReleaseRacingAnUndeliveredListChangeKeepsTheStoredList)
+{
+    const struct
+    {
+        const char* what;
+        bool robotRow, lockMode;
+        std::function<void (uitest::DirectMouse&)> press;
+    } cases[] = {
+        { "robot move", true, false, [this] (uitest::DirectMouse& m) {
+              const float x = (column (0) + column (1)) / 2.0f;
+              m.press ({ x, 14.0f });
+              m.dragTo ({ x + boundary (2.0f), 14.0f });
+          } },
+        { "robot lock toggle", true, true, [this] (uitest::DirectMouse& m) { m.press ({ column (0), 14.0f }); } },
+        { "human right end", false, false, [this] (uitest::DirectMouse& m) {
+              m.press ({ rightEnd (voicedChord (2, 2)) - 5.0f, 14.0f });
+              m.dragTo ({ boundary (6.6f), 14.0f });
+          } },
+        { "human right-click delete", false, false,
+          [this] (uitest::DirectMouse& m) { m.press ({ column (0), 14.0f }, rightButton()); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& list = c.robotRow ? manager.sequencer.robotChordsState : manager.sequencer.humanChordsState;
+        manager.chordLockMode.set (c.lockMode, BWWriteFlags::notify);
+        list.set (listOf ({ { 0, 2, 1 }, { 2, 2, 2 } }), BWWriteFlags::notify);
+        const auto before = entries();
+        uitest::DirectMouse mouse (c.robotRow ? *robot : *human);
+        c.press (mouse);
+
+        const auto regenerated = listOf ({ { 0, 8, 5 }, { 8, 8, 6 } });
+        testsupport::onDeferringThread ([&] { list.set (regenerated, BWWriteFlags::notify); });
+        mouse.release();
+        EXPECT_TRUE (sameChords (list.get(), regenerated));
+        EXPECT_EQ (entries(), before);
+
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return layoutOf ((c.robotRow ? robot : human)->getChords()) == layoutOf (regenerated); }));
+    }
 }
 
 TEST_F (SequencerRow, AnUndoDuringAHumanDragCancelsIt)

@@ -31,11 +31,15 @@ Grab classify (int x, int width, int height, int minValue, int maxValue)
     return Grab::none;
 }
 
-int valueAt (int x, int width)
+int valueAt (int x, int width, int height)
 {
-    if (width <= 0)
+    // The inverse of thumbX: reading the whole width instead moved a thumb pressed on its
+    // centre by a step or two at the first pixel of a drag.
+    const double track = (double) width - (double) height;
+    if (track <= 0.0)
         return 0;
-    return (int) std::lround ((double) x * scaleMax / (double) width);
+    const auto v = std::lround (((double) x - (double) height / 2.0) * scaleMax / track);
+    return (int) juce::jlimit (0L, (long) scaleMax, v);
 }
 
 Range drag (Grab grab, Range r, int v, int lastValue)
@@ -111,7 +115,7 @@ void BWChordEditorRangeSlider::mouseExit (const juce::MouseEvent&)
 void BWChordEditorRangeSlider::mouseDown (const juce::MouseEvent& e)
 {
     grabbed = classify (e.x, getWidth(), getHeight(), minValue, maxValue);
-    lastDragValue = valueAt (e.x, getWidth());
+    lastDragValue = valueAt (e.x, getWidth(), getHeight());
     dragStarted = false;
 }
 
@@ -128,7 +132,7 @@ void BWChordEditorRangeSlider::mouseDrag (const juce::MouseEvent& e)
             return;
     }
 
-    const int v = valueAt (e.x, getWidth());
+    const int v = valueAt (e.x, getWidth(), getHeight());
     const Range before { minValue, maxValue };
     const auto after = drag (grabbed, before, v, lastDragValue);
     if (grabbed == Grab::band)

@@ -22,8 +22,9 @@ float thumbX (int value, int width, int height);
 // What a press (or a hover) at x reaches; a thumb reaches as far as the slider is high.
 // A slider without width reaches nothing.
 Grab classify (int x, int width, int height, int minValue, int maxValue);
-// The 0..128 value under x: the whole width maps to the scale (0 for a slider without width).
-int valueAt (int x, int width);
+// The 0..128 value under x, read through the drawn track so a thumb stays under the pointer
+// that drags it; clamped to the scale (0 for a slider with no track).
+int valueAt (int x, int width, int height);
 
 struct Range
 {

@@ -437,10 +437,12 @@ void BWInversionsEditor::checkableSelectionChanged (BWCheckableComboBox*)
 {
     try
     {
+        // Read first: following the playing chord shows the stored chord's inversion in the box.
+        const int picked = inversionBox.selectedIndex;
         followPlayingChord (dice.adapter);
         // The choice records no step of its own.
-        if (dice.adapter.chordInversion.get() != inversionBox.selectedIndex)
-            dice.adapter.chordInversion.set (inversionBox.selectedIndex, BWWriteFlags::notify);
+        if (dice.adapter.chordInversion.get() != picked)
+            dice.adapter.chordInversion.set (picked, BWWriteFlags::notify);
     }
     catch (...)
     {

@@ -433,6 +433,12 @@ void BWKeyboardPanel::paint (juce::Graphics& g)
 
 void BWKeyboardPanel::resized()
 {
+    // A PRESETS slide still running heads for the targets of the old size: it ends here, and
+    // the layout below puts both children where the new size wants them.
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    animator.cancelAnimation (&keyboard, true);
+    animator.cancelAnimation (&presetSelector, true);
+
     const auto l = computeKeyboardPanelLayout (getWidth(), getHeight(), presetsShown);
     bendSettingsButton.setBounds (l.bendSettings);
     bendButton.setBounds (l.bend);

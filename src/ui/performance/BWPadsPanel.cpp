@@ -8,6 +8,7 @@
 #include "ui/kit/BWPanelShadow.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -257,6 +258,7 @@ void BWPadsPanel::pressPad (BWPadButton& pad)
             return;
 
         renderer.postPad (list[(size_t) index], 127, true);
+        pressedPad = pad.padIndex;
         if (renderer.activePad.get() != pad.padIndex)
             renderer.activePad.set (pad.padIndex, BWWriteFlags::notify);
         return;
@@ -276,7 +278,7 @@ void BWPadsPanel::releasePad (BWPadButton& pad)
 
     if (! editMode && ! deleteMode)
     {
-        if (manager.renderer.activePad.get() == pad.padIndex)
+        if (pressedPad == pad.padIndex)
             releaseHeldPad();
         return;
     }
@@ -304,8 +306,8 @@ void BWPadsPanel::releasePad (BWPadButton& pad)
 void BWPadsPanel::releaseHeldPad()
 {
     auto& renderer = manager.renderer;
-    const int active = renderer.activePad.get();
-    if (active < 0 || active >= (int) pads.size())
+    const int own = std::exchange (pressedPad, -1);
+    if (own < 0 || renderer.activePad.get() != own)
         return;
 
     renderer.activePad.set (-1, BWWriteFlags::notify);

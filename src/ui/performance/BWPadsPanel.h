@@ -62,7 +62,7 @@ class BWPadsPanel : public juce::Component, public juce::Button::Listener, publi
 {
 public:
     explicit BWPadsPanel (BWManager& manager);
-    // Releases a pad this panel still holds: its chord would sound on otherwise.
+    // Releases a pad this panel pressed and still holds: its chord would sound on otherwise.
     ~BWPadsPanel() override;
 
     void mouseDown (const juce::MouseEvent& event) override;
@@ -93,8 +93,12 @@ private:
     BWPadButton* padOf (const juce::MouseEvent& event) const;
     void pressPad (BWPadButton& pad);
     void releasePad (BWPadButton& pad);
-    // Ends the audition this panel started, if it still sounds.
+    // Ends the audition this panel started, if it still sounds. A pad held from a MIDI
+    // controller (the audio thread sets the active pad too) is left to its own note-off.
     void releaseHeldPad();
+
+    // The pad of this panel's last gate-on, -1 once its own release has gone out.
+    int pressedPad = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BWPadsPanel)
 };

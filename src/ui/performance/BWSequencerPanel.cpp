@@ -60,6 +60,14 @@ bool sameProgression (const BWNoteProgression& a, const BWNoteProgression& b) no
            && std::equal (a.progression.begin(), a.progression.end(), b.progression.begin(), b.progression.end());
 }
 
+void setProgressionWithUndo (BWValue<BWNoteProgression, BWUndoManager>& value, const BWNoteProgression& progression)
+{
+    if (sameProgression (value.get(), progression))
+        return;
+
+    value.set (progression, BWWriteFlags::recordAndNotify);
+}
+
 int mod12 (int value) noexcept { return ((value % 12) + 12) % 12; }
 } // namespace
 
@@ -424,7 +432,9 @@ void BWSequencerPanel::multiButtonChanged (juce::Component* sender, int index)
         BWUndoManager::ScopedTransaction transaction (manager.undoManager);
         auto progression = s.noteProgression.get();
         progression.randomize = index != 0;
-        s.noteProgression.set (progression, BWWriteFlags::recordAndNotify);
+        // The lit half clicked again stores nothing; the notes are still chosen anew, and
+        // record their own step only when they change.
+        setProgressionWithUndo (s.noteProgression, progression);
         manager.dice.applyNoteProgression();
     }
 }
@@ -566,15 +576,12 @@ void BWSequencerPanel::dragHumanToRobot()
     }
 
     auto progression = s.noteProgression.get();
-    const auto before = progression;
     BWNoteProgression::setNotes (progression, mask);
     progression.progression = derived;
 
     BWUndoManager::ScopedTransaction transaction (manager.undoManager);
     setListWithUndo (s.robotChordsState, chords);
-
-    if (! sameProgression (before, progression))
-        s.noteProgression.set (progression, BWWriteFlags::recordAndNotify);
+    setProgressionWithUndo (s.noteProgression, progression);
 }
 
 void BWSequencerPanel::rangeDragStarted (BWRangeSlider*)

@@ -251,6 +251,7 @@ void BWSequencerRow::mouseDown (const juce::MouseEvent& e)
     }
 
     // Set last: the insertion's own write above must not cancel the gesture it starts.
+    gestureStart = chords;
     buttonDown = true;
 }
 
@@ -307,6 +308,10 @@ void BWSequencerRow::mouseUp (const juce::MouseEvent& e)
 {
     const bool pressed = buttonDown;
     buttonDown = false;
+
+    // A list stored meanwhile (also one not delivered yet) is the newer one: keep it.
+    if (pressed && ! sameChords (chordList.get(), gestureStart))
+        gestureCancelled = true;
 
     if (! pressed || gestureCancelled || ! isEnabled())
     {

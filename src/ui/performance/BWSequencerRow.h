@@ -19,7 +19,8 @@ class BWManager;
 //
 // The list can be replaced under a gesture (the audio thread regenerates the robot list, undo
 // or a preset replaces either one): a change of the list or of the step count while the
-// button is down cancels the gesture, and its release then writes nothing.
+// button is down cancels the gesture, and its release then writes nothing. So does a stored
+// list that differs from the one the gesture started from, delivered or not.
 //
 // Message thread only.
 class BWSequencerRow : public juce::Component, public BWListener
@@ -86,6 +87,9 @@ private:
     // True from a press to its release; a list or step-count change meanwhile cancels.
     bool buttonDown = false;
     bool gestureCancelled = false;
+    // The row's copy when the press began: the audio thread may store a list that its value
+    // has not delivered yet, and the release must not write over it.
+    BWChordList gestureStart;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BWSequencerRow)
 };

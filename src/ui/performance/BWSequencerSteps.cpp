@@ -62,6 +62,12 @@ void BWSequencerSteps::bind()
 
 void BWSequencerSteps::resized()
 {
+    // A fade in animates the row's bounds too, towards those it had when it began: finished
+    // here, it cannot put the row back to the old size after this layout.
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    for (auto* row : { robotRow.get(), humanRow.get() })
+        animator.cancelAnimation (row, true);
+
     const auto rows = computeRulerRows (getWidth(), getHeight());
     robotRow->setBounds (rows.robot);
     humanRow->setBounds (rows.human);
