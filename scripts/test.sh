@@ -23,19 +23,27 @@ configure() {
 
 step() { echo; echo "==== $* ($(date +%T))"; }
 
-# ctest in one build tree. The view tests (labels ui and ui_window) run under a virtual X
-# display, the window tests on a display of their own where they take turns (they hold a ctest
-# resource lock); the offscreen ones then run again with no display at all, as they must pass
-# there too.
+# ctest in one build tree. The view tests (labels ui and ui_window, and ui_picture and
+# ui_window_picture for the pure layout and picture checks) run under a virtual X display, the
+# window tests on a display of their own where they take turns (they hold a ctest resource
+# lock); the offscreen ones then run again with no display at all, as they must pass there
+# too. With "no-pictures" every test whose label holds "picture" is left out: a sanitizer
+# cannot find more in them than the main build does, which runs them all.
 run_tests() {
     local dir="$1"
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" -LE '^ui')
-    if [ -n "$(cd "$dir" && ctest -N -L '^ui' | grep -E '^ +Test +#')" ]; then
-        (cd "$dir" && xvfb-run -a ctest --output-on-failure -j "$jobs" -L '^ui$')
+    local skip=()
+    local rest='^ui'
+    if [ "${2:-}" = no-pictures ]; then
+        skip=(-LE picture)
+        rest='^ui|picture'
+    fi
+    (cd "$dir" && ctest --output-on-failure -j "$jobs" -LE "$rest")
+    if [ -n "$(cd "$dir" && ctest -N -L '^ui' "${skip[@]}" | grep -E '^ +Test +#')" ]; then
+        (cd "$dir" && xvfb-run -a ctest --output-on-failure -j "$jobs" -L '^ui(_picture)?$' "${skip[@]}")
         # The window tests get a display of their own: a window of another test process on the
         # same display can take the focus or the pointer in the middle of a press.
-        (cd "$dir" && xvfb-run -a ctest --output-on-failure -j "$jobs" -L '^ui_window$')
-        (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j "$jobs" -L '^ui$')
+        (cd "$dir" && xvfb-run -a ctest --output-on-failure -j "$jobs" -L '^ui_window(_picture)?$' "${skip[@]}")
+        (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j "$jobs" -L '^ui(_picture)?$' "${skip[@]}")
     fi
 }
 
@@ -58,7 +66,7 @@ configure "$out/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTUNEHIVE_SANITIZE=address
     -DTUNEHIVE_BUILD_BENCHMARKS=OFF
 cmake --build "$out/build-asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:suppressions=$root/tests/asan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_tests "$out/build-asan"
+    run_tests "$out/build-asan" no-pictures
 
 step "libFuzzer: the state chunk entry for 60 s, seeded with the golden documents"
 CC=clang-14 CXX=clang++-14 configure "$out/build-fuzz" -DCMAKE_BUILD_TYPE=Debug \
@@ -84,7 +92,8 @@ rm -rf "$fuzz_work"
 step "ThreadSanitizer"
 configure "$out/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNEHIVE_SANITIZE=thread \
     -DTUNEHIVE_BUILD_PLUGIN=OFF -DTUNEHIVE_BUILD_BENCHMARKS=OFF
-# The offscreen view tests (label ui, not ui_window) run here too, without a display.
+# The offscreen view tests (label ui, not ui_window) run here too, without a display; the
+# layout and picture checks (ui_picture) only run in the main build.
 tsan_targets=$(cd "$root/tests" && for area in framework model engine plugin ui; do
     ls "$area"/*_test.cpp >/dev/null 2>&1 && echo "${area}_tests"; done || true)
 if [ -n "$tsan_targets" ]; then

@@ -131,33 +131,6 @@ void EditorHost::abandon() { destroyWindow(); }
 
 void EditorHost::idle()
 {
-    // JUCE handles its X events only when its connection's socket turns readable. Any of its
-    // calls that waits for a reply (a pointer query, a property read, a sync after painting)
-    // moves the events already sent into Xlib's queue, where they wait until more bytes
-    // arrive. A hand on a mouse keeps them coming; the tool's pointer stands still between
-    // commands, so a button press or release, or a drag-and-drop message, stayed queued and
-    // was never handled. One client message of no meaning to the plug-in's windows before
-    // each idle makes the socket readable, and the idle then handles the whole queue.
-    if (window != 0)
-    {
-        static const Atom wake = XInternAtom (display, "TUNEHIVE_HOST_IDLE", False);
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree (display, window, &root, &parent, &children, &count) != 0 && children != nullptr)
-        {
-            for (unsigned i = 0; i < count; ++i)
-            {
-                XEvent message {};
-                message.xclient.type = ClientMessage;
-                message.xclient.window = children[i];
-                message.xclient.message_type = wake;
-                message.xclient.format = 32;
-                XSendEvent (display, children[i], False, NoEventMask, &message);
-            }
-            XFree (children);
-        }
-        XSync (display, False);
-    }
     host.dispatch (effEditIdle);
     while (XPending (display) > 0)
     {

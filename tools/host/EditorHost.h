@@ -2,7 +2,9 @@
 
 // The plug-in's editor in an X11 window of the tool's own, driven the way Linux hosts drive
 // it: a borderless window at the size the editor reports, effEditOpen with the window's id,
-// effEditIdle from this thread, resizes only when the plug-in asks. Input goes through XTest,
+// effEditIdle from this thread, resizes only when the plug-in asks. The idle sends nothing to
+// the plug-in's X connection: between commands the plug-in sees the traffic of a host whose
+// user holds the mouse still, which is none. Input goes through XTest,
 // so the plug-in sees real X events from the server; captures read the window back.
 //
 // Plain Xlib only: the plug-in's JUCE must be the only JUCE GUI in the process.

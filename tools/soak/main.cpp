@@ -1,7 +1,7 @@
 // tunehive-soak: plays seeded, randomised sessions against the built plug-in file through its
 // entry point and checks the invariants after every block.
 //
-//   tunehive-soak [--seeds N] [--first-seed S] [--seed S] [--blocks N] [--verbose] [--trace] [--no-dice-controllers] [--lenient-stop] [--save-chunks DIR] PLUGIN
+//   tunehive-soak [--seeds N] [--first-seed S] [--seed S] [--blocks N] [--verbose] [--trace] [--no-dice-controllers] [--lenient-stop] [--save-chunks DIR] [--inject-fault KIND] PLUGIN
 //     --seeds N        how many scenarios (default 20), seeds S, S+1, ...
 //     --first-seed S   the first seed (default 1)
 //     --seed S         exactly one scenario (what a failure prints to replay it)
@@ -13,10 +13,17 @@
 //                          all-notes-off, and no stop but the last is checked (by default
 //                          every one is, and nothing may; --strict-stop is accepted)
 //     --save-chunks DIR    write each scenario's last state chunk to DIR (fuzzing seeds)
+//     --inject-fault KIND  fail on purpose once the first scenario's plug-in is loaded, to show
+//                          what a dying run reports: "abort" calls std::abort, "thread-exception"
+//                          lets a std::system_error escape a thread (std::terminate)
+//
+// A fatal signal or an exception reaching std::terminate prints the seed and a backtrace on
+// standard error (CrashReport.h).
 //
 // Exit status 0 when every scenario kept every invariant, 1 otherwise.
 
 #include "../host/VstHost.h"
+#include "CrashReport.h"
 #include "Soak.h"
 
 #include <chrono>
@@ -24,6 +31,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace
@@ -91,7 +99,7 @@ private:
 
 [[noreturn]] void usage (const char* message)
 {
-    std::fprintf (stderr, "tunehive-soak: %s\nusage: tunehive-soak [--seeds N] [--first-seed S] [--seed S] [--blocks N] [--verbose] [--trace] [--no-dice-controllers] [--lenient-stop] [--save-chunks DIR] PLUGIN\n",
+    std::fprintf (stderr, "tunehive-soak: %s\nusage: tunehive-soak [--seeds N] [--first-seed S] [--seed S] [--blocks N] [--verbose] [--trace] [--no-dice-controllers] [--lenient-stop] [--save-chunks DIR] [--inject-fault abort|thread-exception] PLUGIN\n",
                   message);
     std::exit (2);
 }
@@ -104,14 +112,27 @@ long long integer (const char* text, const char* what)
         usage (what);
     return value;
 }
+
+// The faults --inject-fault stands in for: the two ways a run has died without a word.
+void injectFault (const std::string& kind)
+{
+    if (kind == "abort")
+        std::abort();
+    std::thread ([] {
+        throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again),
+                                 "injected fault: a thread that could not be created");
+    }).join();
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    crashreport::install();
+
     std::string plugin;
     long long seeds = 20, first = 1, blocks = 1000;
     bool verbose = false, trace = false, dice = true, strictStop = true;
-    std::string saveChunks;
+    std::string saveChunks, fault;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -133,6 +154,12 @@ int main (int argc, char** argv)
         else if (a == "--strict-stop") strictStop = true;
         else if (a == "--lenient-stop") strictStop = false;
         else if (a == "--save-chunks") saveChunks = next ("--save-chunks needs a folder");
+        else if (a == "--inject-fault")
+        {
+            fault = next ("--inject-fault needs abort or thread-exception");
+            if (fault != "abort" && fault != "thread-exception")
+                usage ("--inject-fault takes abort or thread-exception");
+        }
         else if (! a.empty() && a[0] == '-') usage (("unknown option " + a).c_str());
         else if (plugin.empty()) plugin = a;
         else usage ("only one plug-in file");
@@ -163,6 +190,10 @@ int main (int argc, char** argv)
             std::fprintf (stderr, "tunehive-soak: %s\n", error.c_str());
             return 1;
         }
+
+        crashreport::setSeed (s);
+        if (! fault.empty() && s == first)
+            injectFault (fault);
 
         HostTarget target (host);
         if (! saveChunks.empty())

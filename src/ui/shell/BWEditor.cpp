@@ -63,6 +63,12 @@ BWEditor::BWEditor (BWProcessor& p)
 
     addAndMakeVisible (*mainView);
     mainView->setBounds (getLocalBounds());
+
+    // A host hands the plug-in's events over only in its idle, and only when the X
+    // connection's socket has turned readable: events Xlib has already read would wait for
+    // the host's next traffic.
+    if (owner.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
+        queuedEvents = std::make_unique<BWQueuedEventPump>();
 }
 
 BWEditor::~BWEditor()

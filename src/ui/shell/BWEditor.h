@@ -2,6 +2,7 @@
 
 #include "framework/BWListener.h"
 #include "ui/shell/BWMainView.h"
+#include "ui/shell/BWQueuedEventPump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -43,6 +44,10 @@ private:
     juce::Rectangle<int> slideTarget;
     // The framework's component that holds this editor in the host's window.
     juce::Component::SafePointer<juce::Component> holder;
+    // In a host: events the window system has already delivered get handled without waiting
+    // for the host's next mouse movement. Null where no host wraps the processor (the view
+    // tests, which drive input through the window's peer and pump their own message loop).
+    std::unique_ptr<BWQueuedEventPump> queuedEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BWEditor)
 };
