@@ -6,6 +6,8 @@
 #include "plugin/BWPresetNames.h"
 #include "plugin/BWSafeFiles.h"
 
+#include <string>
+
 namespace
 {
 const juce::String presetExtension { ".bwp" };
@@ -103,33 +105,53 @@ bool readEntryCapped (juce::ZipFile& zip, int index, juce::int64 cap, juce::Memo
 // every name check refuses.
 juce::String withoutNulReferences (const juce::String& text)
 {
-    if (! text.contains ("&#"))
-        return text;
-
-    juce::String result;
-    int start = 0;
-
-    for (int at = text.indexOf ("&#"); at >= 0; at = text.indexOf (at + 2, "&#"))
+    // One pass over the bytes: JUCE's writer spells every non-ASCII character and line end as
+    // a reference, so an exported pack holds thousands of them.
+    const char* const begin = text.toRawUTF8();
+    const size_t size = text.getNumBytesAsUTF8();
+    const auto isDigitOf = [] (bool hex, char c)
     {
-        int i = at + 2;
-        const bool hex = text[i] == 'x' || text[i] == 'X';
-        if (hex)
-            ++i;
+        return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    };
 
-        const int digits = i;
+    std::string result;
+    size_t copied = 0;
+    size_t i = 0;
+
+    while (i + 1 < size)
+    {
+        if (begin[i] != '&' || begin[i + 1] != '#')
+        {
+            ++i;
+            continue;
+        }
+
+        size_t j = i + 2;
+        const bool hex = j < size && (begin[j] == 'x' || begin[j] == 'X');
+        if (hex)
+            ++j;
+
+        const size_t digits = j;
         bool allZero = true;
 
-        while (hex ? (juce::CharacterFunctions::getHexDigitValue (text[i]) >= 0) : juce::CharacterFunctions::isDigit (text[i]))
-            allZero = allZero && text[i++] == '0';
+        for (; j < size && isDigitOf (hex, begin[j]); ++j)
+            allZero = allZero && begin[j] == '0';
 
-        if (i > digits && allZero && text[i] == ';')
+        if (j > digits && allZero && j < size && begin[j] == ';')
         {
-            result << text.substring (start, at) << "&#1;";
-            start = i + 1;
+            result.append (begin + copied, i - copied);
+            result += "&#1;";
+            copied = j + 1;
         }
+
+        i = j;
     }
 
-    return result + text.substring (start);
+    if (copied == 0)
+        return text;
+
+    result.append (begin + copied, size - copied);
+    return juce::String::fromUTF8 (result.data(), (int) result.size());
 }
 
 std::unique_ptr<juce::XmlElement> readEntryDocument (juce::ZipFile& zip, const juce::String& name)
