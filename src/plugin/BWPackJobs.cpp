@@ -2,6 +2,7 @@
 
 #include "framework/BWValue.h"
 #include "model/BWConstants.h"
+#include "plugin/BWImageDecoder.h"
 #include "plugin/BWManager.h"
 #include "plugin/BWPresetNames.h"
 #include "plugin/BWSafeFiles.h"
@@ -268,6 +269,16 @@ juce::Image decodeChecked (const juce::MemoryBlock& data)
         || width <= 0 || height <= 0 || width > maxImageSide || height > maxImageSide)
         return {};
 
+    const auto* p = static_cast<const juce::uint8*> (data.getData());
+
+    // PNG and JPEG never reach JUCE's loaders, whose system-library error paths crash on a
+    // damaged file; GIF goes through JUCE's own decoder.
+    if (p[0] == 0x89)
+        return BWImageDecoder::decodePng (data.getData(), data.getSize(), maxImageSide);
+
+    if (p[0] == 0xff)
+        return BWImageDecoder::decodeJpeg (data.getData(), data.getSize(), maxImageSide);
+
     return juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
 }
 
@@ -286,29 +297,24 @@ bool readFileCapped (const juce::File& file, juce::int64 maxBytes, juce::MemoryB
     return (juce::int64) data.getSize() <= maxBytes;
 }
 
-bool isAcceptableImageFile (const juce::File& file)
+juce::Image loadCachedImage (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxImageBytes)
-        return false;
+    // Keyed like juce::ImageCache::getFromFile, so the cache is shared with what it held.
+    const auto hash = file.getFullPathName().hashCode64();
+    auto image = juce::ImageCache::getFromHashCode (hash);
 
-    juce::FileInputStream in (file);
-    juce::MemoryBlock header;
+    if (image.isValid())
+        return image;
 
-    if (in.failedToOpen())
-        return false;
+    juce::MemoryBlock data;
 
-    // A JPEG's frame header can follow large metadata segments: read what the cap allows
-    // only when the first bytes are not enough.
-    in.readIntoMemoryBlock (header, 64 * 1024);
-    int width = 0, height = 0;
+    if (readFileCapped (file, maxImageBytes, data))
+        image = decodeChecked (data);
 
-    if (! readImageSize (header.getData(), header.getSize(), width, height))
-    {
-        if (! readFileCapped (file, maxImageBytes, header) || ! readImageSize (header.getData(), header.getSize(), width, height))
-            return false;
-    }
+    if (image.isValid())
+        juce::ImageCache::addImageToCache (image, hash);
 
-    return width > 0 && height > 0 && width <= maxImageSide && height <= maxImageSide;
+    return image;
 }
 
 juce::Rectangle<int> scaledPackImageSize (int width, int height)
