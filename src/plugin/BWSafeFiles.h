@@ -51,7 +51,8 @@ using Writer = std::function<bool (juce::OutputStream&)>;
 
 // Writes through `write` into a temporary file beside target (hidden, ending in ".tmp"), then
 // renames it over target in one step. A missing parent folder is created. On any failure
-// (target is a folder, the stream fails, the writer returns false, the rename fails) it
+// (target is a folder, the stream fails, the writer returns false, the file did not take
+// every byte, as on a disk or quota that fills part-way, the rename fails) it
 // returns false, leaves target byte for byte as it was and removes the temporary file. A
 // symbolic link standing at target is replaced, never followed.
 bool writeFileAtomically (const juce::File& target, const Writer& write);
@@ -73,4 +74,9 @@ bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& docum
 // Test seam: while set, writeFileAtomically fails (after writing the temporary file, before
 // the rename) for every target for which the predicate returns true.
 void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail);
+
+// Test seam: while set, the temporary file of every target takes at most the number of bytes
+// the function returns (negative: no limit); the write that reaches the limit gets a short
+// count and the next one fails with ENOSPC, as on a disk that fills up.
+void setShortWritesForTests (std::function<juce::int64 (const juce::File&)> bytesAccepted);
 } // namespace BWSafeFiles
