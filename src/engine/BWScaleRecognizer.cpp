@@ -1,6 +1,7 @@
 #include "engine/BWScaleRecognizer.h"
 
 #include "model/BWChordTables.h"
+#include "plugin/BWSafeFiles.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -249,10 +250,9 @@ BWScaleRecognizer::Histogram BWScaleRecognizer::computeHistogram (const juce::UR
     const auto file = url.getLocalFile();
     const auto extension = file.getFileExtension().toLowerCase();
 
-    if (! file.existsAsFile())
-        return {};
-
-    std::unique_ptr<juce::InputStream> stream (file.createInputStream());
+    // Only a regular file, opened without blocking: a FIFO would hold this thread, and the
+    // plug-in's destruction with it, until something wrote into it.
+    auto stream = BWSafeFiles::openRegularFile (file);
 
     if (stream == nullptr)
         return {};

@@ -284,16 +284,13 @@ juce::Image decodeChecked (const juce::MemoryBlock& data)
 
 bool readFileCapped (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
 {
-    if (! file.existsAsFile() || file.getSize() > maxBytes)
-        return false;
+    const auto in = BWSafeFiles::openRegularFile (file);
 
-    juce::FileInputStream in (file);
-
-    if (in.failedToOpen())
+    if (in == nullptr || in->getTotalLength() > maxBytes)
         return false;
 
     data.reset();
-    in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
+    in->readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
     return (juce::int64) data.getSize() <= maxBytes;
 }
 
@@ -422,14 +419,15 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
 
     // Only local files: a remote address would make the job fetch from the network.
     const auto archive = url.isLocalFile() ? url.getLocalFile() : juce::File();
+    auto archiveStream = BWSafeFiles::openRegularFile (archive);
 
-    if (! archive.existsAsFile())
+    if (archiveStream == nullptr)
     {
         fail (BWPopupType::packImportFailed, {});
         return jobHasFinished;
     }
 
-    juce::ZipFile zip (archive);
+    juce::ZipFile zip (archiveStream.release(), true);
     const auto root = readEntryDocument (zip, packDocumentName);
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase (packTag))

@@ -163,10 +163,8 @@ std::unique_ptr<juce::InputStream> BWPresetManager::openPreset (const juce::Stri
     {
         const auto file = getUserPresetFile (id);
 
-        if (file == juce::File() || ! file.existsAsFile())
-            return nullptr;
-
-        return std::make_unique<juce::FileInputStream> (file);
+        // Only a regular file: a FIFO would block whoever opens it.
+        return BWSafeFiles::openRegularFile (file);
     }
 
     if (id == initId)

@@ -52,20 +52,96 @@ juce::int64 seamWriteBudget (const juce::File& target)
 }
 } // namespace
 
+namespace
+{
+// A read-only stream on an open file descriptor, which it closes.
+class DescriptorInputStream final : public juce::InputStream
+{
+public:
+    DescriptorInputStream (int descriptor, juce::int64 size) : fd (descriptor), length (size) {}
+    ~DescriptorInputStream() override { ::close (fd); }
+
+    juce::int64 getTotalLength() override { return length; }
+    bool isExhausted() override { return position >= length; }
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        if (::lseek (fd, (off_t) newPosition, SEEK_SET) < 0)
+            return false;
+
+        position = newPosition;
+        return true;
+    }
+
+    int read (void* destination, int maxBytes) override
+    {
+        int done = 0;
+
+        while (done < maxBytes)
+        {
+            const auto result = ::read (fd, static_cast<char*> (destination) + done, (size_t) (maxBytes - done));
+
+            if (result < 0 && errno == EINTR)
+                continue;
+
+            if (result <= 0)
+                break;
+
+            done += (int) result;
+        }
+
+        position += done;
+        return done;
+    }
+
+private:
+    const int fd;
+    const juce::int64 length;
+    juce::int64 position = 0;
+};
+} // namespace
+
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file)
+{
+    // Checked before opening, and opened without blocking in case a FIFO took the file's place
+    // in between; then checked again on what was opened.
+    if (! isRegularFile (file))
+        return nullptr;
+
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return nullptr;
+
+    struct stat info {};
+
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (fd);
+        return nullptr;
+    }
+
+    return std::make_unique<DescriptorInputStream> (fd, (juce::int64) info.st_size);
+}
+
 juce::String readTextCapped (const juce::File& file, juce::int64 maxBytes, bool* tooLarge)
 {
     if (tooLarge != nullptr)
         *tooLarge = false;
 
-    if (! file.existsAsFile())
+    const auto in = openRegularFile (file);
+
+    if (in == nullptr)
         return {};
 
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return {};
-
-    if (in.getTotalLength() > maxBytes)
+    if (in->getTotalLength() > maxBytes)
     {
         if (tooLarge != nullptr)
             *tooLarge = true;
@@ -73,7 +149,7 @@ juce::String readTextCapped (const juce::File& file, juce::int64 maxBytes, bool*
     }
 
     juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
+    in->readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
 
     // The file may have grown since its length was taken.
     if ((juce::int64) data.getSize() > maxBytes)

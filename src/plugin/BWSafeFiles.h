@@ -21,8 +21,17 @@ constexpr juce::int64 maxStateDocumentSize = 1024 * 1024;
 // deep; the bound keeps damaged or hostile text from exhausting a thread's stack.
 constexpr int maxNestingDepth = 16;
 
+// Whether file is a regular file (a symbolic link is followed). A FIFO, a device, a socket or
+// a folder is not: opening a FIFO for reading blocks until something writes into it.
+bool isRegularFile (const juce::File& file);
+
+// A stream on a regular file, opened without blocking, or null when the file is anything
+// else or cannot be opened. Every file read from the data folder, the archives and the
+// recogniser's inputs is opened this way.
+std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file);
+
 // The file's text (UTF-8, or UTF-16 with a byte-order mark), or nothing when it is missing,
-// a folder, unreadable, larger than maxBytes or not valid text in those encodings. tooLarge,
+// not a regular file, unreadable, larger than maxBytes or not valid text in those encodings. tooLarge,
 // when given, tells the oversized case.
 juce::String readTextCapped (const juce::File& file, juce::int64 maxBytes, bool* tooLarge = nullptr);
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
-// Recogniser inputs that lie about their length: every analysis ends, with what the real
-// audio holds or with nothing found.
+#include <sys/stat.h>
+
+// Recogniser inputs that lie about their length or are no files at all: every analysis ends,
+// with what the real audio holds or with nothing found.
 
 namespace
 {
@@ -171,6 +173,26 @@ TEST (RecogniserInputs, LengthClaimsBeyondTheFileEndWithWhatTheFileHolds)
         EXPECT_EQ (o.failed, 1);
         EXPECT_EQ (o.finished, 0);
         EXPECT_TRUE (r.results.empty());
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (RecogniserInputs, AFifoIsRefusedWithoutBeingOpened)
+{
+    const auto folder = testsupport::makeUniqueTempFolder ("tunehive-recogniser-fifo");
+
+    for (const char* name : { "drop.wav", "drop.mid" })
+    {
+        SCOPED_TRACE (name);
+        const auto fifo = folder.getChildFile (name);
+        ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+        Recogniser r;
+        Outcome o (r);
+        recognise (r, fifo);
+        EXPECT_EQ (o.failed, 1);
+        EXPECT_EQ (o.finished, 0);
     }
 
     folder.deleteRecursively();
