@@ -66,7 +66,7 @@ TEST (ShortWrite, EveryCutFailsAndLeavesTheOldFileWhole)
         { "archive", [] (juce::OutputStream& out)
           {
               juce::ZipFile::Builder builder;
-              builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (50000, true), true), 0, "a.bin", {});
+              builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (50000, true), true), 0, "a.bin", juce::Time (2020, 0, 1, 0, 0));
               return builder.writeToStream (out, nullptr);
           } },
     };
