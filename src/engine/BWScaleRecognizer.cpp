@@ -1,6 +1,7 @@
 #include "engine/BWScaleRecognizer.h"
 
 #include "model/BWChordTables.h"
+#include "plugin/BWSafeFiles.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -249,10 +250,9 @@ BWScaleRecognizer::Histogram BWScaleRecognizer::computeHistogram (const juce::UR
     const auto file = url.getLocalFile();
     const auto extension = file.getFileExtension().toLowerCase();
 
-    if (! file.existsAsFile())
-        return {};
-
-    std::unique_ptr<juce::InputStream> stream (file.createInputStream());
+    // Only a regular file, opened without blocking: a FIFO would hold this thread, and the
+    // plug-in's destruction with it, until something wrote into it.
+    auto stream = BWSafeFiles::openRegularFile (file);
 
     if (stream == nullptr)
         return {};
@@ -311,12 +311,50 @@ BWScaleRecognizer::Histogram BWScaleRecognizer::midiHistogram (juce::InputStream
     return h;
 }
 
+namespace
+{
+// Uncompressed audio, read straight from its file without any buffering of its own.
+bool isUncompressed (const juce::AudioFormatReader& reader)
+{
+    return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+}
+
+// The most samples the reader's file can really hold. A header may claim any length (an RF64
+// file 2^60 samples), and readers give silence past the end of their data rather than fail.
+// Uncompressed audio holds one frame per numChannels samples of bitsPerSample; no compressed
+// format read here codes more than 8192 samples in one byte.
+juce::int64 holdableSamples (const juce::AudioFormatReader& reader)
+{
+    const juce::int64 claimed = reader.lengthInSamples;
+    const juce::int64 bytes = reader.input != nullptr ? reader.input->getTotalLength() : -1;
+
+    if (bytes < 0)
+        return claimed;
+
+    if (isUncompressed (reader))
+    {
+        const auto bytesPerFrame = (juce::int64) reader.numChannels * (((juce::int64) reader.bitsPerSample + 7) / 8);
+        return bytesPerFrame > 0 ? std::min (claimed, bytes / bytesPerFrame) : 0;
+    }
+
+    constexpr juce::int64 maxSamplesPerByte = 8192;
+    return bytes > claimed / maxSamplesPerByte ? claimed : bytes * maxSamplesPerByte;
+}
+
+// Whether an uncompressed file has been read to its end: every frame from then on is silence
+// the reader makes up, however long the header says the audio is.
+bool readPastTheEnd (const juce::AudioFormatReader& reader)
+{
+    return reader.input != nullptr && isUncompressed (reader) && reader.input->isExhausted();
+}
+} // namespace
+
 BWScaleRecognizer::Histogram BWScaleRecognizer::audioHistogram (juce::AudioFormatReader& reader, FrameReading reading)
 {
     Histogram h {};
 
     const double sampleRate = reader.sampleRate;
-    const juce::int64 length = reader.lengthInSamples;
+    const juce::int64 length = holdableSamples (reader);
 
     if (! (std::isfinite (sampleRate) && sampleRate > 0.0) || reader.numChannels == 0 || length <= 0)
         return h;
@@ -387,9 +425,16 @@ BWScaleRecognizer::Histogram BWScaleRecognizer::audioHistogram (juce::AudioForma
 
         const double level = std::sqrt (squares.total() / n);
 
-        // Louder than the fixed threshold or not, a frame of silence holds nothing.
+        // Louder than the fixed threshold or not, a frame of silence holds nothing. Once an
+        // uncompressed file has been read to its last byte, a silent frame ends the audio:
+        // only made-up silence follows, however long the header says it is.
         if (! (level > 0.0))
+        {
+            if (readPastTheEnd (reader))
+                break;
+
             continue;
+        }
 
         loudest = std::max (loudest, level);
 

@@ -2,9 +2,12 @@
 
 #include "framework/BWValue.h"
 #include "model/BWConstants.h"
+#include "plugin/BWImageDecoder.h"
 #include "plugin/BWManager.h"
 #include "plugin/BWPresetNames.h"
 #include "plugin/BWSafeFiles.h"
+
+#include <string>
 
 namespace
 {
@@ -103,33 +106,53 @@ bool readEntryCapped (juce::ZipFile& zip, int index, juce::int64 cap, juce::Memo
 // every name check refuses.
 juce::String withoutNulReferences (const juce::String& text)
 {
-    if (! text.contains ("&#"))
-        return text;
-
-    juce::String result;
-    int start = 0;
-
-    for (int at = text.indexOf ("&#"); at >= 0; at = text.indexOf (at + 2, "&#"))
+    // One pass over the bytes: JUCE's writer spells every non-ASCII character and line end as
+    // a reference, so an exported pack holds thousands of them.
+    const char* const begin = text.toRawUTF8();
+    const size_t size = text.getNumBytesAsUTF8();
+    const auto isDigitOf = [] (bool hex, char c)
     {
-        int i = at + 2;
-        const bool hex = text[i] == 'x' || text[i] == 'X';
-        if (hex)
-            ++i;
+        return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    };
 
-        const int digits = i;
+    std::string result;
+    size_t copied = 0;
+    size_t i = 0;
+
+    while (i + 1 < size)
+    {
+        if (begin[i] != '&' || begin[i + 1] != '#')
+        {
+            ++i;
+            continue;
+        }
+
+        size_t j = i + 2;
+        const bool hex = j < size && (begin[j] == 'x' || begin[j] == 'X');
+        if (hex)
+            ++j;
+
+        const size_t digits = j;
         bool allZero = true;
 
-        while (hex ? (juce::CharacterFunctions::getHexDigitValue (text[i]) >= 0) : juce::CharacterFunctions::isDigit (text[i]))
-            allZero = allZero && text[i++] == '0';
+        for (; j < size && isDigitOf (hex, begin[j]); ++j)
+            allZero = allZero && begin[j] == '0';
 
-        if (i > digits && allZero && text[i] == ';')
+        if (j > digits && allZero && j < size && begin[j] == ';')
         {
-            result << text.substring (start, at) << "&#1;";
-            start = i + 1;
+            result.append (begin + copied, i - copied);
+            result += "&#1;";
+            copied = j + 1;
         }
+
+        i = j;
     }
 
-    return result + text.substring (start);
+    if (copied == 0)
+        return text;
+
+    result.append (begin + copied, size - copied);
+    return juce::String::fromUTF8 (result.data(), (int) result.size());
 }
 
 std::unique_ptr<juce::XmlElement> readEntryDocument (juce::ZipFile& zip, const juce::String& name)
@@ -246,47 +269,49 @@ juce::Image decodeChecked (const juce::MemoryBlock& data)
         || width <= 0 || height <= 0 || width > maxImageSide || height > maxImageSide)
         return {};
 
+    const auto* p = static_cast<const juce::uint8*> (data.getData());
+
+    // PNG and JPEG never reach JUCE's loaders, whose system-library error paths crash on a
+    // damaged file; GIF goes through JUCE's own decoder.
+    if (p[0] == 0x89)
+        return BWImageDecoder::decodePng (data.getData(), data.getSize(), maxImageSide);
+
+    if (p[0] == 0xff)
+        return BWImageDecoder::decodeJpeg (data.getData(), data.getSize(), maxImageSide);
+
     return juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
 }
 
 bool readFileCapped (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
 {
-    if (! file.existsAsFile() || file.getSize() > maxBytes)
-        return false;
+    const auto in = BWSafeFiles::openRegularFile (file);
 
-    juce::FileInputStream in (file);
-
-    if (in.failedToOpen())
+    if (in == nullptr || in->getTotalLength() > maxBytes)
         return false;
 
     data.reset();
-    in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
+    in->readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
     return (juce::int64) data.getSize() <= maxBytes;
 }
 
-bool isAcceptableImageFile (const juce::File& file)
+juce::Image loadCachedImage (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxImageBytes)
-        return false;
+    // Keyed like juce::ImageCache::getFromFile, so the cache is shared with what it held.
+    const auto hash = file.getFullPathName().hashCode64();
+    auto image = juce::ImageCache::getFromHashCode (hash);
 
-    juce::FileInputStream in (file);
-    juce::MemoryBlock header;
+    if (image.isValid())
+        return image;
 
-    if (in.failedToOpen())
-        return false;
+    juce::MemoryBlock data;
 
-    // A JPEG's frame header can follow large metadata segments: read what the cap allows
-    // only when the first bytes are not enough.
-    in.readIntoMemoryBlock (header, 64 * 1024);
-    int width = 0, height = 0;
+    if (readFileCapped (file, maxImageBytes, data))
+        image = decodeChecked (data);
 
-    if (! readImageSize (header.getData(), header.getSize(), width, height))
-    {
-        if (! readFileCapped (file, maxImageBytes, header) || ! readImageSize (header.getData(), header.getSize(), width, height))
-            return false;
-    }
+    if (image.isValid())
+        juce::ImageCache::addImageToCache (image, hash);
 
-    return width > 0 && height > 0 && width <= maxImageSide && height <= maxImageSide;
+    return image;
 }
 
 juce::Rectangle<int> scaledPackImageSize (int width, int height)
@@ -394,14 +419,15 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
 
     // Only local files: a remote address would make the job fetch from the network.
     const auto archive = url.isLocalFile() ? url.getLocalFile() : juce::File();
+    auto archiveStream = BWSafeFiles::openRegularFile (archive);
 
-    if (! archive.existsAsFile())
+    if (archiveStream == nullptr)
     {
         fail (BWPopupType::packImportFailed, {});
         return jobHasFinished;
     }
 
-    juce::ZipFile zip (archive);
+    juce::ZipFile zip (archiveStream.release(), true);
     const auto root = readEntryDocument (zip, packDocumentName);
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase (packTag))

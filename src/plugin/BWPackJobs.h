@@ -22,14 +22,16 @@ constexpr int maxPresetsPerPack = 4096;
 // that ends early.
 bool readImageSize (const void* data, size_t size, int& width, int& height);
 
-// Decodes an image only when its header names a known type within the size limits.
+// Decodes an image only when its header names a known type within the size limits and the
+// whole file decodes without a fault; anything damaged gives a null image.
 juce::Image decodeChecked (const juce::MemoryBlock& data);
 
 // The file's bytes when it is a regular file of at most maxBytes; false otherwise.
 bool readFileCapped (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data);
 
-// Whether a cached image file may be decoded (size and header within the limits).
-bool isAcceptableImageFile (const juce::File& file);
+// A cached pack image decoded as decodeChecked does (message thread: it goes through
+// juce::ImageCache); a null image when the file is missing, too large or damaged.
+juce::Image loadCachedImage (const juce::File& file);
 
 // The scaled size that fits a packImageSize square, never below 1 x 1.
 juce::Rectangle<int> scaledPackImageSize (int width, int height);

@@ -163,10 +163,8 @@ std::unique_ptr<juce::InputStream> BWPresetManager::openPreset (const juce::Stri
     {
         const auto file = getUserPresetFile (id);
 
-        if (file == juce::File() || ! file.existsAsFile())
-            return nullptr;
-
-        return std::make_unique<juce::FileInputStream> (file);
+        // Only a regular file: a FIFO would block whoever opens it.
+        return BWSafeFiles::openRegularFile (file);
     }
 
     if (id == initId)
@@ -611,13 +609,21 @@ void BWPresetManager::loadLibrary()
         pack->description = element->getStringAttribute ("description");
         pack->imageName = element->getStringAttribute ("image");
 
-        // Only a cached image inside the cache folder, within the size limits, is decoded.
+        // Only a cached image inside the cache folder, within the size limits, is decoded. One
+        // that fails is moved aside, so it is neither decoded again at every start nor lost,
+        // and the pack is shown without it.
         const auto imageFile = BWPresetNames::childFile (imageCacheFolder, pack->imageName, ".png");
 
-        if (imageFile != juce::File() && BWPackFiles::isAcceptableImageFile (imageFile))
-            pack->image = juce::ImageCache::getFromFile (imageFile);
-        else
+        if (imageFile != juce::File())
+            pack->image = BWPackFiles::loadCachedImage (imageFile);
+
+        if (! pack->image.isValid())
+        {
+            if (imageFile != juce::File() && imageFile.exists() && ! imageFile.isDirectory())
+                BWSafeFiles::moveAside (imageFile);
+
             pack->imageName.clear();
+        }
 
         // A member that no longer exists drops out of its pack. Existence is looked up in the
         // sets just rescanned instead of opening every file.

@@ -44,7 +44,7 @@ BWRhythmicPreset readPreset (const juce::XmlElement& element)
 
     preset.stepsCount = (std::uint8_t) stepsCount;
 
-    const auto values = readIntList (element.getStringAttribute ("steps"));
+    const auto values = readIntList (element.getStringAttribute ("steps"), 2 * (std::size_t) BWPresetsManager::maxStepsPerPreset);
 
     // Pairs of (first step, length); an unpaired last integer is ignored. Pairs that lie
     // outside the sequence are dropped.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace BWSafeFiles
@@ -35,22 +36,112 @@ bool seamSaysFail (const juce::File& target)
     const std::lock_guard<std::mutex> lock (seamLock());
     return seam() && seam() (target);
 }
+
+std::function<juce::int64 (const juce::File&)>& shortWriteSeam()
+{
+    static std::function<juce::int64 (const juce::File&)> f;
+    return f;
+}
+
+// How many bytes the target's temporary file may take before the test's "disk" is full; -1:
+// no limit.
+juce::int64 seamWriteBudget (const juce::File& target)
+{
+    const std::lock_guard<std::mutex> lock (seamLock());
+    return shortWriteSeam() ? shortWriteSeam() (target) : -1;
+}
 } // namespace
+
+namespace
+{
+// A read-only stream on an open file descriptor, which it closes.
+class DescriptorInputStream final : public juce::InputStream
+{
+public:
+    DescriptorInputStream (int descriptor, juce::int64 size) : fd (descriptor), length (size) {}
+    ~DescriptorInputStream() override { ::close (fd); }
+
+    juce::int64 getTotalLength() override { return length; }
+    bool isExhausted() override { return position >= length; }
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        if (::lseek (fd, (off_t) newPosition, SEEK_SET) < 0)
+            return false;
+
+        position = newPosition;
+        return true;
+    }
+
+    int read (void* destination, int maxBytes) override
+    {
+        int done = 0;
+
+        while (done < maxBytes)
+        {
+            const auto result = ::read (fd, static_cast<char*> (destination) + done, (size_t) (maxBytes - done));
+
+            if (result < 0 && errno == EINTR)
+                continue;
+
+            if (result <= 0)
+                break;
+
+            done += (int) result;
+        }
+
+        position += done;
+        return done;
+    }
+
+private:
+    const int fd;
+    const juce::int64 length;
+    juce::int64 position = 0;
+};
+} // namespace
+
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file)
+{
+    // Checked before opening, and opened without blocking in case a FIFO took the file's place
+    // in between; then checked again on what was opened.
+    if (! isRegularFile (file))
+        return nullptr;
+
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return nullptr;
+
+    struct stat info {};
+
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (fd);
+        return nullptr;
+    }
+
+    return std::make_unique<DescriptorInputStream> (fd, (juce::int64) info.st_size);
+}
 
 juce::String readTextCapped (const juce::File& file, juce::int64 maxBytes, bool* tooLarge)
 {
     if (tooLarge != nullptr)
         *tooLarge = false;
 
-    if (! file.existsAsFile())
+    const auto in = openRegularFile (file);
+
+    if (in == nullptr)
         return {};
 
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return {};
-
-    if (in.getTotalLength() > maxBytes)
+    if (in->getTotalLength() > maxBytes)
     {
         if (tooLarge != nullptr)
             *tooLarge = true;
@@ -58,7 +149,7 @@ juce::String readTextCapped (const juce::File& file, juce::int64 maxBytes, bool*
     }
 
     juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
+    in->readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
 
     // The file may have grown since its length was taken.
     if ((juce::int64) data.getSize() > maxBytes)
@@ -622,6 +713,102 @@ struct TemporarySibling
 };
 } // namespace
 
+namespace
+{
+// The stream every persistent write goes through. juce::FileOutputStream fails only when
+// write(2) returns -1: a disk or quota that fills part-way gives a short count, its status
+// stays OK and the truncated file would replace the target. Here every byte is accounted
+// for: short counts are continued, any refusal fails the stream for good, and finish()
+// checks, after syncing, that the file holds exactly what was written to it.
+class CheckedFileStream final : public juce::OutputStream
+{
+public:
+    CheckedFileStream (int descriptor, juce::int64 budgetForTests) : fd (descriptor), budget (budgetForTests) {}
+
+    bool write (const void* data, size_t size) override
+    {
+        if (failed)
+            return false;
+
+        const auto* bytes = static_cast<const char*> (data);
+        pending.insert (pending.end(), bytes, bytes + size);
+        position += (juce::int64) size;
+
+        if (pending.size() >= bufferSize)
+            drain();
+
+        return ! failed;
+    }
+
+    void flush() override { drain(); }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 newPosition) override { return newPosition == position; }
+
+    // True only when everything reached the file and the file's size is what was written.
+    bool finish()
+    {
+        drain();
+
+        if (failed || ::fsync (fd) != 0)
+            return false;
+
+        struct stat info {};
+        return ::fstat (fd, &info) == 0 && (juce::int64) info.st_size == position;
+    }
+
+private:
+    static constexpr size_t bufferSize = 32768;
+
+    ssize_t writeSome (const char* data, size_t size)
+    {
+        if (budget >= 0)
+        {
+            const auto left = budget - written;
+
+            if (left <= 0)
+            {
+                errno = ENOSPC;
+                return -1;
+            }
+
+            size = (size_t) juce::jmin ((juce::int64) size, left);
+        }
+
+        return ::write (fd, data, size);
+    }
+
+    void drain()
+    {
+        size_t done = 0;
+
+        while (! failed && done < pending.size())
+        {
+            const auto result = writeSome (pending.data() + done, pending.size() - done);
+
+            if (result < 0 && errno == EINTR)
+                continue;
+
+            if (result <= 0)
+                failed = true;
+            else
+            {
+                done += (size_t) result;
+                written += result;
+            }
+        }
+
+        pending.clear();
+    }
+
+    const int fd;
+    const juce::int64 budget;
+    std::vector<char> pending;
+    juce::int64 position = 0;
+    juce::int64 written = 0;
+    bool failed = false;
+};
+} // namespace
+
 bool writeFileAtomically (const juce::File& target, const Writer& write)
 {
     if (target == juce::File() || target.isDirectory() || ! write)
@@ -636,17 +823,16 @@ bool writeFileAtomically (const juce::File& target, const Writer& write)
         return false;
 
     {
-        juce::FileOutputStream out (temporary.file);
+        const int fd = ::open (temporary.file.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
 
-        if (out.failedToOpen())
+        if (fd < 0)
             return false;
 
-        if (! write (out))
-            return false;
+        CheckedFileStream out (fd, seamWriteBudget (target));
+        const bool complete = write (out) && out.finish();
 
-        out.flush();
-
-        if (out.getStatus().failed())
+        // Some file systems report a failed write only when the file is closed.
+        if (::close (fd) != 0 || ! complete)
             return false;
     }
 
@@ -729,5 +915,11 @@ void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail
 {
     const std::lock_guard<std::mutex> lock (seamLock());
     seam() = std::move (shouldFail);
+}
+
+void setShortWritesForTests (std::function<juce::int64 (const juce::File&)> bytesAccepted)
+{
+    const std::lock_guard<std::mutex> lock (seamLock());
+    shortWriteSeam() = std::move (bytesAccepted);
 }
 } // namespace BWSafeFiles

@@ -21,8 +21,17 @@ constexpr juce::int64 maxStateDocumentSize = 1024 * 1024;
 // deep; the bound keeps damaged or hostile text from exhausting a thread's stack.
 constexpr int maxNestingDepth = 16;
 
+// Whether file is a regular file (a symbolic link is followed). A FIFO, a device, a socket or
+// a folder is not: opening a FIFO for reading blocks until something writes into it.
+bool isRegularFile (const juce::File& file);
+
+// A stream on a regular file, opened without blocking, or null when the file is anything
+// else or cannot be opened. Every file read from the data folder, the archives and the
+// recogniser's inputs is opened this way.
+std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file);
+
 // The file's text (UTF-8, or UTF-16 with a byte-order mark), or nothing when it is missing,
-// a folder, unreadable, larger than maxBytes or not valid text in those encodings. tooLarge,
+// not a regular file, unreadable, larger than maxBytes or not valid text in those encodings. tooLarge,
 // when given, tells the oversized case.
 juce::String readTextCapped (const juce::File& file, juce::int64 maxBytes, bool* tooLarge = nullptr);
 
@@ -51,7 +60,8 @@ using Writer = std::function<bool (juce::OutputStream&)>;
 
 // Writes through `write` into a temporary file beside target (hidden, ending in ".tmp"), then
 // renames it over target in one step. A missing parent folder is created. On any failure
-// (target is a folder, the stream fails, the writer returns false, the rename fails) it
+// (target is a folder, the stream fails, the writer returns false, the file did not take
+// every byte, as on a disk or quota that fills part-way, the rename fails) it
 // returns false, leaves target byte for byte as it was and removes the temporary file. A
 // symbolic link standing at target is replaced, never followed.
 bool writeFileAtomically (const juce::File& target, const Writer& write);
@@ -73,4 +83,9 @@ bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& docum
 // Test seam: while set, writeFileAtomically fails (after writing the temporary file, before
 // the rename) for every target for which the predicate returns true.
 void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail);
+
+// Test seam: while set, the temporary file of every target takes at most the number of bytes
+// the function returns (negative: no limit); the write that reaches the limit gets a short
+// count and the next one fails with ENOSPC, as on a disk that fills up.
+void setShortWritesForTests (std::function<juce::int64 (const juce::File&)> bytesAccepted);
 } // namespace BWSafeFiles

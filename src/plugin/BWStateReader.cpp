@@ -119,7 +119,7 @@ std::array<std::uint8_t, 5> readVoiceBytes (const juce::String& text)
 template <typename Inversions, typename Store>
 Inversions readInversions (const juce::String& text, Inversions fallback, Store&& store)
 {
-    const auto items = readIntList (text);
+    const auto items = readIntList (text, 11);
 
     if (items.size() != 10)
         return fallback;
@@ -617,7 +617,7 @@ void BWManager::readSequencer (const juce::XmlElement& e)
         BWNoteProgression progression;
         progression.notes = readBits<12> (e, "notesTriggered");
 
-        for (auto item : readIntList (readText (e, "noteProgression")))
+        for (auto item : readIntList (readText (e, "noteProgression"), progression.progression.capacity()))
         {
             if (progression.progression.size() == progression.progression.capacity())
                 break;

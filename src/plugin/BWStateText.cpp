@@ -84,7 +84,8 @@ juce::String writeByteArray (const std::array<std::uint8_t, 5>& bytes)
 BWVoiceFlags readBoolArray (const juce::String& text)
 {
     BWVoiceFlags flags {};
-    const auto items = readIntList (text);
+    // One more than fits, so that an over-long list is refused.
+    const auto items = readIntList (text, flags.size() + 1);
 
     if (items.size() == flags.size())
         for (std::size_t i = 0; i < flags.size(); ++i)
@@ -96,7 +97,8 @@ BWVoiceFlags readBoolArray (const juce::String& text)
 BWVoiceInts readIntArray (const juce::String& text)
 {
     BWVoiceInts values {};
-    const auto items = readIntList (text);
+    // One more than fits, so that an over-long list is refused.
+    const auto items = readIntList (text, values.size() + 1);
 
     if (items.size() == values.size())
         for (std::size_t i = 0; i < values.size(); ++i)
@@ -108,7 +110,8 @@ BWVoiceInts readIntArray (const juce::String& text)
 std::array<std::uint8_t, 5> readByteArray (const juce::String& text)
 {
     std::array<std::uint8_t, 5> bytes {};
-    const auto items = readIntList (text);
+    // One more than fits, so that an over-long list is refused.
+    const auto items = readIntList (text, bytes.size() + 1);
 
     if (items.size() == bytes.size())
         for (std::size_t i = 0; i < bytes.size(); ++i)

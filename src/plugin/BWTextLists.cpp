@@ -1,6 +1,7 @@
 #include "plugin/BWTextLists.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 juce::String writeIntList (const std::vector<int>& values)
@@ -57,25 +58,26 @@ int readInt (juce::StringRef text) noexcept
     return (int) value;
 }
 
-std::vector<int> readIntList (const juce::String& text)
+std::vector<int> readIntList (const juce::String& text, std::size_t maxItems)
 {
     std::vector<int> values;
 
     if (text.isEmpty())
         return values;
 
-    int start = 0;
+    // One walk over the UTF-8 bytes: ';' never occurs inside a multi-byte character, and
+    // readInt stops at the first character that is not part of the number.
+    const char* item = text.toRawUTF8();
 
-    for (;;)
+    while (values.size() < maxItems)
     {
-        const int separator = text.indexOfChar (start, ';');
-        const auto item = separator < 0 ? text.substring (start) : text.substring (start, separator);
-        values.push_back (readInt (item));
+        values.push_back (readInt (juce::StringRef (juce::String::CharPointerType (item))));
+        const char* separator = std::strchr (item, ';');
 
-        if (separator < 0)
+        if (separator == nullptr)
             break;
 
-        start = separator + 1;
+        item = separator + 1;
     }
 
     return values;

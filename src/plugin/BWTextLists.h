@@ -10,8 +10,10 @@
 juce::String writeIntList (const std::vector<int>& values);
 
 // The text split at ";" (an empty item between two separators counts, as 0), each item read
-// as an integer. Empty text gives an empty list.
-std::vector<int> readIntList (const juce::String& text);
+// as an integer. Empty text gives an empty list. At most maxItems items are read, in one pass
+// over the text: what follows them is not looked at, so a caller that passes its capacity
+// plus one sees an over-long list as too long, whatever its length.
+std::vector<int> readIntList (const juce::String& text, std::size_t maxItems);
 
 // An integer as C's atoi reads it: leading white space, an optional sign, then decimal
 // digits up to the first other character; no digits give 0. Values beyond the int range

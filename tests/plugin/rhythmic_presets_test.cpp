@@ -79,6 +79,7 @@ TEST (TextListsTest, ListsAreJoinedAndSplitAtSemicolons)
     {
         const char* text;
         std::vector<int> values;
+        std::size_t maxItems = 100;
     };
 
     for (const auto& c : std::vector<Case> {
@@ -88,8 +89,13 @@ TEST (TextListsTest, ListsAreJoinedAndSplitAtSemicolons)
              { "4;", { 4, 0 } },
              { " -3; x;7abc", { -3, 0, 7 } },
              { "99999999999;-99999999999", { 2147483647, -2147483647 - 1 } },
+             // Reading stops at the cap; nothing after it is looked at.
+             { "1;2;3;4", { 1, 2 }, 2 },
+             { "1;2", { 1, 2 }, 2 },
+             { "5;", { 5 }, 1 },
+             { "5", {}, 0 },
          })
-        EXPECT_EQ (readIntList (c.text), c.values) << c.text;
+        EXPECT_EQ (readIntList (c.text, c.maxItems), c.values) << c.text;
 }
 
 TEST (DataFolderTest, FollowsXdgDataHomeOnlyWhenItIsAbsolute)
