@@ -272,3 +272,99 @@ TEST_F (LibraryPanelWindow, PackFieldsCommitOnReturnAndFocusLossAndRestoreOnEsca
     EXPECT_EQ (library.packs[0]->description, "Old");
     EXPECT_EQ (header.descriptionEditor.getText(), "Old");
 }
+
+// The preset list rebuilt by the library while a preset row is pressed: by a pack renamed in
+// the header, whose commit follows the press, and by an import that finishes during it. The
+// pressed row outlives the rebuild until the release (ASan reports a read of a freed row).
+TEST_F (LibraryPanelWindow, TheListRebuiltUnderAPressedPresetKeepsThatRowAlive)
+{
+    const auto presetText = "<?xml version=\"1.0\"?>\r\n<" + presetTag + "/>\r\n";
+    library.userFolder.getChildFile ("Groove.bwp").replaceWithText (presetText);
+    library.userFolder.getChildFile ("Hook.bwp").replaceWithText (presetText);
+    auto pack = std::make_unique<BWPresetManager::Pack>();
+    pack->name = "Sketches";
+    pack->presetIds = { "UGroove", "UHook" };
+    library.packs.push_back (std::move (pack));
+    library.saveContent();
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return library.pool.getNumJobs() == 0; }));
+
+    const auto archive = model.tempFolder().getChildFile ("friend.thpack");
+    {
+        juce::ZipFile::Builder zip;
+        zip.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (presetText.toRawUTF8(), presetText.getNumBytesAsUTF8()), true),
+                      0, "_presets/p0.bwp", juce::Time());
+        const auto document = "<" + packTag + " name=\"Friend\"><Presets><P name=\"Shared\"/></Presets></" + packTag + ">";
+        zip.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (document.toRawUTF8(), document.getNumBytesAsUTF8()), true),
+                      0, "pack.bwx", juce::Time());
+        juce::FileOutputStream out (archive);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (zip.writeToStream (out, nullptr));
+    }
+
+    open();
+    clickCentre (view().headerPanel->presetBar.presetButton);
+    auto& p = panel();
+    auto& list = p.presetList;
+
+    const auto pressRow = [&] (const juce::String& id) -> juce::Component* {
+        auto* row = list.findRow (id);
+        auto* wrapper = row != nullptr ? list.getItemComponent (row) : nullptr;
+        auto* component = wrapper != nullptr ? wrapper->getChildren().getFirst() : nullptr;
+
+        if (component != nullptr)
+        {
+            input->advanceClock (1000);
+            input->press (*component, { 100, 15 });
+        }
+
+        return component;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> beforePress, afterPress;
+        std::function<bool()> done;
+    };
+
+    const Case cases[] = {
+        { "a pack renamed in the header",
+          [&] {
+              clickCentre (*p.categoryTree.getItemComponent (p.packsItem->getSubItem (0)));
+              clickCentre (p.packHeader.editNameButton);
+              input->type ("Drafts");
+          },
+          [] { uitest::flushMessages(); },
+          [&] { return library.packs[0]->name == "Drafts"; } },
+        { "a pack imported",
+          [&] { clickCentre (*p.categoryTree.getItemComponent (p.rootItem.getSubItem (2))); },
+          [&] {
+              library.importPack (juce::URL (archive));
+              ASSERT_TRUE (uitest::pumpUntil ([&] { return library.packs.size() == 2 && library.category == 5; }));
+              uitest::flushMessages();
+          },
+          [&] { return library.packs.size() == 2; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.beforePress();
+        juce::Component::SafePointer<juce::Component> pressed (pressRow ("UGroove"));
+        ASSERT_NE (pressed.getComponent(), nullptr);
+        auto* row = dynamic_cast<BWPresetList::PresetItem::PresetComponent*> (pressed.getComponent());
+        ASSERT_NE (row, nullptr);
+
+        c.afterPress();
+        EXPECT_TRUE (c.done());
+        ASSERT_NE (pressed.getComponent(), nullptr);
+        EXPECT_TRUE (*row->itemAlive);
+        uitest::snapshot (*editor);
+        input->dragBy (0, 40, 4);
+        input->release();
+        uitest::flushMessages();
+    }
+
+    EXPECT_EQ (library.packs[1]->name, "Friend");
+    EXPECT_EQ (library.packs[1]->presetIds, (BWPresetIdSet { "UShared" }));
+}

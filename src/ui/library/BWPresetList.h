@@ -91,8 +91,13 @@ private:
     void addPresetItem (RootItem& newRoot, const juce::String& id, bool markFavourite, const juce::String& keptId,
                         bool keptOpen);
     bool matchesGenre (const juce::String& id) const;
+    static bool isAnyMouseButtonDown();
 
     std::unique_ptr<RootItem> root;
+    // Roots replaced while a mouse button was down. The tree keeps the pressed row's
+    // component until the release, and that component still names its old row: the old rows
+    // live until a rebuild with no button down (or the list) drops them.
+    std::vector<std::unique_ptr<RootItem>> replacedRoots;
     const juce::XmlElement emptyOpennessState { "X" };
     int scrollBarThickness = 0;
 
@@ -221,6 +226,9 @@ public:
 
 private:
     juce::String name() const { return item.id.substring (1); }
+    // The row this component shows is gone (the list let it go while the tree still held
+    // this component): nothing may touch it.
+    bool itemGone() const noexcept { return ! *itemAlive; }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetComponent)
 };
