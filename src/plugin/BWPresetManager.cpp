@@ -751,26 +751,9 @@ void BWPresetManager::importPack (const juce::URL& url)
     pool.addJob (new ImportPackJob (*this, url, taken), true);
 }
 
-void BWPresetManager::finishImport (Pack pack, const juce::StringArray& replacedIds)
+void BWPresetManager::finishImport (Pack pack)
 {
     assertMessageThread();
-
-    // A replaced preset is a new preset under the old name: the old one's places go.
-    bool changed = false;
-
-    for (const auto& id : replacedIds)
-    {
-        for (auto& p : packs)
-            changed = p->presetIds.erase (id) != 0 || changed;
-
-        changed = forgetPreset (id) || changed;
-    }
-
-    if (changed)
-    {
-        saveContent();
-        fastSlotsChanged.emit (juce::String(), 0);
-    }
 
     // The presets are in the user folder whether or not the pack can be added.
     scanUserPresets();

@@ -233,7 +233,7 @@ public:
     // library data, then adds its pack.
     void applyPackImage (std::int16_t packIndex, const juce::String& packName, Pack* target,
                          const juce::String& imageName, const juce::Image& image);
-    void finishImport (Pack pack, const juce::StringArray& replacedIds);
+    void finishImport (Pack pack);
 
     std::unique_ptr<BWLibraryWriter> libraryWriter;
 
