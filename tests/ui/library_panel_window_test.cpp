@@ -368,3 +368,75 @@ TEST_F (LibraryPanelWindow, TheListRebuiltUnderAPressedPresetKeepsThatRowAlive)
     EXPECT_EQ (library.packs[1]->name, "Friend");
     EXPECT_EQ (library.packs[1]->presetIds, (BWPresetIdSet { "UShared" }));
 }
+
+// A pack field open in the header when the musician clicks elsewhere in the library: the edit
+// lands on the pack it was opened on, whatever the click shows next, and never makes a pack.
+TEST_F (LibraryPanelWindow, PackFieldEditsLandOnTheEditedPackWhateverIsClickedNext)
+{
+    seedPack ("A", "Old");
+    seedPack ("B", "Other");
+
+    open();
+    clickCentre (view().headerPanel->presetBar.presetButton);
+    auto& p = panel();
+    auto& header = p.packHeader;
+
+    struct Target
+    {
+        const char* name;
+        std::function<juce::Component&()> component;
+    };
+
+    const Target targets[] = {
+        { "another pack's row", [&]() -> juce::Component& { return *p.categoryTree.getItemComponent (p.packsItem->getSubItem (1)); } },
+        { "All", [&]() -> juce::Component& { return *p.categoryTree.getItemComponent (p.rootItem.getSubItem (0)); } },
+        { "Factory Presets", [&]() -> juce::Component& { return *p.categoryTree.getItemComponent (p.rootItem.getSubItem (1)); } },
+        { "User Presets", [&]() -> juce::Component& { return *p.categoryTree.getItemComponent (p.rootItem.getSubItem (2)); } },
+        { "Favorites", [&]() -> juce::Component& { return *p.categoryTree.getItemComponent (p.rootItem.getSubItem (3)); } },
+        { "the search box", [&]() -> juce::Component& { return p.searchBox.editor; } },
+    };
+
+    struct Field
+    {
+        const char* name;
+        juce::Component& button;
+        std::function<juce::String()> stored;
+    };
+
+    const Field fields[] = {
+        { "name", header.editNameButton, [&] { return library.packs[0]->name; } },
+        { "author", header.editAuthorButton, [&] { return library.packs[0]->author; } },
+        { "description", header.editDescriptionButton, [&] { return library.packs[0]->description; } },
+    };
+
+    int n = 0;
+
+    for (const auto& field : fields)
+    {
+        for (const auto& target : targets)
+        {
+            SCOPED_TRACE (juce::String (field.name) + " then " + target.name);
+            const auto typed = "Edit" + juce::String (++n);
+
+            clickCentre (*p.categoryTree.getItemComponent (p.packsItem->getSubItem (0)));
+            ASSERT_EQ (library.category, 5);
+            ASSERT_EQ (library.packIndex, 0);
+            clickCentre (field.button);
+            input->type (typed);
+            clickCentre (target.component());
+            uitest::flushMessages();
+
+            EXPECT_EQ (field.stored(), typed);
+            ASSERT_EQ (library.packs.size(), 2u) << "no pack made";
+            EXPECT_EQ (library.packs[1]->name, "B");
+            EXPECT_EQ (library.packs[1]->description, "Other");
+            EXPECT_FALSE (header.nameEditor.isVisible() || header.authorEditor.isVisible()
+                          || header.descriptionEditor.isVisible());
+        }
+    }
+
+    // What was committed is what the library file holds.
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return library.pool.getNumJobs() == 0; }));
+    const auto stored = library.libraryFile.loadFileAsString();
+    EXPECT_TRUE (stored.contains ("Edit" + juce::String (n)));
+}
