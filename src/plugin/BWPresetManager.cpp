@@ -493,7 +493,7 @@ void BWPresetManager::renamePresetIds (const juce::String& oldId, const juce::St
         currentPresetChanged.emit (currentPresetId);
 }
 
-void BWPresetManager::deletePreset (const juce::String& id, bool packsHandledByCaller)
+bool BWPresetManager::deletePreset (const juce::String& id, bool packsHandledByCaller)
 {
     assertMessageThread();
 
@@ -501,13 +501,13 @@ void BWPresetManager::deletePreset (const juce::String& id, bool packsHandledByC
     // the user file of the same name, and a missing file "deletes" fine, so a factory preset
     // would lose its favourite and its slot.
     if (! id.startsWith ("U"))
-        return;
+        return false;
 
     const auto file = getUserPresetFile (id);
 
     // A refused name has no file, and a folder is never removed in a preset's place.
     if (file == juce::File() || file.isDirectory() || ! file.deleteFile())
-        return;
+        return false;
 
     userIds.erase (id);
     bool changed = false;
@@ -522,6 +522,7 @@ void BWPresetManager::deletePreset (const juce::String& id, bool packsHandledByC
         saveContent();
 
     fastSlotsChanged.emit (juce::String(), 0);
+    return true;
 }
 
 bool BWPresetManager::forgetPreset (const juce::String& id)

@@ -115,7 +115,8 @@ public:
     // Deletes user preset `id` (any other identifier changes nothing) and takes it out of the
     // sets and fast slots; the current preset is left alone. With packsHandledByCaller the
     // caller updates its pack and writes the library file itself.
-    void deletePreset (const juce::String& id, bool packsHandledByCaller);
+    // False when the preset's file is still there (nothing else changed then).
+    bool deletePreset (const juce::String& id, bool packsHandledByCaller);
 
     // One pack. A preset belongs to at most one pack; names are unique (exact comparison).
     struct Pack

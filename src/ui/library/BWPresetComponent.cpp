@@ -154,9 +154,14 @@ void PresetComponent::onOpenedPresetChanged (juce::String id)
     if (itemGone() || id != item.id)
         return;
 
+    showTags (presets.openedPresetTags);
+}
+
+void PresetComponent::showTags (const std::optional<BWPresetManager::Tags>& tags)
+{
     for (size_t k = 0; k < tagBoxes.size(); ++k)
     {
-        const int tag = presets.openedPresetTags[k];
+        const int tag = tags.has_value() ? (*tags)[k] : BWPresetManager::numGenres;
         tagBoxes[k].setSelectedId (tag < BWPresetManager::numGenres ? tag + 1 : 0, juce::dontSendNotification);
     }
 }
@@ -578,6 +583,15 @@ void PresetComponent::writeTags()
             if (presets.currentPresetId == item.id)
                 presets.currentTags = tags;
         }
+        else
+        {
+            showTags (*stored);
+        }
+    }
+    else
+    {
+        // The file is gone or unreadable: no tag is stored for the boxes to show.
+        showTags ({});
     }
 
     if (list.genreFilter != 0)
@@ -602,9 +616,10 @@ void PresetComponent::confirmDelete()
             BWPresetManager::removePresetFromPack (library.packs, id, library.packIndex);
             library.saveContent();
         }
-        else
+        else if (! library.deletePreset (id, false))
         {
-            library.deletePreset (id, false);
+            // The file is still there (read-only folder, say): the row stays, and says so.
+            list->manager.popupSignal.emit (BWPopupType::presetDeleteFailed, id.substring (1), {});
         }
 
         list->refreshLater (false);

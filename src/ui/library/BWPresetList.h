@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BWManager;
@@ -192,6 +193,8 @@ public:
 
     void onOpenedPresetChanged (juce::String id);
     void onFastSlotChanged (juce::String id, int slot);
+    // The boxes show these tags; none selected without tags.
+    void showTags (const std::optional<BWPresetManager::Tags>& tags);
 
     void beginRename();
     void commitRename();
