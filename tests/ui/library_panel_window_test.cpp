@@ -218,10 +218,22 @@ TEST_F (LibraryPanelWindow, APresetDraggedOntoAPackRowJoinsIt)
     EXPECT_FALSE (dynamic_cast<BWLibraryPanel::BrowserPresetItem*> (p.packsItem->getSubItem (0))->dragOver);
 }
 
-// The system's chooser (JUCE's own dialog without a desktop's) open when the editor closes: the
-// panel lets go of it, so nothing stays modal.
-TEST_F (LibraryPanelWindow, ClosingWithTheImportDialogOpenLeavesNothingModal)
+// The system's chooser open when the editor closes. Without a desktop's own dialog it is a
+// window of the plug-in's: never modal (a host deletes an editor only later while something
+// is modal, after its window is gone), and it goes with the editor.
+TEST_F (LibraryPanelWindow, ClosingWithTheImportDialogOpenTakesTheDialogAlong)
 {
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own dialog is another program's window";
+
+    const auto dialogShown = [] {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c->getName() == "Import pack.." && c->isShowing())
+                return true;
+        return false;
+    };
+
     open();
     clickCentre (view().headerPanel->presetBar.presetButton);
     auto& p = panel();
@@ -231,9 +243,11 @@ TEST_F (LibraryPanelWindow, ClosingWithTheImportDialogOpenLeavesNothingModal)
     ASSERT_NE (import, nullptr);
 
     clickCentre (*import);
-    ASSERT_TRUE (uitest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
+    ASSERT_TRUE (uitest::pumpUntil (dialogShown));
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_NE (p.fileChooser, nullptr);
     closeAndExpectClean();
+    EXPECT_FALSE (dialogShown());
 }
 
 // The pack header's fields through real keys: Return commits, a click elsewhere commits,
