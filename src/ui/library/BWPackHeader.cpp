@@ -13,6 +13,14 @@
 
 using PackHeader = BWLibraryPanel::PackHeader;
 
+namespace
+{
+// Set while the header commits its open fields because the view changed. That change comes
+// from inside a pack row's own selection callback, and the pack rows are rebuilt after a
+// rename: then that waits until the callback has returned. (Message thread only.)
+bool rebuildRowsLater = false;
+} // namespace
+
 //==============================================================================
 BWPackHeaderLayout BWPackHeaderLayout::compute (int width, int height)
 {
@@ -446,6 +454,8 @@ void PackHeader::beginEdit (juce::TextEditor& editor)
 
 void PackHeader::commitOpenEdits()
 {
+    const juce::ScopedValueSetter<bool> deferring (rebuildRowsLater, true);
+
     if (nameEditor.isVisible())
         commitName();
 
@@ -483,7 +493,15 @@ void PackHeader::commitName()
                 pack->name = trimmed;
                 editedPackName = trimmed;
                 presets.saveContent();
-                panel.rebuildPackItems();
+
+                if (rebuildRowsLater)
+                    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<BWLibraryPanel> (&panel)] {
+                        if (safe != nullptr)
+                            safe->rebuildPackItems();
+                    });
+                else
+                    panel.rebuildPackItems();
+
                 repaint();
                 return;
             }
