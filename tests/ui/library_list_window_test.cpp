@@ -277,7 +277,10 @@ TEST_F (PresetListWindow, ARowPressedThroughARebuildLivesUntilTheRelease)
               beta->beginRename();
               input->type ("Delta");
           },
-          [] { uitest::flushMessages(); },
+          [] {
+              uitest::flushMessages(); // the commit, which posts the rebuild
+              uitest::flushMessages();
+          },
           { "UAlpha", "UDelta", "UGamma" } },
     };
 
