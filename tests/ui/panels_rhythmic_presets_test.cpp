@@ -97,7 +97,7 @@ TEST_F (RhythmicPresetsPanel, ASaveThatCouldNotBeWrittenShowsTheStoredListAndSay
     EXPECT_EQ (popups.shown[0], std::make_pair (BWPopupType::presetSaveFailed, juce::String ("Groove")));
     ASSERT_EQ (store().copyUserPresets().size(), 1u);
     EXPECT_EQ (store().copyUserPresets()[0].name, "A");
-    EXPECT_EQ (panel->presetList->getListBoxModel()->getNumRows(), 1);
+    EXPECT_EQ (panel->presetList->getModel()->getNumRows(), 1);
     EXPECT_EQ (manager.sequencer.rhythmicPreset.get(), 3);
     EXPECT_EQ (panel->nameEditor->getText(), "Groove");
     EXPECT_EQ (store().presetsFile.loadFileAsString(), fileBefore);
