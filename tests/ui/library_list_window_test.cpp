@@ -275,7 +275,8 @@ TEST_F (PresetListWindow, ARowPressedThroughARebuildLivesUntilTheRelease)
               auto* beta = shown ("UBeta");
               ASSERT_NE (beta, nullptr);
               beta->beginRename();
-              input->type ("Delta");
+              ASSERT_TRUE (beta->nameEditor.hasKeyboardFocus (false));
+              beta->nameEditor.setText ("Delta", false);
           },
           [] {
               uitest::flushMessages(); // the commit, which posts the rebuild
