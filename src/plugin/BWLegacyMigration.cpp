@@ -37,19 +37,6 @@ juce::String fileNameFor (juce::String name)
     return cleaned;
 }
 
-// base + suffix as a file name with its extension, base shortened by whole characters where
-// the whole would be longer than a file name may be.
-juce::String fittedFileName (juce::String base, const juce::String& suffix)
-{
-    const auto bytesOf = [&suffix] (const juce::String& b)
-    { return (int) (b + suffix + ".bwp").getNumBytesAsUTF8(); };
-
-    while (base.isNotEmpty() && bytesOf (base) > BWPresetNames::maxFileNameBytes)
-        base = base.dropLastCharacters (1);
-
-    return base + suffix;
-}
-
 std::unique_ptr<juce::XmlElement> parseInit (const BWPresetManager& library)
 {
     auto in = library.openPreset ("FINIT");
@@ -124,11 +111,9 @@ void BWPresetManager::migrateLegacyPresets()
         }
 
         const auto base = prefix + fileNameFor (name);
-        constexpr int maxCandidates = 10000;
-
-        for (int n = 1; n <= maxCandidates; ++n)
+        for (int n = 1; n <= BWPresetNames::maxNumberedNames; ++n)
         {
-            const auto fileName = fittedFileName (base, n == 1 ? juce::String() : " " + juce::String (n));
+            const auto fileName = BWPresetNames::numberedName (base, n, ".bwp");
 
             if (namesUsed.count (fileName) != 0)
                 continue;

@@ -493,7 +493,6 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
 
     library.importProgress = 0.2;
 
-    juce::StringArray replaced;
     int index = -1;
 
     if (presets != nullptr)
@@ -514,34 +513,40 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
             if (library.factoryIds.count ("F" + name) != 0)
                 continue;
 
-            // Parsed in full before anything is replaced: a damaged entry leaves the user's
-            // preset of that name as it was.
+            // Parsed in full before anything is written: a damaged entry leaves no file.
             const auto document = readEntryDocument (zip, presetEntryName (index));
 
             if (document == nullptr || ! document->getTagName().equalsIgnoreCase (presetTag))
                 continue;
 
-            const auto target = library.getUserPresetFile ("U" + name);
+            // A name someone else chose never replaces the musician's own preset: taken (in any
+            // letter case or spacing the library treats as the same), it arrives as " 2", " 3"...
+            juce::File target;
 
-            if (target == juce::File() || target.isDirectory())
+            for (int n = 1; n <= BWPresetNames::maxNumberedNames; ++n)
+            {
+                const auto candidate = BWPresetNames::numberedName (name, n, presetExtension);
+                const auto file = library.getUserPresetFile ("U" + candidate);
+
+                if (file == juce::File())
+                    break;
+
+                if (! file.exists() && library.factoryIds.count ("F" + candidate) == 0)
+                {
+                    target = file;
+                    break;
+                }
+            }
+
+            if (target == juce::File() || ! BWSafeFiles::writeXmlAtomically (target, *document))
                 continue;
 
-            const bool existed = target.existsAsFile();
-
-            if (! BWSafeFiles::writeXmlAtomically (target, *document))
-                continue;
-
-            const auto id = "U" + target.getFileNameWithoutExtension();
-
-            if (existed)
-                replaced.add (id);
-
-            pack->presetIds.insert (id);
+            pack->presetIds.insert ("U" + target.getFileNameWithoutExtension());
         }
     }
 
     std::shared_ptr<BWPresetManager::Pack> result (std::move (pack));
-    results->post ([result, replaced] (BWPresetManager& m) { m.finishImport (std::move (*result), replaced); });
+    results->post ([result] (BWPresetManager& m) { m.finishImport (std::move (*result)); });
     return jobHasFinished;
 }
 

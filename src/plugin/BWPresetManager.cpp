@@ -491,7 +491,7 @@ void BWPresetManager::renamePresetIds (const juce::String& oldId, const juce::St
         currentPresetChanged.emit (currentPresetId);
 }
 
-void BWPresetManager::deletePreset (const juce::String& id, bool packsHandledByCaller)
+bool BWPresetManager::deletePreset (const juce::String& id, bool packsHandledByCaller)
 {
     assertMessageThread();
 
@@ -499,13 +499,13 @@ void BWPresetManager::deletePreset (const juce::String& id, bool packsHandledByC
     // the user file of the same name, and a missing file "deletes" fine, so a factory preset
     // would lose its favourite and its slot.
     if (! id.startsWith ("U"))
-        return;
+        return false;
 
     const auto file = getUserPresetFile (id);
 
     // A refused name has no file, and a folder is never removed in a preset's place.
     if (file == juce::File() || file.isDirectory() || ! file.deleteFile())
-        return;
+        return false;
 
     userIds.erase (id);
     bool changed = false;
@@ -520,6 +520,7 @@ void BWPresetManager::deletePreset (const juce::String& id, bool packsHandledByC
         saveContent();
 
     fastSlotsChanged.emit (juce::String(), 0);
+    return true;
 }
 
 bool BWPresetManager::forgetPreset (const juce::String& id)
@@ -757,26 +758,9 @@ void BWPresetManager::importPack (const juce::URL& url)
     pool.addJob (new ImportPackJob (*this, url, taken), true);
 }
 
-void BWPresetManager::finishImport (Pack pack, const juce::StringArray& replacedIds)
+void BWPresetManager::finishImport (Pack pack)
 {
     assertMessageThread();
-
-    // A replaced preset is a new preset under the old name: the old one's places go.
-    bool changed = false;
-
-    for (const auto& id : replacedIds)
-    {
-        for (auto& p : packs)
-            changed = p->presetIds.erase (id) != 0 || changed;
-
-        changed = forgetPreset (id) || changed;
-    }
-
-    if (changed)
-    {
-        saveContent();
-        fastSlotsChanged.emit (juce::String(), 0);
-    }
 
     // The presets are in the user folder whether or not the pack can be added.
     scanUserPresets();

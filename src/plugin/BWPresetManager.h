@@ -115,7 +115,8 @@ public:
     // Deletes user preset `id` (any other identifier changes nothing) and takes it out of the
     // sets and fast slots; the current preset is left alone. With packsHandledByCaller the
     // caller updates its pack and writes the library file itself.
-    void deletePreset (const juce::String& id, bool packsHandledByCaller);
+    // False when the preset's file is still there (nothing else changed then).
+    bool deletePreset (const juce::String& id, bool packsHandledByCaller);
 
     // One pack. A preset belongs to at most one pack; names are unique (exact comparison).
     struct Pack
@@ -233,7 +234,7 @@ public:
     // library data, then adds its pack.
     void applyPackImage (std::int16_t packIndex, const juce::String& packName, Pack* target,
                          const juce::String& imageName, const juce::Image& image);
-    void finishImport (Pack pack, const juce::StringArray& replacedIds);
+    void finishImport (Pack pack);
 
     std::unique_ptr<BWLibraryWriter> libraryWriter;
 

@@ -34,4 +34,16 @@ juce::File childFile (const juce::File& folder, const juce::String& name, const 
 
     return file;
 }
+
+juce::String numberedName (juce::String base, int n, const juce::String& extension)
+{
+    const auto suffix = n <= 1 ? juce::String() : " " + juce::String (n);
+    const auto bytesOf = [&suffix, &extension] (const juce::String& b)
+    { return (int) (b + suffix + extension).getNumBytesAsUTF8(); };
+
+    while (base.isNotEmpty() && bytesOf (base) > maxFileNameBytes)
+        base = base.dropLastCharacters (1);
+
+    return base + suffix;
+}
 } // namespace BWPresetNames

@@ -17,4 +17,12 @@ bool isSafeFileName (const juce::String& name, const juce::String& extension);
 // The file name + extension directly inside folder, or an empty juce::File when the name is
 // refused or the composed file would not sit directly inside folder.
 juce::File childFile (const juce::File& folder, const juce::String& name, const juce::String& extension);
+
+// How many numbered names a preset arriving under a taken name tries before it gives up.
+constexpr int maxNumberedNames = 10000;
+
+// The n-th name (from 1) a preset tries when an earlier one is taken: base, then "base 2",
+// "base 3"... with base shortened by whole characters where name and extension would be
+// longer than a file name may be.
+juce::String numberedName (juce::String base, int n, const juce::String& extension);
 } // namespace BWPresetNames

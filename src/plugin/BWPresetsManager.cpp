@@ -191,7 +191,7 @@ void BWPresetsManager::removePreset (int index)
     save();
 }
 
-void BWPresetsManager::save()
+bool BWPresetsManager::save()
 {
     const auto presets = copyUserPresets();
 
@@ -220,13 +220,12 @@ void BWPresetsManager::save()
     if (keepUnreadableFile)
     {
         if (presetsFile.exists() && ! BWSafeFiles::moveAside (presetsFile))
-            return;
+            return false;
 
         keepUnreadableFile = false;
     }
 
-    // Nothing is reported: the list in memory stays as it is either way.
-    writeFile (document);
+    return writeFile (document);
 }
 
 bool BWPresetsManager::writeFile (const juce::XmlElement& document) const

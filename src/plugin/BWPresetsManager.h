@@ -51,10 +51,11 @@ public:
 
     // Writes presets.xml from the current list: through a temporary file in the same folder
     // that then replaces the old file, so a failed write leaves the old file as it was.
-    // Failures are silent. After a load that found the file unreadable, the first save first
-    // moves that file aside, in one step, to the first free name of "presets.xml.unreadable",
+    // False when the file was not written; the list in memory stays as it is either way.
+    // After a load that found the file unreadable, the first save first moves that file
+    // aside, in one step, to the first free name of "presets.xml.unreadable",
     // "presets.xml.unreadable.1", ...; if that fails nothing is written.
-    void save();
+    bool save();
 
     // Message thread: a copy of the user presets, taken without the lock (this thread is the
     // only writer), and a store that swaps the new list in under the lock and notifies.

@@ -1,5 +1,5 @@
 # The editor's life in a real host window: quick cycles, closing mid-animation, with a text
-# editor or a menu open and with a popup shown, two instances, effClose with the editor open,
+# editor, a menu, a file dialog or a popup open, two instances, effClose with the editor open,
 # unloading, host misuse, all while a second thread plays notes. In a sanitizer build
 # (TUNEHIVE_LEAK_CHECK=1) the runs check leaks too: once with the library kept loaded so leak
 # stacks stay readable, once unloaded.
@@ -21,6 +21,8 @@ check "bad input: idle and close with no editor, rect after close, open without 
 check "lifecycle with the library kept loaded" run_scenario "$scenarios/lifecycle.txt" --keep-loaded
 check "lifecycle with a block thread playing notes, library unloaded" \
     run_scenario "$scenarios/lifecycle.txt" --block-thread
+
+check "closing with a file dialog open, then opening again" run_scenario "$scenarios/close_with_chooser.txt"
 
 rm -rf "$XDG_DATA_HOME/Brindlewick/Tunehive/Presets/User"
 mkdir -p "$XDG_DATA_HOME/Brindlewick/Tunehive/Presets"

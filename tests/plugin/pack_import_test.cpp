@@ -168,47 +168,73 @@ TEST (PackImport, NameTakenWhileImportingRaisesPopupFourAndListsTheWrittenPreset
     EXPECT_EQ (recorder.added, 0);
 }
 
-TEST (PackImport, SameNamedPresetIsReplacedOnlyByAValidEntry)
+// A preset in the archive whose name the musician already uses (in any letter case or
+// spacing the library treats as the same) arrives under the first free numbered name; the
+// musician's preset keeps its file, favourite, smart list, fast slot and packs.
+TEST (PackImport, ASameNamedUserPresetIsKeptAndTheImportTakesTheNextFreeName)
 {
-    for (const bool damaged : { false, true })
+    struct Case
     {
+        const char* archiveName;
+        bool alsoHaveNumberTwo;
+        bool damaged;
+        BWPresetIdSet imported; // the new pack's presets
+        const char* writtenFile;
+    };
+
+    const Case cases[] = {
+        { "Soft Keys", false, false, { "USoft Keys 2" }, "Soft Keys 2.bwp" },
+        { "SOFT KEYS", false, false, { "USOFT KEYS 2" }, "SOFT KEYS 2.bwp" },
+        { "Soft  Keys", false, false, { "USoft  Keys 2" }, "Soft  Keys 2.bwp" },
+        { "Soft Keys", true, false, { "USoft Keys 3" }, "Soft Keys 3.bwp" },
+        { "Soft Keys", false, true, {}, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.archiveName) + (c.alsoHaveNumberTwo ? ", \" 2\" taken" : "") + (c.damaged ? ", damaged" : ""));
         plugintest::ScopedDataHome home;
         BWProcessor processor;
         auto& m = processor.manager;
         auto& library = m.presetManager;
 
-        const auto keys = presettest::writeUserFile (library, "Keys.bwp", presettest::minimalPreset (7));
+        const auto keys = presettest::writeUserFile (library, "Soft Keys.bwp", presettest::minimalPreset (7));
+        if (c.alsoHaveNumberTwo)
+            presettest::writeUserFile (library, "Soft Keys 2.bwp", presettest::minimalPreset (6));
         library.scanUserPresets();
-        library.favouriteIds = { "UKeys" };
-        library.smartIds = { "UKeys" };
-        library.fastSlots[2] = "UKeys";
-        library.packs.push_back (makePack ("Old", { "UKeys" }));
+        library.favouriteIds = { "USoft Keys" };
+        library.smartIds = { "USoft Keys" };
+        library.fastSlots[2] = "USoft Keys";
+        library.packs.push_back (makePack ("Old", { "USoft Keys" }));
 
         const auto archive = writeZip (home.folder.getChildFile ("in.thpack"),
-                                       { textEntry ("_presets/p0.bwp", damaged ? juce::String ("a damaged entry") : presetWithTag (1)),
-                                         textEntry ("pack.bwx", packDocument ("New", { "Keys" })) });
+                                       { textEntry ("_presets/p0.bwp", c.damaged ? juce::String ("a damaged entry") : presetWithTag (1)),
+                                         textEntry ("pack.bwx", packDocument ("New", { c.archiveName })) });
         library.importPack (juce::URL (archive));
         settle (m);
 
-        ASSERT_EQ (library.packs.size(), 2u) << damaged;
-        if (damaged)
+        ASSERT_EQ (library.packs.size(), 2u);
+        EXPECT_EQ (keys.loadFileAsString(), presettest::minimalPreset (7));
+        EXPECT_EQ (library.favouriteIds, (BWPresetIdSet { "USoft Keys" }));
+        EXPECT_EQ (library.smartIds, (BWPresetIdSet { "USoft Keys" }));
+        EXPECT_EQ (library.fastSlots[2], "USoft Keys");
+        EXPECT_EQ (library.packs[0]->presetIds, (BWPresetIdSet { "USoft Keys" }));
+        EXPECT_EQ (library.packs[1]->presetIds, c.imported);
+        EXPECT_EQ (library.userIds.count ("USoft Keys"), 1u);
+
+        if (c.writtenFile != nullptr)
         {
-            EXPECT_EQ (keys.loadFileAsString(), presettest::minimalPreset (7));
-            EXPECT_EQ (library.favouriteIds.count ("UKeys"), 1u);
-            EXPECT_EQ (library.smartIds.count ("UKeys"), 1u);
-            EXPECT_EQ (library.fastSlots[2], "UKeys");
-            EXPECT_EQ (library.packs[0]->presetIds.count ("UKeys"), 1u);
-            EXPECT_TRUE (library.packs[1]->presetIds.empty());
+            const auto written = library.userFolder.getChildFile (c.writtenFile);
+            ASSERT_TRUE (written.existsAsFile());
+            EXPECT_EQ (juce::parseXML (written)->getIntAttribute ("t0"), 1);
+            EXPECT_EQ (library.userIds.count (*c.imported.begin()), 1u);
         }
-        else
-        {
-            EXPECT_EQ (juce::parseXML (keys)->getIntAttribute ("t0"), 1);
-            EXPECT_TRUE (library.favouriteIds.empty());
-            EXPECT_TRUE (library.smartIds.empty());
-            EXPECT_EQ (library.fastSlots[2], "");
-            EXPECT_TRUE (library.packs[0]->presetIds.empty());
-            EXPECT_EQ (library.packs[1]->presetIds, (BWPresetIdSet { "UKeys" }));
-        }
+
+        if (c.alsoHaveNumberTwo)
+            EXPECT_EQ (juce::parseXML (library.userFolder.getChildFile ("Soft Keys 2.bwp"))->getIntAttribute ("t0"), 6);
+
+        EXPECT_EQ (library.userFolder.findChildFiles (juce::File::findFiles, false, "*.bwp").size(),
+                   1 + (c.alsoHaveNumberTwo ? 1 : 0) + (c.writtenFile != nullptr ? 1 : 0));
     }
 }
 

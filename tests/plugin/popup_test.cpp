@@ -69,7 +69,7 @@ TEST (PopupTexts, TableGivesEveryCoreKindItsTitleAndText)
         EXPECT_EQ (entry->buttons, BWPopupButtons::ok) << "the core's popups have one Ok button";
     }
 
-    EXPECT_EQ (findPopupText ((BWPopupType) 16), nullptr);
+    EXPECT_EQ (findPopupText ((BWPopupType) 17), nullptr);
 }
 
 TEST_F (Popups, EveryPopupRaisedOnWorkerThreadsWithinOneTickIsShownInOrder)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <clocale>
 #include <string>
 
@@ -650,6 +651,80 @@ TEST_F (PresetListTest, TagBoxesAreOffOnFactoryRowsAndAFilteredRowLeavesAtOnce)
     ASSERT_NE (a, nullptr);
     choose (a->tagBoxes[0], 2);
     ASSERT_TRUE (uitest::pumpUntil ([&] { return ids() == std::vector<juce::String> { "UB" }; }));
+}
+
+// A genre chosen that could not be written: the boxes go back to what the file holds (no
+// genre when the file is gone), never showing a tag that is not stored.
+TEST_F (PresetListTest, ATagThatCouldNotBeWrittenLeavesTheBoxesShowingTheStoredTags)
+{
+    struct Case
+    {
+        const char* name;
+        bool removeFile;
+        std::array<juce::String, 3> shown;
+    };
+
+    const Case cases[] = {
+        { "write refused", false, { "Afro", "Ambient", "Americana" } },
+        { "file gone", true, { "", "", "" } },
+    };
+
+    struct FailureReset
+    {
+        ~FailureReset() { BWSafeFiles::setWriteFailureForTests (nullptr); }
+    } reset;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = writeUser ("A", 1, 2, 3);
+        show (2);
+        openFully ("UA");
+        auto* row = component ("UA");
+        ASSERT_NE (row, nullptr);
+        ASSERT_EQ (row->tagBoxes[1].getText(), "Ambient");
+
+        const auto before = file.loadFileAsString();
+        BWSafeFiles::setWriteFailureForTests ([] (const juce::File&) { return true; });
+        if (c.removeFile)
+            ASSERT_TRUE (file.deleteFile());
+
+        choose (row->tagBoxes[1], 43); // "Jazz"
+        BWSafeFiles::setWriteFailureForTests (nullptr);
+
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ (row->tagBoxes[k].getText(), c.shown[k]) << k;
+        EXPECT_EQ (file.existsAsFile() ? file.loadFileAsString() : juce::String(), c.removeFile ? juce::String() : before);
+        EXPECT_TRUE (recorder.popups.empty()) << "nothing reported for a tag";
+    }
+}
+
+// "Yes" to deleting a preset whose file stays: the row stays listed with its places, and the
+// failed-delete popup names it. (Tests may run as root, whom permissions do not stop: a
+// folder in the file's place is what cannot be deleted here.)
+TEST_F (PresetListTest, APresetWhoseFileCannotBeDeletedStaysListedAndSaysSo)
+{
+    const auto file = writeUser ("Stuck");
+    writeUser ("Other");
+    library.favouriteIds = { "UStuck" };
+    show (2);
+    auto* c = component ("UStuck");
+    ASSERT_NE (c, nullptr);
+
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.getChildFile ("inside").create().wasOk());
+    c->deleteButton.triggerClick();
+    uitest::flushMessages();
+    ASSERT_EQ (recorder.popups.size(), 1u);
+    recorder.popups[0].answer (1);
+    uitest::flushMessages();
+
+    ASSERT_EQ (recorder.popups.size(), 2u);
+    EXPECT_EQ (recorder.popups[1].type, BWPopupType::presetDeleteFailed);
+    EXPECT_EQ (recorder.popups[1].text, "Stuck");
+    EXPECT_TRUE (file.isDirectory());
+    EXPECT_EQ (ids(), (std::vector<juce::String> { "UOther", "UStuck" }));
+    EXPECT_EQ (library.favouriteIds.count ("UStuck"), 1u);
 }
 
 //==============================================================================

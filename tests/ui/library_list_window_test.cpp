@@ -246,6 +246,77 @@ TEST_F (PresetListWindow, TheScrollerLeavesTheDesktopWhenTheListGoesMidDrag)
     uitest::flushMessages();
 }
 
+// The list rebuilt while a row is pressed: the tree keeps that row's component until the
+// release, and the row it shows must live as long (ASan reports a read of a freed row).
+TEST_F (PresetListWindow, ARowPressedThroughARebuildLivesUntilTheRelease)
+{
+    UITEST_REQUIRE_DISPLAY();
+    writeUser ("Alpha");
+    writeUser ("Beta");
+    writeUser ("Gamma");
+    Host<PlainBase> host (list);
+    open (host);
+
+    struct Case
+    {
+        const char* name;
+        juce::String search;
+        std::function<void()> beforePress, afterPress;
+        std::vector<juce::String> listed;
+    };
+
+    const Case cases[] = {
+        { "rebuilt directly", {}, [] {}, [&] { list.refresh (true); }, { "UAlpha", "UBeta", "UGamma" } },
+        // The press takes the focus from a rename, whose commit comes after the press and
+        // rebuilds a searched list.
+        { "a rename committed by the press",
+          "a",
+          [&] {
+              auto* beta = shown ("UBeta");
+              ASSERT_NE (beta, nullptr);
+              beta->beginRename();
+              ASSERT_TRUE (beta->nameEditor.hasKeyboardFocus (false));
+              beta->nameEditor.setText ("Delta", false);
+          },
+          [] {
+              uitest::flushMessages(); // the commit, which posts the rebuild
+              uitest::flushMessages();
+          },
+          { "UAlpha", "UDelta", "UGamma" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        list.searchText = c.search;
+        show (2);
+        c.beforePress();
+
+        juce::Component::SafePointer<RowComponent> pressed (shown ("UAlpha"));
+        ASSERT_NE (pressed.getComponent(), nullptr);
+        input->advanceClock (1000);
+        input->press (*pressed, { 100, 20 });
+        c.afterPress();
+        EXPECT_EQ (ids(), c.listed);
+
+        // Held on, laid out, painted and dragged over: its row is still there.
+        ASSERT_NE (pressed.getComponent(), nullptr);
+        EXPECT_TRUE (*pressed->itemAlive);
+        uitest::snapshot (host);
+        input->dragBy (0, 30, 3);
+        input->release();
+        uitest::flushMessages();
+
+        // The next rebuild with no button down lets the old row and its component go.
+        list.refresh (false);
+        uitest::flushMessages();
+        EXPECT_EQ (pressed.getComponent(), nullptr);
+        ASSERT_EQ (ids(), c.listed);
+    }
+
+    list.searchText.clear();
+}
+
 //==============================================================================
 TEST_F (PresetListWindow, TagMenuOpensAsAGridWithTheGenreTicked)
 {

@@ -56,9 +56,10 @@ protected:
 
     Header& header() { return panel->packHeader; }
 
+    // Opens the field as its edit button does, then sets its text.
     void type (juce::TextEditor& editor, const juce::String& text)
     {
-        editor.setVisible (true);
+        header().beginEdit (editor);
         editor.setText (text, true);
     }
 
@@ -279,6 +280,33 @@ TEST_F (PackHeaderTest, PaintAndScreenshots)
 }
 
 // The header, or the pack, gone while the cover's job runs: the result reaches nothing.
+// The form's cover still being made when its name is committed: the cover reaches the pack
+// the form created, and the library file names it.
+TEST_F (PackHeaderTest, ANewPacksCoverMadeAfterItsNameWasCommittedReachesThePack)
+{
+    show (-1);
+    header().addImageButton.triggerClick();
+    uitest::flushMessages();
+    ASSERT_TRUE (pickers.answer ({ coverFile() }));
+    type (header().nameEditor, "Late");
+    header().nameEditor.onReturnKey();
+    ASSERT_EQ (packNames(), juce::StringArray ("Mix", "Other", "Late"));
+    EXPECT_FALSE (library.packs[2]->image.isValid()) << "the job has not ended yet";
+
+    settleLibrary();
+    library.deliverJobResults();
+    uitest::flushMessages();
+    ASSERT_TRUE (library.packs[2]->image.isValid());
+    EXPECT_TRUE (library.packs[2]->imageName.isNotEmpty());
+    EXPECT_TRUE (header().imageView.getImage().isValid()) << "the created pack is shown";
+    EXPECT_TRUE (libraryFileText().contains ("image=\"" + library.packs[2]->imageName + "\""));
+
+    // The form shown again is empty.
+    show (-1);
+    uitest::flushMessages();
+    EXPECT_FALSE (header().imageView.getImage().isValid());
+}
+
 TEST_F (PackHeaderTest, ACoverArrivingAfterTheHeaderOrThePackWentReachesNothing)
 {
     const auto file = coverFile();

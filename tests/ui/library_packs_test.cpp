@@ -300,7 +300,7 @@ TEST_F (LibraryPacks, ExportAndImportGoThroughTheChoosers)
     ASSERT_EQ (pickers.requests.size(), 1u);
     const auto& request = pickers.requests[0].request;
     EXPECT_EQ (request.title, "Export pack B..");
-    EXPECT_EQ (request.initial, panel->packFolder.getChildFile ("B"));
+    EXPECT_EQ (request.initial, panel->packFolder.getChildFile ("B.thpack"));
     EXPECT_EQ (request.patterns, "*.thpack");
     EXPECT_NE (request.flags & juce::FileBrowserComponent::saveMode, 0);
     EXPECT_NE (request.flags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
@@ -402,6 +402,43 @@ TEST_F (LibraryPacks, Screenshot)
     sheet.add ("packs: A shown, B under a drop, a long name; new, import, browse", tree);
     sheet.add ("Import Pack + highlighted", lit);
     uitest::writeScreenshot (sheet.render(), "pack_rows.png");
+}
+
+// A name answered without the extension reaches an archive the dialog did not ask about:
+// that archive is replaced only once the musician confirmed it in the dialog asked again.
+TEST_F (LibraryPacks, AnExportNamedWithoutItsExtensionAsksBeforeReplacingAnArchive)
+{
+    const auto folder = model.tempFolder();
+    const auto archive = folder.getChildFile ("Mix.thpack");
+    ASSERT_TRUE (archive.replaceWithText ("the previous archive"));
+    auto b = rowComponent (1);
+
+    for (const bool confirmed : { false, true })
+    {
+        SCOPED_TRACE (confirmed ? "confirmed" : "cancelled");
+        pickers.requests.clear();
+        b->exportButton.triggerClick();
+        uitest::flushMessages();
+        ASSERT_TRUE (pickers.answer ({ folder.getChildFile ("Mix") }));
+        uitest::flushMessages();
+        settleLibrary();
+        EXPECT_EQ (archive.loadFileAsString(), "the previous archive");
+
+        ASSERT_EQ (pickers.requests.size(), 2u) << "asked again";
+        EXPECT_EQ (pickers.requests[1].request.initial, archive);
+        EXPECT_NE (pickers.requests[1].request.flags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+        ASSERT_TRUE (pickers.answer (confirmed ? juce::Array<juce::File> { archive } : juce::Array<juce::File>()));
+        uitest::flushMessages();
+
+        if (confirmed)
+            ASSERT_TRUE (uitest::pumpUntil ([&] { return archive.loadFileAsString() != "the previous archive"; }));
+
+        settleLibrary();
+        EXPECT_EQ (archive.loadFileAsString() == "the previous archive", ! confirmed);
+        EXPECT_FALSE (folder.getChildFile ("Mix.thpack.thpack").exists());
+    }
+
+    EXPECT_TRUE (recorder.popups.empty());
 }
 
 // A failed export leaves the archive the musician had, byte for byte.

@@ -218,10 +218,22 @@ TEST_F (LibraryPanelWindow, APresetDraggedOntoAPackRowJoinsIt)
     EXPECT_FALSE (dynamic_cast<BWLibraryPanel::BrowserPresetItem*> (p.packsItem->getSubItem (0))->dragOver);
 }
 
-// The system's chooser (JUCE's own dialog without a desktop's) open when the editor closes: the
-// panel lets go of it, so nothing stays modal.
-TEST_F (LibraryPanelWindow, ClosingWithTheImportDialogOpenLeavesNothingModal)
+// The system's chooser open when the editor closes. Without a desktop's own dialog it is a
+// window of the plug-in's: never modal (a host deletes an editor only later while something
+// is modal, after its window is gone), and it goes with the editor.
+TEST_F (LibraryPanelWindow, ClosingWithTheImportDialogOpenTakesTheDialogAlong)
 {
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own dialog is another program's window";
+
+    const auto dialogShown = [] {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c->getName() == "Import pack.." && c->isShowing())
+                return true;
+        return false;
+    };
+
     open();
     clickCentre (view().headerPanel->presetBar.presetButton);
     auto& p = panel();
@@ -231,9 +243,11 @@ TEST_F (LibraryPanelWindow, ClosingWithTheImportDialogOpenLeavesNothingModal)
     ASSERT_NE (import, nullptr);
 
     clickCentre (*import);
-    ASSERT_TRUE (uitest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
+    ASSERT_TRUE (uitest::pumpUntil (dialogShown));
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_NE (p.fileChooser, nullptr);
     closeAndExpectClean();
+    EXPECT_FALSE (dialogShown());
 }
 
 // The pack header's fields through real keys: Return commits, a click elsewhere commits,
@@ -271,4 +285,172 @@ TEST_F (LibraryPanelWindow, PackFieldsCommitOnReturnAndFocusLossAndRestoreOnEsca
     clickCentre (p.searchBox.editor);
     EXPECT_EQ (library.packs[0]->description, "Old");
     EXPECT_EQ (header.descriptionEditor.getText(), "Old");
+}
+
+// The preset list rebuilt by the library while a preset row is pressed: by a pack renamed in
+// the header, whose commit follows the press, and by an import that finishes during it. The
+// pressed row outlives the rebuild until the release (ASan reports a read of a freed row).
+TEST_F (LibraryPanelWindow, TheListRebuiltUnderAPressedPresetKeepsThatRowAlive)
+{
+    const auto presetText = "<?xml version=\"1.0\"?>\r\n<" + presetTag + "/>\r\n";
+    library.userFolder.getChildFile ("Groove.bwp").replaceWithText (presetText);
+    library.userFolder.getChildFile ("Hook.bwp").replaceWithText (presetText);
+    auto pack = std::make_unique<BWPresetManager::Pack>();
+    pack->name = "Sketches";
+    pack->presetIds = { "UGroove", "UHook" };
+    library.packs.push_back (std::move (pack));
+    library.saveContent();
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return library.pool.getNumJobs() == 0; }));
+
+    const auto archive = model.tempFolder().getChildFile ("friend.thpack");
+    {
+        juce::ZipFile::Builder zip;
+        zip.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (presetText.toRawUTF8(), presetText.getNumBytesAsUTF8()), true),
+                      0, "_presets/p0.bwp", juce::Time());
+        const auto document = "<" + packTag + " name=\"Friend\"><Presets><P name=\"Shared\"/></Presets></" + packTag + ">";
+        zip.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (document.toRawUTF8(), document.getNumBytesAsUTF8()), true),
+                      0, "pack.bwx", juce::Time());
+        juce::FileOutputStream out (archive);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (zip.writeToStream (out, nullptr));
+    }
+
+    open();
+    clickCentre (view().headerPanel->presetBar.presetButton);
+    auto& p = panel();
+    auto& list = p.presetList;
+
+    const auto pressRow = [&] (const juce::String& id) -> juce::Component* {
+        auto* row = list.findRow (id);
+        auto* wrapper = row != nullptr ? list.getItemComponent (row) : nullptr;
+        auto* component = wrapper != nullptr ? wrapper->getChildren().getFirst() : nullptr;
+
+        if (component != nullptr)
+        {
+            input->advanceClock (1000);
+            input->press (*component, { 100, 15 });
+        }
+
+        return component;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> beforePress, afterPress;
+        std::function<bool()> done;
+    };
+
+    const Case cases[] = {
+        { "a pack renamed in the header",
+          [&] {
+              clickCentre (*p.categoryTree.getItemComponent (p.packsItem->getSubItem (0)));
+              clickCentre (p.packHeader.editNameButton);
+              input->type ("Drafts");
+          },
+          [] { uitest::flushMessages(); },
+          [&] { return library.packs[0]->name == "Drafts"; } },
+        { "a pack imported",
+          [&] { clickCentre (*p.categoryTree.getItemComponent (p.rootItem.getSubItem (2))); },
+          [&] {
+              library.importPack (juce::URL (archive));
+              ASSERT_TRUE (uitest::pumpUntil ([&] { return library.packs.size() == 2 && library.category == 5; }));
+              uitest::flushMessages();
+          },
+          [&] { return library.packs.size() == 2; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.beforePress();
+        juce::Component::SafePointer<juce::Component> pressed (pressRow ("UGroove"));
+        ASSERT_NE (pressed.getComponent(), nullptr);
+        auto* row = dynamic_cast<BWPresetList::PresetItem::PresetComponent*> (pressed.getComponent());
+        ASSERT_NE (row, nullptr);
+
+        c.afterPress();
+        EXPECT_TRUE (c.done());
+        ASSERT_NE (pressed.getComponent(), nullptr);
+        EXPECT_TRUE (*row->itemAlive);
+        uitest::snapshot (*editor);
+        input->dragBy (0, 40, 4);
+        input->release();
+        uitest::flushMessages();
+    }
+
+    EXPECT_EQ (library.packs[1]->name, "Friend");
+    EXPECT_EQ (library.packs[1]->presetIds, (BWPresetIdSet { "UShared" }));
+}
+
+// A pack field open in the header when the musician clicks elsewhere in the library: the edit
+// lands on the pack it was opened on, whatever the click shows next, and never makes a pack.
+TEST_F (LibraryPanelWindow, PackFieldEditsLandOnTheEditedPackWhateverIsClickedNext)
+{
+    seedPack ("A", "Old");
+    seedPack ("B", "Other");
+
+    open();
+    clickCentre (view().headerPanel->presetBar.presetButton);
+    auto& p = panel();
+    auto& header = p.packHeader;
+
+    struct Target
+    {
+        const char* name;
+        std::function<juce::Component&()> component;
+    };
+
+    const Target targets[] = {
+        { "another pack's row", [&]() -> juce::Component& { return *p.categoryTree.getItemComponent (p.packsItem->getSubItem (1)); } },
+        { "All", [&]() -> juce::Component& { return *p.categoryTree.getItemComponent (p.rootItem.getSubItem (0)); } },
+        { "Factory Presets", [&]() -> juce::Component& { return *p.categoryTree.getItemComponent (p.rootItem.getSubItem (1)); } },
+        { "User Presets", [&]() -> juce::Component& { return *p.categoryTree.getItemComponent (p.rootItem.getSubItem (2)); } },
+        { "Favorites", [&]() -> juce::Component& { return *p.categoryTree.getItemComponent (p.rootItem.getSubItem (3)); } },
+        { "the search box", [&]() -> juce::Component& { return p.searchBox.editor; } },
+    };
+
+    struct Field
+    {
+        const char* name;
+        juce::Component& button;
+        std::function<juce::String()> stored;
+    };
+
+    const Field fields[] = {
+        { "name", header.editNameButton, [&] { return library.packs[0]->name; } },
+        { "author", header.editAuthorButton, [&] { return library.packs[0]->author; } },
+        { "description", header.editDescriptionButton, [&] { return library.packs[0]->description; } },
+    };
+
+    int n = 0;
+
+    for (const auto& field : fields)
+    {
+        for (const auto& target : targets)
+        {
+            SCOPED_TRACE (juce::String (field.name) + " then " + target.name);
+            const auto typed = "Edit" + juce::String (++n);
+
+            clickCentre (*p.categoryTree.getItemComponent (p.packsItem->getSubItem (0)));
+            ASSERT_EQ (library.category, 5);
+            ASSERT_EQ (library.packIndex, 0);
+            clickCentre (field.button);
+            input->type (typed);
+            clickCentre (target.component());
+            uitest::flushMessages();
+
+            EXPECT_EQ (field.stored(), typed);
+            ASSERT_EQ (library.packs.size(), 2u) << "no pack made";
+            EXPECT_EQ (library.packs[1]->name, "B");
+            EXPECT_EQ (library.packs[1]->description, "Other");
+            EXPECT_FALSE (header.nameEditor.isVisible() || header.authorEditor.isVisible()
+                          || header.descriptionEditor.isVisible());
+        }
+    }
+
+    // What was committed is what the library file holds.
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return library.pool.getNumJobs() == 0; }));
+    const auto stored = library.libraryFile.loadFileAsString();
+    EXPECT_TRUE (stored.contains ("Edit" + juce::String (n)));
 }

@@ -68,6 +68,41 @@ TEST_F (RhythmicPresetsPanel, SaveAppendsThePlayedRhythmSelectsItAndRecordsNothi
     EXPECT_EQ (reread.copyUserPresets(), store().copyUserPresets());
 }
 
+// A preset whose presets.xml write fails would be gone at the next start: the list shows what
+// the file holds, the selection stays, the name stays typed, and the save-failed popup names it.
+TEST_F (RhythmicPresetsPanel, ASaveThatCouldNotBeWrittenShowsTheStoredListAndSaysSo)
+{
+    struct Popups : BWListener
+    {
+        explicit Popups (BWManager& m)
+        {
+            bind (m.popupSignal, [this] (BWPopupType kind, juce::String text, std::function<void (int)>) {
+                shown.emplace_back (kind, text);
+            });
+        }
+
+        std::vector<std::pair<BWPopupType, juce::String>> shown;
+    } popups (manager);
+
+    addUserPresets ({ "A" });
+    ASSERT_TRUE (store().save());
+    manager.sequencer.rhythmicPreset.set (3, BWWriteFlags::notify);
+    const auto fileBefore = store().presetsFile.loadFileAsString();
+
+    store().writeDocument = [] (const juce::XmlElement&, juce::OutputStream&) { return false; };
+    save ("Groove");
+    uitest::flushMessages();
+
+    ASSERT_EQ (popups.shown.size(), 1u);
+    EXPECT_EQ (popups.shown[0], std::make_pair (BWPopupType::presetSaveFailed, juce::String ("Groove")));
+    ASSERT_EQ (store().copyUserPresets().size(), 1u);
+    EXPECT_EQ (store().copyUserPresets()[0].name, "A");
+    EXPECT_EQ (panel->presetList->getModel()->getNumRows(), 1);
+    EXPECT_EQ (manager.sequencer.rhythmicPreset.get(), 3);
+    EXPECT_EQ (panel->nameEditor->getText(), "Groove");
+    EXPECT_EQ (store().presetsFile.loadFileAsString(), fileBefore);
+}
+
 TEST_F (RhythmicPresetsPanel, NamesAreStoredAsTypedAndOnlyTheSaveButtonSaves)
 {
     save ("");

@@ -70,6 +70,7 @@ const KindCase kindCases[] = {
       BWPopupButtons::yesNoCancel },
     { 14, "Warning", "Are you sure you want to delete this preset:\r\n\r\nARG", BWPopupButtons::yesNo },
     { 15, "Warning", "Are you sure you want to remove this folder from the list:\r\n\r\nARG", BWPopupButtons::yesNo },
+    { 16, "Error", "Failed to delete preset with name:\r\n\r\nARG", BWPopupButtons::ok },
 };
 
 const juce::KeyPress escapeKey (juce::KeyPress::escapeKey), returnKey (juce::KeyPress::returnKey);
@@ -129,7 +130,7 @@ TEST (PopupKinds, KindOutsideTheTableIsNotShown)
     Layer layer;
     {
         uitest::AllowJuceAssertions debugBuildsAssert;
-        layer.controller.showPopup ((BWPopupType) 16, "x", {});
+        layer.controller.showPopup ((BWPopupType) 17, "x", {});
         layer.controller.showPopup ((BWPopupType) 255, "x", {});
     }
     EXPECT_EQ (layer.count(), 0u);

@@ -628,16 +628,12 @@ void PackComponent::itemDropped (const SourceDetails& details)
     setDragOver (false);
 }
 
-void PackComponent::exportPack()
+namespace
 {
-    const int p = position();
-
-    if (p < 0 || p >= (int) presets.packs.size() || presets.packs[(size_t) p] == nullptr)
-        return;
-
-    // The answer finds the pack again by its name, which is unique.
-    const auto name = presets.packs[(size_t) p]->name;
-    auto& owner = panel;
+// Asks where the pack `name` goes, starting at `initial`; the answer finds the pack again by
+// its name, which is unique.
+void askExportDestination (BWLibraryPanel& owner, const juce::String& name, const juce::File& initial)
+{
     owner.fileChooser.reset();
     owner.fileChooser = owner.makeFilePicker ? owner.makeFilePicker() : nullptr;
 
@@ -646,9 +642,7 @@ void PackComponent::exportPack()
 
     BWFileRequest request;
     request.title = "Export pack " + name + "..";
-    // A name that cannot be a file name suggests none.
-    const auto suggested = BWPresetNames::childFile (owner.packFolder, name, {});
-    request.initial = suggested != juce::File() ? suggested : owner.packFolder;
+    request.initial = initial;
     request.patterns = "*.thpack";
     request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                   | juce::FileBrowserComponent::warnAboutOverwriting;
@@ -662,7 +656,21 @@ void PackComponent::exportPack()
 
         // Linux dialogs do not add the extension.
         if (! file.isDirectory() && ! file.getFileName().endsWithIgnoreCase (".thpack"))
+        {
             file = file.getSiblingFile (file.getFileName() + ".thpack");
+
+            // The dialog asked about the name without the extension, not about the archive
+            // that name reaches: that one is asked about again, on its own name. Posted, as
+            // the dialog answering now is the one the question replaces.
+            if (file.exists())
+            {
+                juce::MessageManager::callAsync ([safe, name, file] {
+                    if (safe != nullptr)
+                        askExportDestination (*safe, name, file);
+                });
+                return;
+            }
+        }
 
         if (file.existsAsFile())
             safe->packFolder = file.getParentDirectory();
@@ -679,6 +687,21 @@ void PackComponent::exportPack()
             }
         }
     });
+}
+} // namespace
+
+void PackComponent::exportPack()
+{
+    const int p = position();
+
+    if (p < 0 || p >= (int) presets.packs.size() || presets.packs[(size_t) p] == nullptr)
+        return;
+
+    // Suggested with its extension, so that the dialog's own question about replacing a file
+    // covers the name as offered. A name that cannot be a file name suggests none.
+    const auto name = presets.packs[(size_t) p]->name;
+    const auto suggested = BWPresetNames::childFile (panel.packFolder, name, ".thpack");
+    askExportDestination (panel, name, suggested != juce::File() ? suggested : panel.packFolder);
 }
 
 void PackComponent::confirmDelete()

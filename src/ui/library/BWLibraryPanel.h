@@ -141,6 +141,12 @@ public:
 
         // The shown pack, or null in the new-pack form.
         BWPresetManager::Pack* shownPack() const;
+        // The pack the open field edit began on, found again by its unique name; null when the
+        // edit began in the new-pack form or that pack is gone.
+        BWPresetManager::Pack* editedPack() const;
+        bool showsNewPackForm() const;
+        // Commits every field still open to the pack it was opened on.
+        void commitOpenEdits();
 
         BWLibraryPanel& panel;
         BWPresetManager& presets;
@@ -159,6 +165,14 @@ public:
         // The cover chosen in the new-pack form (only its image name and image are used); the
         // library's image job may write it while it is registered.
         BWPresetManager::Pack newPackImage;
+        // Where the open field edit began: the pack's name, or the new-pack form. A field's own
+        // commit on focus loss comes after the click that took the focus, when the view may show
+        // another pack or category already.
+        juce::String editedPackName;
+        bool editBeganInNewPackForm = false;
+        // The pack the new-pack form created last while its cover was still being made: the
+        // cover's job ends into the form's record, and the cover goes on to that pack.
+        juce::String packAwaitingCover;
 
     private:
         BWPresetManager::Pack* imageTarget();

@@ -9,8 +9,17 @@
 #include "ui/library/BWUserName.h"
 
 #include <algorithm>
+#include <utility>
 
 using PackHeader = BWLibraryPanel::PackHeader;
+
+namespace
+{
+// Set while the header commits its open fields because the view changed. That change comes
+// from inside a pack row's own selection callback, and the pack rows are rebuilt after a
+// rename: then that waits until the callback has returned. (Message thread only.)
+bool rebuildRowsLater = false;
+} // namespace
 
 //==============================================================================
 BWPackHeaderLayout BWPackHeaderLayout::compute (int width, int height)
@@ -208,6 +217,23 @@ BWPresetManager::Pack* PackHeader::shownPack() const
     return index >= 0 && index < (int) presets.packs.size() ? presets.packs[(size_t) index].get() : nullptr;
 }
 
+BWPresetManager::Pack* PackHeader::editedPack() const
+{
+    if (editBeganInNewPackForm)
+        return nullptr;
+
+    for (const auto& pack : presets.packs)
+        if (pack != nullptr && pack->name == editedPackName)
+            return pack.get();
+
+    return nullptr;
+}
+
+bool PackHeader::showsNewPackForm() const
+{
+    return presets.category == 5 && shownPack() == nullptr;
+}
+
 BWPresetManager::Pack* PackHeader::imageTarget()
 {
     return presets.packIndex < 0 ? &newPackImage : shownPack();
@@ -300,6 +326,9 @@ void PackHeader::mouseDown (const juce::MouseEvent& event)
 //==============================================================================
 void PackHeader::refresh()
 {
+    // An open field belongs to the pack it was opened on, whatever the view shows next.
+    commitOpenEdits();
+
     if (presets.category != 5)
         return;
 
@@ -327,6 +356,24 @@ void PackHeader::refresh()
 
 void PackHeader::onPackImageChanged (std::int16_t index)
 {
+    // The cover chosen in the form, made after the form created its pack: it goes to that pack.
+    if (index < 0 && packAwaitingCover.isNotEmpty() && newPackImage.image.isValid())
+    {
+        const auto name = std::exchange (packAwaitingCover, {});
+        const auto found = std::find_if (presets.packs.begin(), presets.packs.end(),
+                                         [&name] (const auto& p) { return p != nullptr && p->name == name; });
+
+        if (found != presets.packs.end() && ! (*found)->image.isValid())
+        {
+            (*found)->imageName = newPackImage.imageName;
+            (*found)->image = newPackImage.image;
+            newPackImage.imageName.clear();
+            newPackImage.image = {};
+            presets.saveContent();
+            index = (std::int16_t) std::distance (presets.packs.begin(), found);
+        }
+    }
+
     if (index != presets.packIndex)
         return;
 
@@ -372,6 +419,10 @@ void PackHeader::chooseImage()
         if (target == nullptr)
             return;
 
+        // A cover chosen anew in the form is the form's, not the pack created before.
+        if (target == &safe->newPackImage)
+            safe->packAwaitingCover.clear();
+
         const auto file = files.getFirst();
         safe->presets.setPackImage (safe->presets.packIndex, file, {}, target);
         safe->panel.imageFolder = file.getParentDirectory();
@@ -388,6 +439,9 @@ void PackHeader::removeImage()
 
 void PackHeader::beginEdit (juce::TextEditor& editor)
 {
+    const auto* pack = shownPack();
+    editBeganInNewPackForm = pack == nullptr;
+    editedPackName = pack != nullptr ? pack->name : juce::String();
     editor.setVisible (true);
     editor.toFront (false);
 
@@ -398,14 +452,37 @@ void PackHeader::beginEdit (juce::TextEditor& editor)
     repaint();
 }
 
+void PackHeader::commitOpenEdits()
+{
+    const juce::ScopedValueSetter<bool> deferring (rebuildRowsLater, true);
+
+    if (nameEditor.isVisible())
+        commitName();
+
+    if (authorEditor.isVisible())
+        commitAuthor();
+
+    if (descriptionEditor.isVisible())
+        commitDescription();
+}
+
 void PackHeader::commitName()
 {
     nameEditor.setVisible (false);
     const auto typed = nameEditor.getText();
     const auto trimmed = typed.trim();
 
-    if (auto* pack = shownPack())
+    if (! editBeganInNewPackForm)
     {
+        auto* pack = editedPack();
+
+        // The pack went while its name was edited.
+        if (pack == nullptr)
+        {
+            repaint();
+            return;
+        }
+
         if (trimmed.isNotEmpty() && trimmed != pack->name)
         {
             const bool taken = std::any_of (presets.packs.begin(), presets.packs.end(),
@@ -414,8 +491,17 @@ void PackHeader::commitName()
             if (! taken)
             {
                 pack->name = trimmed;
+                editedPackName = trimmed;
                 presets.saveContent();
-                panel.rebuildPackItems();
+
+                if (rebuildRowsLater)
+                    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<BWLibraryPanel> (&panel)] {
+                        if (safe != nullptr)
+                            safe->rebuildPackItems();
+                    });
+                else
+                    panel.rebuildPackItems();
+
                 repaint();
                 return;
             }
@@ -423,12 +509,15 @@ void PackHeader::commitName()
             panel.manager.popupSignal.emit (BWPopupType::packExists, trimmed, {});
         }
 
-        nameEditor.setText (pack->name, true);
+        if (pack == shownPack())
+            nameEditor.setText (pack->name, true);
+
         repaint();
         return;
     }
 
-    if (trimmed.isEmpty())
+    // Only the form itself creates a pack: a commit that comes after the view left it does not.
+    if (trimmed.isEmpty() || ! showsNewPackForm())
     {
         repaint();
         return;
@@ -441,9 +530,12 @@ void PackHeader::commitName()
     created->description = descriptionEditor.getText();
     created->imageName = newPackImage.imageName;
     created->image = newPackImage.image;
+    const bool coverPending = ! created->image.isValid();
 
     if (presets.addPack (std::move (created)))
     {
+        // A cover whose job is still running arrives in the form's record afterwards.
+        packAwaitingCover = coverPending ? typed : juce::String();
         panel.rebuildPackItems();
     }
     else
@@ -459,7 +551,7 @@ void PackHeader::commitAuthor()
 {
     authorEditor.setVisible (false);
 
-    if (auto* pack = shownPack())
+    if (auto* pack = editedPack())
     {
         pack->author = authorEditor.getText();
         presets.saveContent();
@@ -472,7 +564,7 @@ void PackHeader::commitDescription()
 {
     descriptionEditor.setVisible (false);
 
-    if (auto* pack = shownPack())
+    if (auto* pack = editedPack())
     {
         pack->description = descriptionEditor.getText();
         presets.saveContent();

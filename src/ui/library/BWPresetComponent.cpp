@@ -103,10 +103,16 @@ PresetComponent::PresetComponent (PresetItem* owner)
     }
 
     loadSequencerButton.setLookAndFeel (&list.buttonLook);
-    loadSequencerButton.onClick = [this] { presets.loadPreset (item.id, 1); };
+    loadSequencerButton.onClick = [this] {
+        if (! itemGone())
+            presets.loadPreset (item.id, 1);
+    };
     addAndMakeVisible (loadSequencerButton);
     loadPadsButton.setLookAndFeel (&list.buttonLook);
-    loadPadsButton.onClick = [this] { presets.loadPreset (item.id, 2); };
+    loadPadsButton.onClick = [this] {
+        if (! itemGone())
+            presets.loadPreset (item.id, 2);
+    };
     addAndMakeVisible (loadPadsButton);
 
     if (! item.isFactory)
@@ -145,25 +151,33 @@ PresetComponent::~PresetComponent()
 //==============================================================================
 void PresetComponent::onOpenedPresetChanged (juce::String id)
 {
-    if (id != item.id)
+    if (itemGone() || id != item.id)
         return;
 
+    showTags (presets.openedPresetTags);
+}
+
+void PresetComponent::showTags (const std::optional<BWPresetManager::Tags>& tags)
+{
     for (size_t k = 0; k < tagBoxes.size(); ++k)
     {
-        const int tag = presets.openedPresetTags[k];
+        const int tag = tags.has_value() ? (*tags)[k] : BWPresetManager::numGenres;
         tagBoxes[k].setSelectedId (tag < BWPresetManager::numGenres ? tag + 1 : 0, juce::dontSendNotification);
     }
 }
 
 void PresetComponent::onFastSlotChanged (juce::String id, int slot)
 {
-    if (id == item.id && slot >= -1 && slot < BWPresetManager::numFastSlots)
+    if (! itemGone() && id == item.id && slot >= -1 && slot < BWPresetManager::numFastSlots)
         fastSlotBox.setSelectedId (slot + 2, juce::dontSendNotification);
 }
 
 //==============================================================================
 void PresetComponent::resized()
 {
+    if (itemGone())
+        return;
+
     const auto l = BWPresetRowLayout::compute (item.list.rowUnit, getWidth(), getHeight(),
                                                item.list.getScrollBarThickness(), item.isFactory);
 
@@ -184,6 +198,9 @@ void PresetComponent::resized()
 
 void PresetComponent::paint (juce::Graphics& g)
 {
+    if (itemGone())
+        return;
+
     if (item.isSelected())
         g.fillAll (palette[61]);
 
@@ -197,6 +214,9 @@ void PresetComponent::paint (juce::Graphics& g)
 //==============================================================================
 void PresetComponent::mouseDown (const juce::MouseEvent&)
 {
+    if (itemGone())
+        return;
+
     item.setSelected (true, true);
     item.list.dragScroller->stopMomentum();
     item.list.dragScroller->attachToDesktop();
@@ -204,6 +224,9 @@ void PresetComponent::mouseDown (const juce::MouseEvent&)
 
 void PresetComponent::mouseDrag (const juce::MouseEvent& event)
 {
+    if (itemGone())
+        return;
+
     const auto d = event.position - event.mouseDownPosition;
     const auto distance = juce::roundToInt (std::hypot (d.x, d.y));
 
@@ -214,6 +237,9 @@ void PresetComponent::mouseDrag (const juce::MouseEvent& event)
 
 void PresetComponent::mouseUp (const juce::MouseEvent& event)
 {
+    if (itemGone())
+        return;
+
     const auto screenPosition = event.getScreenPosition();
     auto* under = juce::Desktop::getInstance().findComponentAt (screenPosition);
 
@@ -240,6 +266,9 @@ void PresetComponent::mouseUp (const juce::MouseEvent& event)
 
 void PresetComponent::mouseDoubleClick (const juce::MouseEvent&)
 {
+    if (itemGone())
+        return;
+
     juce::Component::SafePointer<BWPresetList> list (&item.list);
     presets.loadPreset (item.id, 0);
 
@@ -249,6 +278,9 @@ void PresetComponent::mouseDoubleClick (const juce::MouseEvent&)
 
 bool PresetComponent::keyPressed (const juce::KeyPress& key)
 {
+    if (itemGone())
+        return false;
+
     const auto mods = key.getModifiers();
     const bool plain = ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown());
 
@@ -307,6 +339,9 @@ juce::Image PresetComponent::makeDragImage (const std::vector<PresetItem*>& rows
 
 void PresetComponent::startDrag()
 {
+    if (itemGone())
+        return;
+
     auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
 
     if (container == nullptr || container->isDragAndDropActive())
@@ -333,6 +368,9 @@ void PresetComponent::startDrag()
 //==============================================================================
 void PresetComponent::beginRename()
 {
+    if (itemGone())
+        return;
+
     item.setSelected (true, true);
     nameEditor.setText (name(), true);
     nameEditor.setVisible (true);
@@ -345,12 +383,18 @@ void PresetComponent::beginRename()
 
 void PresetComponent::cancelRename()
 {
+    if (itemGone())
+        return;
+
     nameEditor.setVisible (false);
     nameEditor.setText (name(), true);
 }
 
 void PresetComponent::commitRename()
 {
+    if (itemGone())
+        return;
+
     nameEditor.setVisible (false);
 
     // Trimmed as the save panel trims names; nothing left keeps the old name, since a file
@@ -426,6 +470,9 @@ void PresetComponent::commitRename()
 
 void PresetComponent::assignFastSlot()
 {
+    if (itemGone())
+        return;
+
     const int boxId = fastSlotBox.getSelectedId();
 
     if (boxId < noSlotBoxId || boxId > lastSlotBoxId)
@@ -477,6 +524,9 @@ void PresetComponent::assignFastSlot()
 
 void PresetComponent::toggleFavourite()
 {
+    if (itemGone())
+        return;
+
     item.setSelected (true, true);
     const bool favourite = favouriteButton.getToggleState();
     item.isFavourite = favourite;
@@ -495,12 +545,18 @@ void PresetComponent::toggleFavourite()
 
 void PresetComponent::toggleOpen()
 {
+    if (itemGone())
+        return;
+
     item.setSelected (true, true);
     item.setOpen (expandButton.getToggleState());
 }
 
 void PresetComponent::writeTags()
 {
+    if (itemGone())
+        return;
+
     auto& list = item.list;
 
     if (const auto stored = presets.readPresetTags (item.id))
@@ -527,6 +583,15 @@ void PresetComponent::writeTags()
             if (presets.currentPresetId == item.id)
                 presets.currentTags = tags;
         }
+        else
+        {
+            showTags (*stored);
+        }
+    }
+    else
+    {
+        // The file is gone or unreadable: no tag is stored for the boxes to show.
+        showTags ({});
     }
 
     if (list.genreFilter != 0)
@@ -535,6 +600,9 @@ void PresetComponent::writeTags()
 
 void PresetComponent::confirmDelete()
 {
+    if (itemGone())
+        return;
+
     // The answer may come after a refresh destroyed this row: it holds only the id and the
     // list, and reads the shown view again when it comes.
     auto answer = [list = juce::Component::SafePointer<BWPresetList> (&item.list), id = item.id] (int result) {
@@ -548,9 +616,10 @@ void PresetComponent::confirmDelete()
             BWPresetManager::removePresetFromPack (library.packs, id, library.packIndex);
             library.saveContent();
         }
-        else
+        else if (! library.deletePreset (id, false))
         {
-            library.deletePreset (id, false);
+            // The file is still there (read-only folder, say): the row stays, and says so.
+            list->manager.popupSignal.emit (BWPopupType::presetDeleteFailed, id.substring (1), {});
         }
 
         list->refreshLater (false);

@@ -162,6 +162,7 @@ BWPresetList::~BWPresetList()
 {
     setRootItem (nullptr);
     root.reset();
+    replacedRoots.clear();
 }
 
 std::vector<BWPresetList::PresetItem*> BWPresetList::getRows() const
@@ -273,13 +274,28 @@ void BWPresetList::refresh (bool keepOpenRow)
         default: break;
     }
 
-    // The tree drops the old rows' components while it switches roots; the old rows go after.
+    // The tree drops the old rows' components while it switches roots, all but one under a
+    // held mouse button: that one stays until the release, so its row must stay too.
     auto oldRoot = std::move (root);
     root = std::move (newRoot);
     setRootItem (root.get());
-    oldRoot.reset();
+
+    if (isAnyMouseButtonDown())
+        replacedRoots.push_back (std::move (oldRoot));
+    else
+        replacedRoots.clear();
 
     getViewport()->setViewPosition (0, viewY);
+}
+
+bool BWPresetList::isAnyMouseButtonDown()
+{
+    // The tree's own test for keeping a row component.
+    for (auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (source.isDragging())
+            return true;
+
+    return false;
 }
 
 void BWPresetList::refreshLater (bool keepOpenRow)

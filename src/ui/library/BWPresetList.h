@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BWManager;
@@ -91,8 +92,13 @@ private:
     void addPresetItem (RootItem& newRoot, const juce::String& id, bool markFavourite, const juce::String& keptId,
                         bool keptOpen);
     bool matchesGenre (const juce::String& id) const;
+    static bool isAnyMouseButtonDown();
 
     std::unique_ptr<RootItem> root;
+    // Roots replaced while a mouse button was down. The tree keeps the pressed row's
+    // component until the release, and that component still names its old row: the old rows
+    // live until a rebuild with no button down (or the list) drops them.
+    std::vector<std::unique_ptr<RootItem>> replacedRoots;
     const juce::XmlElement emptyOpennessState { "X" };
     int scrollBarThickness = 0;
 
@@ -187,6 +193,8 @@ public:
 
     void onOpenedPresetChanged (juce::String id);
     void onFastSlotChanged (juce::String id, int slot);
+    // The boxes show these tags; none selected without tags.
+    void showTags (const std::optional<BWPresetManager::Tags>& tags);
 
     void beginRename();
     void commitRename();
@@ -221,6 +229,9 @@ public:
 
 private:
     juce::String name() const { return item.id.substring (1); }
+    // The row this component shows is gone (the list let it go while the tree still held
+    // this component): nothing may touch it.
+    bool itemGone() const noexcept { return ! *itemAlive; }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetComponent)
 };

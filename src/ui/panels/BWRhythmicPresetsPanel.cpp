@@ -176,15 +176,25 @@ void BWRhythmicPresetsPanel::saveNewPreset()
                                           manager.sequencer.humanChordsState.get());
 
     auto& store = manager.rhythmicPresetsManager;
-    auto presets = store.copyUserPresets();
+    auto stored = store.copyUserPresets();
+    auto presets = stored;
     presets.push_back (std::move (preset));
     const auto newIndex = numBuiltInRhythmicPresets + (int) presets.size() - 1;
     store.storeUserPresets (std::move (presets));
 
+    // Not written (a read-only folder, a full disk): the preset would be gone at the next
+    // start, so the list goes back to what the file holds and the musician is told; the name
+    // stays typed for another try.
+    if (! store.save())
+    {
+        store.storeUserPresets (std::move (stored));
+        manager.popupSignal.emit (BWPopupType::presetSaveFailed, name, {});
+        return;
+    }
+
     if (manager.sequencer.rhythmicPreset.get() != newIndex)
         manager.sequencer.rhythmicPreset.set (newIndex, BWWriteFlags::notify);
 
-    store.save();
     nameEditor->setText ({}, true);
 }
 
