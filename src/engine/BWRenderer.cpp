@@ -874,23 +874,14 @@ void BWRenderer::prepareToPlay (double newSampleRate, int maximumExpectedSamples
             buffer->ensureSize (bytes);
     }
 
-    for (auto* g : { &playedGroup, &robotGroup, &humanGroup, &padGroup })
-    {
-        g->reset();
-        // The sounding counts are zeroed below, so a glide kept alive here could never
-        // send its note-off again; the next block silences the receivers instead.
-        g->glideState.clear();
-    }
-
-    channelAssigner.allNotesOff();
-
+    // Hosts suspend and resume mid-note (device restarts, rate or buffer changes, bypass,
+    // freeze, offline renders). What sounds now still sounds at the receivers, so the groups
+    // keep it: the first block after this ends every note with its own note-off and only then
+    // silences the receivers. Receivers that ignore controller 123, and a recording of the
+    // output, would keep a note that was only forgotten here.
     allNotesOffRequested.store (true);
 
     padGate = false;
-    std::memset (soundingNotes, 0, sizeof (soundingNotes));
-
-    if (activeKeys.get() != BWKeyBitset())
-        activeKeys.set (BWKeyBitset(), BWWriteFlags::notify);
 
     synth.setCurrentPlaybackSampleRate (sampleRate);
     manager.midiManager.sampleRate = sampleRate;
@@ -1026,9 +1017,14 @@ void BWRenderer::serveAllNotesOff (int t)
         for (int channel = 1; channel <= 16; ++channel)
             buffer->addEvent (juce::MidiMessage::controllerEvent (channel, 123, 0), t);
 
+    // Every glide has just sent its note-off; the glides start afresh.
     for (auto* g : { &playedGroup, &padGroup, &robotGroup, &humanGroup })
+    {
         g->reset();
+        g->glideState.clear();
+    }
 
+    channelAssigner.allNotesOff();
     std::memset (soundingNotes, 0, sizeof (soundingNotes));
 
     if (activeKeys.get() != BWKeyBitset())

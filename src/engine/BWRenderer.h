@@ -145,8 +145,9 @@ public:
                   const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
 
     // The renderer's part of preparing playback: sample rate, buffer room for the announced
-    // block size, silent voice groups and ended glides, and the preview synthesiser's and
-    // the MIDI manager's rates. Never while a block runs.
+    // block size, the preview synthesiser's and the MIDI manager's rates, and an all-notes-off
+    // for the next block, which ends whatever still sounds with its own note-offs. Never while
+    // a block runs.
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock);
 
     // True: the block walk visits every sample. False: it jumps from one sample where
