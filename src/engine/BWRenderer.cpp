@@ -609,7 +609,7 @@ void BWRenderer::endNote (const juce::MidiMessage& m, int t, juce::MidiBuffer& o
 
 void BWRenderer::renderVoiceGroup (int t, VoiceGroup& g, juce::MidiBuffer& out)
 {
-    const bool fluid = fluidTransitions.get();
+    const bool fluid = fluidMode();
 
     // A silent group without glide updates only moves its clocks on: most groups on most
     // samples.
@@ -723,7 +723,7 @@ void BWRenderer::stopVoiceGroup (VoiceGroup& g, int t, juce::MidiBuffer& out, bo
     if (const int key = keyIndex (g.note); key >= 0)
         keys->keys.reset ((size_t) key);
 
-    const bool fluid = fluidTransitions.get();
+    const bool fluid = fluidMode();
 
     if (fluid)
         for (int i = 0; i < voiceLimit (g.voiceCount); ++i)
@@ -1119,6 +1119,10 @@ void BWRenderer::takePadPost() noexcept
 void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
                           const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
 {
+    // One fluid-transition mode for the whole block: a state loaded on another thread
+    // switches it between blocks, never between a note's strike and its end in one walk.
+    blockFluid = fluidTransitions.get();
+    inBlock = true;
     numSamples = std::max (0, numSamples);
     // Nothing of a block is ever stamped past its last sample.
     const int lastSample = std::max (0, numSamples - 1);
@@ -1195,4 +1199,5 @@ void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
         handleEvent (*event, lastSample);
 
     midi.swapWith (hostMidi);
+    inBlock = false;
 }

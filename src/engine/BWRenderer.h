@@ -302,6 +302,14 @@ private:
     double noteLengthFor (int index) const noexcept;
     void emitGlideUpdate (VoiceGroup& g, int t, juce::MidiBuffer& out);
 
+    // The fluid-transition mode the walk works under. A block takes the value once, at its
+    // start: a state loaded on another thread while the block runs would otherwise strike a
+    // note under one mode and end it under the other. Outside a block (direct calls) the
+    // value itself is read.
+    bool fluidMode() const noexcept { return inBlock ? blockFluid : fluidTransitions.get(); }
+    bool inBlock = false;
+    bool blockFluid = false;
+
     // Room for the events of one block that survive the keyboard merge's check.
     juce::MidiBuffer validatedMidi;
     // Appends the block's output in time order without searching each buffer.

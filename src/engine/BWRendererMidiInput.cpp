@@ -308,7 +308,7 @@ void BWRenderer::playNote (bool noteOn, int note, int velocity, int t)
     if (! noteOn && note != g.note)
         return;
 
-    const bool fluid = fluidTransitions.get();
+    const bool fluid = fluidMode();
 
     if (fluid && noteOn && g.glidesCarryEveryNote())
     {
