@@ -8,6 +8,7 @@
 #include "plugin/BWProcessor.h"
 
 #include "NoteReceiver.h"
+#include "PadTestHelpers.h"
 #include "PluginTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,29 @@ constexpr int padNote = 36;
 struct SwitchingListener : BWListener
 {
 };
+
+// A plug-in prepared for blocks of the given size, the host's transport stopped.
+struct SwitchRig
+{
+    explicit SwitchRig (int blockSize)
+    {
+        processor.setPlayHead (&head);
+        processor.prepareToPlay (48000.0, blockSize);
+    }
+
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    BWManager& m = processor.manager;
+    BWRenderer& r = processor.manager.renderer;
+    StoppedHead head;
+};
+
+BWChord arpeggioPad()
+{
+    auto pad = plugintest::soundingChord (55, BWChordMode::arpeggiator);
+    pad.arpeggiatorNoteLength = BWNoteLength (11);
+    return pad;
+}
 } // namespace
 
 // The same switch made at chosen moments inside blocks, on one thread: the blocks run
@@ -44,25 +68,12 @@ TEST (FluidSwitchThreads, SwitchesInsideAndBetweenBlocksLoseNoNoteOff)
 {
     constexpr int blockSize = 128;
 
-    plugintest::ScopedDataHome home;
-    BWProcessor processor;
-    auto& m = processor.manager;
-    auto& r = m.renderer;
-    StoppedHead head;
-    processor.setPlayHead (&head);
-    processor.prepareToPlay (48000.0, blockSize);
+    SwitchRig rig (blockSize);
+    auto& m = rig.m;
+    auto& r = rig.r;
     m.dice.arpeggiatorNoteLength.set (BWNoteLength (11), BWWriteFlags::notify);
     r.fluidTransitionDuration.set (0.002f, BWWriteFlags::notify);
-    BWChord pad;
-    pad.note = 55;
-    pad.mode = BWChordMode::arpeggiator;
-    pad.arpeggiatorNoteLength = BWNoteLength (11);
-    for (auto& inversion : pad.inversions)
-        inversion.enabled = 1;
-    m.sequencer.setPad (0, pad);
-    for (int row = 0; row < BWMidiManager::numTargets; ++row)
-        if (BWMidiManager::targets[(size_t) row].code == 121) // the first pad's trigger
-            m.midiManager.setMapping (row, { 1, BWMidiManager::kindNote, (std::uint8_t) padNote });
+    plugintest::learnFirstPad (m, arpeggioPad(), padNote);
 
     testsupport::NoteReceiver receiver;
     receiver.honoursAllNotesOff = false;
@@ -131,23 +142,11 @@ TEST (FluidSwitchThreads, StatesSwitchingFluidTransitionsLoadedWhileBlocksPlayLo
     constexpr int blockSize = 64;
     constexpr int loads = 400;
 
-    plugintest::ScopedDataHome home;
-    BWProcessor processor;
-    auto& m = processor.manager;
-    StoppedHead head;
-    processor.setPlayHead (&head);
-    processor.prepareToPlay (48000.0, blockSize);
+    SwitchRig rig (blockSize);
+    auto& processor = rig.processor;
+    auto& m = rig.m;
 
-    BWChord pad;
-    pad.note = 55;
-    pad.mode = BWChordMode::arpeggiator;
-    pad.arpeggiatorNoteLength = BWNoteLength (11);
-    for (auto& inversion : pad.inversions)
-        inversion.enabled = 1;
-    m.sequencer.setPad (0, pad);
-    for (int row = 0; row < BWMidiManager::numTargets; ++row)
-        if (BWMidiManager::targets[(size_t) row].code == 121) // the first pad's trigger
-            m.midiManager.setMapping (row, { 1, BWMidiManager::kindNote, (std::uint8_t) padNote });
+    plugintest::learnFirstPad (m, arpeggioPad(), padNote);
     m.dice.chordMode.set (BWChordMode::arpeggiator, BWWriteFlags::notify);
     m.dice.arpeggiatorNoteLength.set (BWNoteLength (11), BWWriteFlags::notify);
     m.renderer.fluidTransitionDuration.set (0.01f, BWWriteFlags::notify);
@@ -224,13 +223,9 @@ TEST (FluidSwitchThreads, ASwitchInsideABlockWaitsForTheNextBlock)
 {
     constexpr int blockSize = 256;
 
-    plugintest::ScopedDataHome home;
-    BWProcessor processor;
-    auto& m = processor.manager;
-    auto& r = m.renderer;
-    StoppedHead head;
-    processor.setPlayHead (&head);
-    processor.prepareToPlay (48000.0, blockSize);
+    SwitchRig rig (blockSize);
+    auto& m = rig.m;
+    auto& r = rig.r;
     m.dice.chordMode.set (BWChordMode::timing, BWWriteFlags::notify);
 
     std::vector<juce::MidiMessage> firstBlock, secondBlock;

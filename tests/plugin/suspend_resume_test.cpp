@@ -9,6 +9,7 @@
 
 #include "AllocationCounter.h"
 #include "NoteReceiver.h"
+#include "PadTestHelpers.h"
 #include "PluginTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -50,27 +51,15 @@ public:
         BWChordList list;
         for (int i = 0; i < 8; ++i)
         {
-            BWChord chord;
+            auto chord = plugintest::soundingChord (48 + i, i % 2 == 0 ? BWChordMode::arpeggiator : BWChordMode::timing);
             chord.firstStep = (std::uint8_t) (i * 2);
             chord.steps = 2;
-            chord.note = (std::uint8_t) (48 + i);
-            chord.mode = i % 2 == 0 ? BWChordMode::arpeggiator : BWChordMode::timing;
-            for (auto& inversion : chord.inversions)
-                inversion.enabled = 1;
             list.push_back (chord);
         }
         m.sequencer.robotChordsState.set (list, BWWriteFlags::notify);
         m.sequencer.enabled.set (true, BWWriteFlags::notify);
 
-        BWChord pad;
-        pad.note = 55;
-        pad.mode = BWChordMode::timing;
-        for (auto& inversion : pad.inversions)
-            inversion.enabled = 1;
-        m.sequencer.setPad (0, pad);
-        for (int row = 0; row < BWMidiManager::numTargets; ++row)
-            if (BWMidiManager::targets[(size_t) row].code == 121) // the first pad's trigger
-                m.midiManager.setMapping (row, { 1, BWMidiManager::kindNote, (std::uint8_t) padNote });
+        plugintest::learnFirstPad (m, plugintest::soundingChord (55, BWChordMode::timing), padNote);
 
         blocks (1); // the all-notes-off of the first preparation
     }
