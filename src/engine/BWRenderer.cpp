@@ -609,7 +609,7 @@ void BWRenderer::endNote (const juce::MidiMessage& m, int t, juce::MidiBuffer& o
 
 void BWRenderer::renderVoiceGroup (int t, VoiceGroup& g, juce::MidiBuffer& out)
 {
-    const bool fluid = fluidTransitions.get();
+    const bool fluid = fluidMode();
 
     // A silent group without glide updates only moves its clocks on: most groups on most
     // samples.
@@ -723,7 +723,7 @@ void BWRenderer::stopVoiceGroup (VoiceGroup& g, int t, juce::MidiBuffer& out, bo
     if (const int key = keyIndex (g.note); key >= 0)
         keys->keys.reset ((size_t) key);
 
-    const bool fluid = fluidTransitions.get();
+    const bool fluid = fluidMode();
 
     if (fluid)
         for (int i = 0; i < voiceLimit (g.voiceCount); ++i)
@@ -874,23 +874,14 @@ void BWRenderer::prepareToPlay (double newSampleRate, int maximumExpectedSamples
             buffer->ensureSize (bytes);
     }
 
-    for (auto* g : { &playedGroup, &robotGroup, &humanGroup, &padGroup })
-    {
-        g->reset();
-        // The sounding counts are zeroed below, so a glide kept alive here could never
-        // send its note-off again; the next block silences the receivers instead.
-        g->glideState.clear();
-    }
-
-    channelAssigner.allNotesOff();
-
+    // Hosts suspend and resume mid-note (device restarts, rate or buffer changes, bypass,
+    // freeze, offline renders). What sounds now still sounds at the receivers, so the groups
+    // keep it: the first block after this ends every note with its own note-off and only then
+    // silences the receivers. Receivers that ignore controller 123, and a recording of the
+    // output, would keep a note that was only forgotten here.
     allNotesOffRequested.store (true);
 
     padGate = false;
-    std::memset (soundingNotes, 0, sizeof (soundingNotes));
-
-    if (activeKeys.get() != BWKeyBitset())
-        activeKeys.set (BWKeyBitset(), BWWriteFlags::notify);
 
     synth.setCurrentPlaybackSampleRate (sampleRate);
     manager.midiManager.sampleRate = sampleRate;
@@ -1026,9 +1017,14 @@ void BWRenderer::serveAllNotesOff (int t)
         for (int channel = 1; channel <= 16; ++channel)
             buffer->addEvent (juce::MidiMessage::controllerEvent (channel, 123, 0), t);
 
+    // Every glide has just sent its note-off; the glides start afresh.
     for (auto* g : { &playedGroup, &padGroup, &robotGroup, &humanGroup })
+    {
         g->reset();
+        g->glideState.clear();
+    }
 
+    channelAssigner.allNotesOff();
     std::memset (soundingNotes, 0, sizeof (soundingNotes));
 
     if (activeKeys.get() != BWKeyBitset())
@@ -1123,6 +1119,10 @@ void BWRenderer::takePadPost() noexcept
 void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
                           const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
 {
+    // One fluid-transition mode for the whole block: a state loaded on another thread
+    // switches it between blocks, never between a note's strike and its end in one walk.
+    blockFluid = fluidTransitions.get();
+    inBlock = true;
     numSamples = std::max (0, numSamples);
     // Nothing of a block is ever stamped past its last sample.
     const int lastSample = std::max (0, numSamples - 1);
@@ -1199,4 +1199,5 @@ void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
         handleEvent (*event, lastSample);
 
     midi.swapWith (hostMidi);
+    inBlock = false;
 }

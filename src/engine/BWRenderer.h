@@ -145,8 +145,9 @@ public:
                   const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
 
     // The renderer's part of preparing playback: sample rate, buffer room for the announced
-    // block size, silent voice groups and ended glides, and the preview synthesiser's and
-    // the MIDI manager's rates. Never while a block runs.
+    // block size, the preview synthesiser's and the MIDI manager's rates, and an all-notes-off
+    // for the next block, which ends whatever still sounds with its own note-offs. Never while
+    // a block runs.
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock);
 
     // True: the block walk visits every sample. False: it jumps from one sample where
@@ -300,6 +301,14 @@ private:
     void revoiceTriggeredChord();
     double noteLengthFor (int index) const noexcept;
     void emitGlideUpdate (VoiceGroup& g, int t, juce::MidiBuffer& out);
+
+    // The fluid-transition mode the walk works under. A block takes the value once, at its
+    // start: a state loaded on another thread while the block runs would otherwise strike a
+    // note under one mode and end it under the other. Outside a block (direct calls) the
+    // value itself is read.
+    bool fluidMode() const noexcept { return inBlock ? blockFluid : fluidTransitions.get(); }
+    bool inBlock = false;
+    bool blockFluid = false;
 
     // Room for the events of one block that survive the keyboard merge's check.
     juce::MidiBuffer validatedMidi;

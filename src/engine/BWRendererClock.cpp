@@ -59,7 +59,7 @@ int stepIndex (int step) noexcept
 void BWRenderer::startChord (VoiceGroup& g, const BWChord& c, int velocityReference, bool sequenceGroup, int t,
                              juce::MidiBuffer& out)
 {
-    const bool fluid = fluidTransitions.get();
+    const bool fluid = fluidMode();
 
     // A new voicing forgets which notes the old one struck, so a group that still sounds
     // (the step jumped back into a chord, or a chord starts inside another) is ended here.
@@ -115,7 +115,7 @@ void BWRenderer::endSequenceStep (VoiceGroup& g, const std::array<std::uint8_t, 
 {
     const int k = table[(std::size_t) stepIndex (sequenceStep)];
 
-    if (fluidTransitions.get())
+    if (fluidMode())
     {
         // The voices keep sounding and glide into the next chord.
         if (table[(std::size_t) stepIndex (next)] == noChord || table[(std::size_t) stepIndex (next)] != k)
@@ -374,7 +374,7 @@ void BWRenderer::runPads (int i)
         return;
 
     const int t = preRoll + i;
-    const bool fluid = fluidTransitions.get();
+    const bool fluid = fluidMode();
     auto& g = padGroup;
 
     // A release ends the held flag of the triggered chord when that chord is the pad's.

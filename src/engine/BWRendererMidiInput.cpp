@@ -178,6 +178,12 @@ void BWRenderer::handleControllerEvent (const juce::MidiMessageMetadata& event, 
         return;
     }
 
+    // Hosts and keyboards send all-notes-off or all-sound-off on stop or as a panic, often in
+    // place of the note-offs of the keys they held. The played chord ends as when its last
+    // key is released, with its own note-offs; the controller itself goes on as before.
+    if (event.data[1] == 123 || event.data[1] == 120)
+        playNote (false, playedGroup.note, 0, t);
+
     const auto code = codeOfRow (manager.midiManager.getControllerTarget (event.data[1]));
 
     if (code == noCode)
@@ -302,7 +308,7 @@ void BWRenderer::playNote (bool noteOn, int note, int velocity, int t)
     if (! noteOn && note != g.note)
         return;
 
-    const bool fluid = fluidTransitions.get();
+    const bool fluid = fluidMode();
 
     if (fluid && noteOn && g.glidesCarryEveryNote())
     {

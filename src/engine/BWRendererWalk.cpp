@@ -160,7 +160,7 @@ int BWRenderer::padGridIndexAt (std::int64_t position) const noexcept
 
 bool BWRenderer::padsLockedToTempo() const noexcept
 {
-    return manager.sequencer.lockPadsToTempo.get() && sequencerStarted && ! fluidTransitions.get();
+    return manager.sequencer.lockPadsToTempo.get() && sequencerStarted && ! fluidMode();
 }
 
 int BWRenderer::nextBusySample (int t, int nextEvent) const noexcept
@@ -206,7 +206,7 @@ int BWRenderer::nextBusySample (int t, int nextEvent) const noexcept
         }
     }
 
-    const bool fluid = fluidTransitions.get();
+    const bool fluid = fluidMode();
 
     for (auto* g : { &playedGroup, &robotGroup, &humanGroup })
         if ((limit = samplesUntilDue (*g, fluid, limit)) <= 0)
@@ -242,7 +242,7 @@ void BWRenderer::skipIdleSamples (int from, int to) noexcept
         clockFractionStale = true;
     }
 
-    const bool fluid = fluidTransitions.get();
+    const bool fluid = fluidMode();
 
     for (auto* g : { &playedGroup, &robotGroup, &humanGroup })
         skipVoiceGroup (*g, fluid, n);

@@ -254,18 +254,20 @@ TEST_F (GlideTest, OnlyMemberChannelsAreUsed)
             ASSERT_EQ (r.soundingNotes[n][ch], 0) << n << " " << ch;
 }
 
-TEST_F (GlideTest, PreparationEndsGlidesAndSilencesTheReceivers)
+TEST_F (GlideTest, PreparationEndsGlidesWithTheirNoteOffsAndSilencesTheReceivers)
 {
     auto& g = r.playedGroup;
     writeChord (g, { 60, 64 }, 1);
     render (g, r.playedMidi, 0, 10);
     ASSERT_TRUE (g.hasActiveGlides());
+    std::vector<Event> glideEnds;
+    for (const auto& glide : g.glideState.glides)
+        if (glide.active)
+            glideEnds.push_back ({ 0, 0x80 | (glide.channel - 1), glide.note, 0 });
 
+    // The glides sound on until the next block ends them.
     r.prepareToPlay (48000.0, 512);
-    EXPECT_FALSE (g.hasActiveGlides());
-    EXPECT_EQ (g.glideState.glideClock, 0);
-    for (int ch = 0; ch <= 16; ++ch)
-        EXPECT_EQ (g.glideState.channelAssigner->getNumNotes (ch), 0);
+    EXPECT_TRUE (g.hasActiveGlides());
 
     juce::MidiBuffer midi;
     midi.ensureSize ((size_t) BWRenderer::midiBufferBytesFor (512));
@@ -276,9 +278,15 @@ TEST_F (GlideTest, PreparationEndsGlidesAndSilencesTheReceivers)
                        });
     audio.join();
 
+    EXPECT_FALSE (g.hasActiveGlides());
+    for (int ch = 0; ch <= 16; ++ch)
+        EXPECT_EQ (g.glideState.channelAssigner->getNumNotes (ch), 0);
+
     for (const auto* buffer : { &midi, &r.robotMidi, &r.humanMidi, &r.padMidi, &r.playedMidi })
     {
         std::vector<Event> expected;
+        if (buffer == &midi || buffer == &r.playedMidi)
+            expected = glideEnds;
         for (int ch = 0; ch < 16; ++ch)
             expected.push_back ({ 0, 0xB0 | ch, 123, 0 });
         EXPECT_EQ (eventsOf (*buffer), expected);

@@ -376,3 +376,81 @@ TEST (MidiInputPlayed, OnlyOtherMessagesPassThrough)
     EXPECT_EQ ((int) ons.size(), rig.r.playedGroup.voiceCount);
     EXPECT_EQ (noteOnsOf (rig.r.playedMidi), ons);
 }
+
+TEST (MidiInputPlayed, AllNotesOffOrAllSoundOffOnTheInputChannelEndsThePlayedChordWithNoteOffs)
+{
+    struct Case
+    {
+        int controller;
+        int inputChannel; // 0: omni
+        int keyChannel;
+        int controllerChannel;
+        bool releases;
+    };
+    const Case cases[] {
+        { 123, 6, 6, 6, true },  { 120, 6, 6, 6, true },   { 123, 0, 6, 6, true },
+        { 120, 0, 6, 9, true },  { 123, 0, 1, 16, true },  { 123, 6, 6, 9, false },
+        { 120, 6, 6, 1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "controller " << c.controller << ", input channel " << c.inputChannel
+                                           << ", on channel " << c.controllerChannel);
+        MidiInputRig rig;
+        auto& r = rig.r;
+        rig.m.midiManager.setInputChannel (c.inputChannel);
+        rig.m.sequencer.enabled.set (true, BWWriteFlags::notify);
+        BWChord pad;
+        pad.note = 50;
+        pad.mode = BWChordMode::timing;
+        for (auto& inversion : pad.inversions)
+            inversion.enabled = 1;
+        rig.m.sequencer.setPad (0, pad);
+        rig.learnNote (rowTriggerPad1, 36);
+
+        rig.noteOn (60, 100, 0, c.keyChannel);
+        rig.noteOn (36, 100, 1, c.keyChannel);
+        rig.block();
+        rig.startChord (r.robotGroup, r.robotMidi, 48);
+        const auto chord = soundingNotes (r.playedMidi);
+        ASSERT_FALSE (chord.empty());
+        ASSERT_GT (r.padGroup.voiceCount, 0);
+        const int padVoices = r.padGroup.voiceCount;
+
+        rig.cc (c.controller, 0, 30, c.controllerChannel);
+        rig.block();
+
+        // The controller reaches the receivers on its own channel either way.
+        const Event passed { 30, 0xB0 | (c.controllerChannel - 1), c.controller, 0 };
+        const auto controllers = eventsOf (rig.output, 0xB0);
+        EXPECT_EQ (controllers, std::vector<Event> { passed });
+
+        if (c.releases)
+        {
+            EXPECT_TRUE (soundingNotes (r.playedMidi, chord).empty()) << "ended by its own note-offs";
+            for (const auto& e : eventsOf (r.playedMidi, 0x80))
+                EXPECT_EQ (e.t, 30);
+            EXPECT_EQ (r.playedGroup.voiceCount, 0);
+            EXPECT_FALSE (r.triggeredChord.get().first && r.triggeredChord.get().second.note == 60);
+            EXPECT_FALSE (r.activeKeys.get().keys[60]);
+        }
+        else
+        {
+            EXPECT_TRUE (eventsOf (r.playedMidi, 0x80).empty());
+            EXPECT_EQ (r.playedGroup.voiceCount, (int) chord.size());
+        }
+
+        // Pads and the sequence play on.
+        EXPECT_TRUE (eventsOf (r.padMidi, 0x80).empty());
+        EXPECT_EQ (r.padGroup.voiceCount, padVoices);
+        EXPECT_TRUE (eventsOf (r.robotMidi, 0x80).empty());
+        EXPECT_EQ (r.robotGroup.voiceCount, 3);
+
+        // The key's own note-off afterwards finds nothing left to end.
+        rig.noteOff (60, 0, c.keyChannel);
+        rig.noteOff (36, 0, c.keyChannel);
+        rig.block();
+        EXPECT_EQ (r.playedGroup.voiceCount, 0);
+    }
+}

@@ -508,17 +508,25 @@ TEST_F (RendererTest, PreparationTakesTheRateAndRefusesABadOne)
         EXPECT_EQ (r.synth.getSampleRate(), 48000.0) << bad;
     }
 
-    // Preparation silences the groups and clears the counts and keys.
+    // Preparation forgets nothing that sounds: the next block ends the chord with its own
+    // note-off, then silences the receivers and clears the counts and keys.
     startChord (r.robotGroup, r.robotMidi, { 60 }, 48);
     r.padGate = true;
     r.transportPlaying = true;
     r.prepareToPlay (44100.0, blockSize);
-    EXPECT_EQ (r.robotGroup.voiceCount, 0);
+    EXPECT_EQ (r.robotGroup.voiceCount, 1);
+    EXPECT_EQ (r.soundingNotes[60][1], 1);
     EXPECT_FALSE (r.padGate);
     EXPECT_FALSE (r.transportPlaying);
+    EXPECT_DOUBLE_EQ (r.wholeNoteSamples, 88200.0);
+
+    block (OptionalPosition (hostPosition (120.0, false, 0)));
+    auto expected = allNotesOffAt (0);
+    expected.insert (expected.begin(), { 0, 0x80, 60, 0 });
+    EXPECT_EQ (eventsOf (r.robotMidi), expected);
+    EXPECT_EQ (r.robotGroup.voiceCount, 0);
     EXPECT_EQ (r.soundingNotes[60][1], 0);
     EXPECT_EQ (r.activeKeys.get(), BWKeyBitset());
-    EXPECT_DOUBLE_EQ (r.wholeNoteSamples, 88200.0);
 }
 
 TEST (RendererBufferBound, CoversTheWorstBlockAndNeverLessThanSixteenBytesPerSample)

@@ -178,7 +178,7 @@ TEST (Processor, ExternalOutputsTimeEventsAtThePreparedRate)
     m.midiManager.outputs[2].reset();
 }
 
-TEST (Processor, PreparingClearsHeldKeysWithOneNotification)
+TEST (Processor, HeldKeysAreClearedByTheFirstBlockAfterPreparing)
 {
     plugintest::ScopedDataHome home;
     BWProcessor processor;
@@ -189,10 +189,16 @@ TEST (Processor, PreparingClearsHeldKeysWithOneNotification)
     processor.prepareToPlay (44100.0, 256);
     EXPECT_EQ (listener.calls, 0) << "nothing held: nobody notified";
 
+    // The keys go with the notes they sound, which the first block ends.
     BWKeyBitset held;
     held.keys.set (60);
     keys.set (held, BWWriteFlags::silent);
     processor.prepareToPlay (44100.0, 256);
-    EXPECT_EQ (listener.calls, 1);
+    EXPECT_EQ (listener.calls, 0);
+    EXPECT_EQ (keys.get(), held);
+
+    juce::AudioBuffer<float> audio (2, 256);
+    juce::MidiBuffer midi;
+    plugintest::onAudioThread ([&] { processor.processBlock (audio, midi); });
     EXPECT_EQ (keys.get(), BWKeyBitset());
 }

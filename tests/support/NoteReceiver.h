@@ -32,7 +32,7 @@ public:
         }
         else if (kind == 0x80)
             channel[note] = false;
-        else if (kind == 0xB0 && data[1] == 123)
+        else if (kind == 0xB0 && data[1] == 123 && honoursAllNotesOff)
             channel.fill (false);
     }
 
@@ -80,6 +80,10 @@ public:
 
     // Note-ons received (velocity above 0) since construction or reset.
     int noteOns = 0;
+
+    // False: a receiver (or a recording of the output) that ignores controller 123, so only
+    // a note's own note-off ends it.
+    bool honoursAllNotesOff = true;
 
 private:
     std::array<std::array<bool, 128>, 16> sounding {};

@@ -127,7 +127,9 @@ void VstHost::processBlock (const std::vector<HostMidiEvent>& events, int numSam
 
     for (size_t i = 0; i < events.size(); ++i)
     {
-        if (events[i].bytes.size() > 3 && events[i].bytes[0] == 0xF0)
+        // No bytes at all: a system exclusive event of 0 bytes and no data, as careless
+        // hosts send.
+        if (events[i].bytes.empty() || (events[i].bytes.size() > 3 && events[i].bytes[0] == 0xF0))
         {
             auto& x = sysex[i];
             std::memset (&x, 0, sizeof (x));
@@ -135,7 +137,7 @@ void VstHost::processBlock (const std::vector<HostMidiEvent>& events, int numSam
             x.byteSize = sizeof (VstMidiSysexEvent);
             x.deltaFrames = events[i].offset;
             x.dumpBytes = static_cast<VstIntPtr> (events[i].bytes.size());
-            x.sysexDump = reinterpret_cast<char*> (const_cast<std::uint8_t*> (events[i].bytes.data()));
+            x.sysexDump = events[i].bytes.empty() ? nullptr : reinterpret_cast<char*> (const_cast<std::uint8_t*> (events[i].bytes.data()));
             list->events[i] = reinterpret_cast<VstEvent*> (&x);
             continue;
         }

@@ -69,7 +69,8 @@ public:
     // non-zero noise first so a test can see that the plug-in wrote them.
     void processBlock (const std::vector<HostMidiEvent>& events);
     // A block of any length, also longer than the size announced. Events of more than three
-    // bytes that start with 0xF0 go as system exclusive.
+    // bytes that start with 0xF0 go as system exclusive; an event without bytes goes as a
+    // system exclusive event of 0 bytes and no data.
     void processBlock (const std::vector<HostMidiEvent>& events, int numSamples);
 
     // Suspend, a new sample rate and block size, resume: what a host does between sessions.

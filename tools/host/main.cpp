@@ -1,7 +1,8 @@
 // tunehive-host: loads a built plug-in file the way a host does and reports what it sees.
 //
 //   tunehive-host [options] PLUGIN
-//     --check               check the plug-in's identity, chunk, silence and speaker calls;
+//     --check               check the plug-in's identity, chunk, silence, careless-host and
+//                           speaker calls;
 //                           exit status 1 on the first group with a failure
 //     --sample-rate HZ      (44100)      --block-size N (512)
 //     --tempo BPM (120)     --play       host transport playing from position 0
@@ -300,6 +301,47 @@ void checkSilence (VstHost& host, Checker& c)
     c.expect (silent, "every output sample is 0 after processReplacing");
 }
 
+// Two calls that break the plug-in interface but that careless hosts make: a block after the
+// suspend, and a system exclusive event with no bytes and no data. Either used to take the
+// host down; a crash here ends the check run.
+void checkCarelessHost (VstHost& host, Checker& c)
+{
+    auto silent = [&host]
+    {
+        for (auto& channel : host.outputs())
+            for (float s : channel)
+                if (s != 0.0f)
+                    return false;
+        return true;
+    };
+    auto noteOns = [&host]
+    {
+        int count = 0;
+        for (auto& e : host.receivedMidi())
+            count += e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] > 0 ? 1 : 0;
+        return count;
+    };
+
+    host.dispatch (effMainsChanged, 0, 0);
+    host.clearReceivedMidi();
+    host.processBlock ({ { 0, 0, { 0x90, 64, 100 } } });
+    c.expect (silent(), "a block while suspended clears the outputs");
+    c.expect (host.receivedMidi().empty(), "a block while suspended sends nothing");
+    host.processBlock ({});
+    c.expect (silent() && host.receivedMidi().empty(), "so does the next one");
+
+    host.dispatch (effMainsChanged, 0, 1);
+    host.processBlock ({ { 0, 0, { 0x90, 65, 100 } } });
+    c.expect (silent() && noteOns() > 0, "after the resume blocks play again");
+    host.processBlock ({ { 0, 0, { 0x80, 65, 0 } } });
+
+    host.clearReceivedMidi();
+    host.processBlock ({ { 0, 0, {} }, { 0, 1, { 0x90, 62, 100 } }, { 0, 2, {} } });
+    c.expect (noteOns() > 0, "an empty system exclusive event is dropped; the note beside it plays");
+    host.processBlock ({ { 0, 0, { 0x80, 62, 0 } } });
+    host.clearReceivedMidi();
+}
+
 void checkSpeakers (VstHost& host, Checker& c)
 {
     // Ask for the arrangements the plug-in reports, then hand it stereo out and nothing in.
@@ -422,6 +464,7 @@ int main (int argc, char** argv)
         checkIdentity (host, c);
         checkChunk (host, c);
         checkSilence (host, c);
+        checkCarelessHost (host, c);
         checkSpeakers (host, c);
         std::printf ("%d checks failed\n", c.failures);
         return c.failures == 0 ? 0 : 1;
