@@ -14,7 +14,14 @@ cmake --build "$build" --target Tunehive_VST tunehive-host -j "$jobs"
 
 plugin="$(find "$build/Tunehive_artefacts" -path '*/VST/Tunehive.so' | head -n 1)"
 mkdir -p "$HOME/.vst"
-install -m 0755 "$plugin" "$HOME/.vst/Tunehive.so"
+# Installed without its debug information (a tenth of the size); the build keeps the full
+# file. The stripped copy is made beside the destination and moved over it, so a host
+# scanning the folder never loads half a file.
+staged="$(mktemp "$HOME/.vst/.Tunehive.so.XXXXXX")"
+trap 'rm -f "$staged"' EXIT
+strip --strip-unneeded -o "$staged" "$plugin"
+chmod 0755 "$staged"
+mv -f "$staged" "$HOME/.vst/Tunehive.so"
 echo "installed $HOME/.vst/Tunehive.so"
 echo
 

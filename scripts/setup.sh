@@ -29,6 +29,17 @@ if ((${#missing[@]})); then
     echo "setup: installing ${missing[*]}"
     sudo=""
     if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # apt's and dpkg's progress lines (hundreds on a first run) would bury the build's own
+    # output: they go to a log that is shown only when the installation fails.
+    log="$(mktemp)"
+    if ! { $sudo apt-get update -qq &&
+           DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
+           >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        echo "setup: installing the packages failed" >&2
+        exit 1
+    fi
+    rm -f "$log"
+    echo "setup: installed ${#missing[@]} packages"
 fi

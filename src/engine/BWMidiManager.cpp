@@ -385,6 +385,9 @@ juce::MidiDeviceInfo BWMidiManager::getOutputDeviceInfo (int slot) const
     return {};
 }
 
+// GCC 12 takes the iterator of JUCE's ListenerList::call, which links itself into the list
+// only while the call runs, for a dangling pointer wherever the call is inlined.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
 void BWMidiManager::notifyListeners (void (Listener::*callback)())
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -401,3 +404,4 @@ void BWMidiManager::notifyListeners (void (Listener::*callback)())
             self->listeners.call (callback);
     });
 }
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE

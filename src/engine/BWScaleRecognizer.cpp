@@ -63,6 +63,43 @@ struct Peak
     float strength;
     float frequency;
 };
+
+// Krumhansl and Kessler's key profiles: how well each pitch class, counted in semitones from
+// the tonic, was heard to fit a major or a minor key.
+constexpr std::array<double, 12> majorKeyProfile { 6.35, 2.23, 3.48, 2.33, 4.38, 4.09, 2.52, 5.19, 2.39, 3.66, 2.29, 2.88 };
+constexpr std::array<double, 12> minorKeyProfile { 6.33, 2.68, 3.52, 5.38, 2.60, 3.53, 2.54, 4.75, 3.98, 2.69, 3.34, 3.17 };
+
+bool hasMajorThird (int scale) noexcept
+{
+    const auto& snap = ScaleTable[static_cast<std::size_t> (scale)].snap;
+    return std::find (snap.begin(), snap.end(), std::uint8_t { 4 }) != snap.end();
+}
+
+// Pearson correlation of the histogram with a key profile moved up to the given root; 0 for
+// a histogram that is the same on every pitch class, which fits no key better than another.
+double keyCorrelation (const BWScaleRecognizer::Histogram& h, const std::array<double, 12>& profile, int root) noexcept
+{
+    double meanH = 0.0, meanP = 0.0;
+    for (std::size_t i = 0; i < 12; ++i)
+    {
+        meanH += h[i];
+        meanP += profile[i];
+    }
+    meanH /= 12.0;
+    meanP /= 12.0;
+
+    double products = 0.0, squaresH = 0.0, squaresP = 0.0;
+    for (int i = 0; i < 12; ++i)
+    {
+        const double dh = h[static_cast<std::size_t> (i)] - meanH;
+        const double dp = profile[static_cast<std::size_t> ((i - root + 12) % 12)] - meanP;
+        products += dh * dp;
+        squaresH += dh * dh;
+        squaresP += dp * dp;
+    }
+
+    return squaresH > 0.0 ? products / std::sqrt (squaresH * squaresP) : 0.0;
+}
 } // namespace
 
 BWScaleRecognizer::BWScaleRecognizer()
@@ -556,20 +593,32 @@ std::vector<BWScaleRecognizer::DetectedScale> BWScaleRecognizer::rankScales (con
         byDistance.emplace (distance, mask);
     }
 
+    // How well the file fits each key's tonal profile, by root: major keys, then minor keys.
+    std::array<std::array<double, 12>, 2> fit {};
+    for (int root = 0; root < 12; ++root)
+    {
+        fit[0][static_cast<std::size_t> (root)] = keyCorrelation (h, majorKeyProfile, root);
+        fit[1][static_cast<std::size_t> (root)] = keyCorrelation (h, minorKeyProfile, root);
+    }
+
+    const auto fitOf = [&fit] (const DetectedScale& d)
+    { return fit[hasMajorThird (d.scale) ? 0u : 1u][static_cast<std::size_t> (d.root)]; };
+
     std::vector<DetectedScale> ranked;
 
     for (const auto& [distance, mask] : byDistance)
     {
-        // The pairs of one mask share their distance. Its root's weight breaks the tie, so a
-        // relative minor whose tonic the file dwells on comes before the major of the same
-        // notes; the stable sort keeps scale order among equal weights.
+        // The pairs of one mask share their notes and their distance: the one whose key the
+        // file fits best comes first, so a progression is named by its key (the relative
+        // minor of a major key, or a mode of it, only when the file leans that way). Overtones
+        // and voicing weigh on single pitch classes; the profile weighs the whole histogram.
+        // The stable sort keeps scale order among equal fits.
         const auto first = ranked.size();
         for (const auto& e : scaleMasks.at (mask))
             ranked.push_back ({ e.scale, e.root, distance });
 
-        std::stable_sort (ranked.begin() + (std::ptrdiff_t) first, ranked.end(),
-                          [&histogram] (const DetectedScale& a, const DetectedScale& b)
-                          { return histogram[(std::size_t) a.root] > histogram[(std::size_t) b.root]; });
+        std::stable_sort (ranked.begin() + static_cast<std::ptrdiff_t> (first), ranked.end(),
+                          [&fitOf] (const DetectedScale& a, const DetectedScale& b) { return fitOf (a) > fitOf (b); });
     }
 
     return ranked;

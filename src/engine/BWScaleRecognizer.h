@@ -101,8 +101,9 @@ public:
 
     // The candidates for a histogram whose largest entry is at least 1, best first: the masks
     // ordered by distance, one mask per distance (the smaller mask wins a tie), each with all
-    // of its (scale, root) pairs: the pair whose root weighs most in the histogram first,
-    // then in scale order.
+    // of its (scale, root) pairs: the pair whose key the histogram correlates with best first
+    // (Krumhansl and Kessler's major profile for scales with a major third above the root,
+    // the minor profile otherwise, moved to the root), then in scale order.
     std::vector<DetectedScale> rankScales (const Histogram& histogram) const;
 
     bool isStopRequested() const noexcept { return stopRequested.load (std::memory_order_acquire); }

@@ -397,11 +397,6 @@ BWPresetManager::Tags tagsOf (const juce::XmlElement& root)
 {
     return { genreTag (root, "t0"), genreTag (root, "t1"), genreTag (root, "t2") };
 }
-
-bool sameId (const juce::String& a, const juce::String& b)
-{
-    return ! PresetIdLess() (a, b) && ! PresetIdLess() (b, a);
-}
 } // namespace
 
 std::optional<BWPresetManager::Tags> BWPresetManager::readPresetTags (const juce::String& id) const

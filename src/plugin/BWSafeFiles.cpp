@@ -464,7 +464,7 @@ private:
         if (depth == maxNestingDepth)
             return false;
 
-        open[depth++] = { tag, tagLength };
+        open[static_cast<size_t> (depth++)] = { tag, tagLength };
         attributes.clear();
 
         for (;;)
@@ -519,7 +519,7 @@ private:
         if (depth == 0 || ! name (tag, length))
             return false;
 
-        const auto& [openTag, openLength] = open[depth - 1];
+        const auto& [openTag, openLength] = open[static_cast<size_t> (depth - 1)];
 
         if (openLength != length || std::memcmp (openTag, tag, length) != 0)
             return false;

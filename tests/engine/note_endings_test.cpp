@@ -507,10 +507,10 @@ TEST_P (NoteEndings, EveryNoteEndsOnceTheHostStops)
 }
 
 INSTANTIATE_TEST_SUITE_P (Families, NoteEndings, ::testing::Range<size_t> (0, std::size (families)),
-                          [] (const ::testing::TestParamInfo<size_t>& info)
+                          [] (const ::testing::TestParamInfo<size_t>& family)
                           {
                               std::string name;
-                              for (const char* c = families[info.param].name; *c != 0; ++c)
+                              for (const char* c = families[family.param].name; *c != 0; ++c)
                                   if (std::isalnum ((unsigned char) *c))
                                       name += *c;
                               return name;

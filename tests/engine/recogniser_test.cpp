@@ -9,6 +9,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -221,11 +222,14 @@ struct MidiCase
 TEST (RecogniserMidi, FilesGiveTheirCandidatesOrFail)
 {
     const std::vector<MidiCase> cases {
+        // Every mode of the white keys fits exactly; an even spread of them fits the major
+        // key's profile best, then its relative minor's, then G mixolydian's and E phrygian's.
         { "white keys", { { 60, 100 }, { 62, 100 }, { 64, 100 }, { 65, 100 }, { 67, 100 }, { 69, 100 }, { 71, 100 } },
-          { { 1, 0 }, { 2, 9 }, { 10, 2 }, { 11, 7 } }, 0.0f, 101, {} },
-        // F, C and G major tie at 4/49; only F major's mask (the smallest) survives. Its keys
-        // on a root the file plays (G dorian, C mixolydian, E locrian) come first.
-        { "C E G", { { 60, 90 }, { 64, 90 }, { 67, 90 } }, { { 10, 7 }, { 11, 0 }, { 14, 4 } }, 4.0f / 49.0f, 75,
+          { { 1, 0 }, { 2, 9 }, { 11, 7 }, { 12, 4 } }, 0.0f, 101, {} },
+        // F, C and G major tie at 4/49; only F major's mask (the smallest) survives. Of its
+        // keys, those whose tonal profile the C major triad fits best come first: C
+        // mixolydian, E locrian, A phrygian.
+        { "C E G", { { 60, 90 }, { 64, 90 }, { 67, 90 } }, { { 11, 0 }, { 14, 4 }, { 12, 9 } }, 4.0f / 49.0f, 75,
           { { 1, 0 }, { 1, 7 } } },
         { "velocity 0 only", { { 60, 0 }, { 64, 0 }, { 67, 0 } }, {}, 0.0f, 0, {} },
     };
@@ -358,8 +362,12 @@ TEST (RecogniserAudio, SilenceAndSampleRateZeroFailAndASineFinds)
         const auto frames = static_cast<float> ((toneLength + Recogniser::hopSize - 1) / Recogniser::hopSize);
         EXPECT_NEAR (h[9] / frames, 0.95f, 0.02f);
         for (int i = 0; i < 12; ++i)
+        {
             if (i != 9)
+            {
                 EXPECT_LT (h[static_cast<std::size_t> (i)], h[9] / 10.0f) << "pitch class " << i;
+            }
+        }
     }
 }
 
@@ -374,8 +382,12 @@ TEST (RecogniserAudio, OneFrameOfA440TurnsAtBin163Or164)
     EXPECT_GT (h[9], 0.94f);
     EXPECT_LT (h[9], 0.955f);
     for (int i = 0; i < 12; ++i)
+    {
         if (i != 9)
+        {
             EXPECT_EQ (h[static_cast<std::size_t> (i)], 0.0f) << "pitch class " << i;
+        }
+    }
 }
 
 TEST (RecogniserAudio, ReadersThatCannotBeAnalysedGiveNothing)
@@ -823,4 +835,114 @@ TEST (RecogniserAudio, QuietRecordingsAreHeard)
     for (std::size_t i = 0; i < 3; ++i)
         cMajorAmongFirstThree = cMajorAmongFirstThree || (r.results[i].scale == 1 && r.results[i].root == 0);
     EXPECT_TRUE (cMajorAmongFirstThree);
+}
+
+//==============================================================================
+namespace
+{
+// The committed renders: piano progressions made once by fixtures/recogniser/make_renders.sh,
+// kept as FLAC beside the MIDI files they were played from.
+juce::File committedFixture (const juce::String& name)
+{
+    return juce::File (TUNEHIVE_ENGINE_FIXTURES).getChildFile ("recogniser").getChildFile (name);
+}
+
+struct RenderVariant
+{
+    const char* name;
+    const char* extension; // of the file analysed; ".flac" and ".mid" are the committed files
+    float peakDecibels; // the copy's peak; 0: the samples as committed
+};
+
+// Writes the committed FLAC render to a copy in another format or at another level.
+void copyRender (const juce::File& source, const juce::File& dest, const RenderVariant& variant)
+{
+    juce::FlacAudioFormat flac;
+    auto reader = openReader (flac, source);
+    ASSERT_NE (reader, nullptr);
+
+    const auto length = static_cast<int> (reader->lengthInSamples);
+    juce::AudioBuffer<float> samples (static_cast<int> (reader->numChannels), length);
+    ASSERT_TRUE (reader->read (&samples, 0, length, 0, true, true));
+
+    if (variant.peakDecibels != 0.0f)
+        samples.applyGain (juce::Decibels::decibelsToGain (variant.peakDecibels) / samples.getMagnitude (0, length));
+
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::AudioFormat& format = juce::String (variant.extension) == ".aif" ? static_cast<juce::AudioFormat&> (aiff) : wav;
+    writeAudio (dest, format, reader->sampleRate, samples.getNumChannels(), length,
+                [&samples] (int channel, juce::int64 i) { return samples.getSample (channel, static_cast<int> (i)); });
+}
+
+using Candidates = std::vector<std::pair<int, int>>; // {scale, root}, best first
+
+struct ProgressionCase
+{
+    const char* fixture;
+    // The keys a musician would name it by; one of them comes first.
+    Candidates keys;
+    // The first three proposals for the MIDI file and for its render.
+    Candidates midiFirstThree;
+    Candidates audioFirstThree;
+};
+} // namespace
+
+// Recordings and sketches of plain progressions are named by their key: the keys that share
+// the progression's notes come in the order of how well the file fits each key's tonal
+// profile, so overtones and voicing weighing on other roots do not push the key away.
+TEST (RecogniserRenders, PlainProgressionsAreNamedByTheirKey)
+{
+    // Scales: 1 Major, 2 Minor, 3 Harmonic Minor, 4 Melodic Minor, 10 Dorian, 12 Phrygian,
+    // 13 Lydian. Roots: 0 C, 2 D, 4 E, 5 F, 6 F sharp, 9 A.
+    const std::vector<ProgressionCase> cases {
+        // C, Am, F, G: C major, though its relative minor shares every note.
+        { "c-major-i-vi-iv-v", { { 1, 0 } }, { { 1, 0 }, { 2, 9 }, { 13, 5 } }, { { 1, 0 }, { 2, 9 }, { 13, 5 } } },
+        // F#m, Bm, C#m, F#m: the render's overtones make C sharp the heaviest pitch class,
+        // which used to put C sharp phrygian first.
+        { "f-sharp-minor-i-iv-v-i", { { 2, 6 }, { 3, 6 }, { 4, 6 } }, { { 2, 6 }, { 12, 1 }, { 1, 9 } },
+          { { 2, 6 }, { 12, 1 }, { 1, 9 } } },
+        // Am, Dm, Em, Am.
+        { "a-minor-i-iv-v-i", { { 2, 9 }, { 3, 9 }, { 4, 9 } }, { { 2, 9 }, { 12, 4 }, { 1, 0 } },
+          { { 2, 9 }, { 10, 2 }, { 1, 0 } } },
+    };
+    const std::vector<RenderVariant> variants {
+        { "MIDI", ".mid", 0.0f },  { "FLAC", ".flac", 0.0f }, { "WAV", ".wav", 0.0f },
+        { "AIFF", ".aif", 0.0f }, { "WAV at -9 dBFS", ".wav", -9.0f },
+    };
+
+    FixtureFolder copies;
+
+    for (const auto& c : cases)
+    {
+        for (const auto& v : variants)
+        {
+            SCOPED_TRACE (juce::String (c.fixture) + ", " + v.name);
+            auto file = committedFixture (juce::String (c.fixture) + v.extension);
+
+            if (juce::String (v.extension) != ".mid" && juce::String (v.extension) != ".flac")
+            {
+                const auto copy = copies.file (juce::String (c.fixture) + v.extension);
+                copyRender (committedFixture (juce::String (c.fixture) + ".flac"), copy, v);
+                file = copy;
+            }
+            ASSERT_TRUE (file.existsAsFile());
+
+            Recogniser r;
+            Observer o (r);
+            recogniseFile (r, o, file);
+            ASSERT_EQ (o.finished, 1);
+            ASSERT_GE (r.results.size(), 3u);
+
+            Candidates firstThree;
+            for (std::size_t i = 0; i < 3; ++i)
+                firstThree.push_back ({ r.results[i].scale, r.results[i].root });
+
+            EXPECT_NE (std::find (c.keys.begin(), c.keys.end(), firstThree.front()), c.keys.end());
+            EXPECT_EQ (firstThree, juce::String (v.extension) == ".mid" ? c.midiFirstThree : c.audioFirstThree);
+
+            for (std::size_t i = 1; i < r.results.size(); ++i)
+                EXPECT_LE (r.results[i - 1].distance, r.results[i].distance);
+        }
+    }
 }

@@ -51,7 +51,9 @@ TEST (PreviewSynth, RampIsAHundredMilliseconds)
         buffer.clear();
         voice.renderNextBlock (buffer, 0, std::max (c.ramp - 1, 0));
         if (c.ramp > 1)
+        {
             EXPECT_LT (voice.gain.getCurrentValue(), 0.5f) << c.rate;
+        }
         voice.renderNextBlock (buffer, 0, 1);
         EXPECT_FLOAT_EQ (voice.gain.getCurrentValue(), 0.5f) << c.rate;
     }

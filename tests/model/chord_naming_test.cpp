@@ -229,7 +229,9 @@ TEST (ChordTables, SymbolsAreUniqueAndSetsAreUniquePerRoot)
     for (int a = 0; a < numChordTypes; ++a)
         for (int b = a + 1; b < numChordTypes; ++b)
             if (typeMask (ChordTypeTable[(std::size_t) a]) == typeMask (ChordTypeTable[(std::size_t) b]))
+            {
                 EXPECT_TRUE (a == 6 && b == 44) << ChordTypeTable[(std::size_t) a].name << " and " << ChordTypeTable[(std::size_t) b].name;
+            }
 }
 
 TEST (ChordTables, IntervalsMatchTheNamesQuality)
@@ -269,24 +271,40 @@ TEST (ChordTables, IntervalsMatchTheNamesQuality)
                                   || name.startsWith ("Minor/Major");
         // Row 44 keeps its major seventh stored beyond its note count (documented).
         if (majorSeventh && name == "mMaj7add13#Suspended")
+        {
             EXPECT_FALSE (has (type, 11));
+        }
         else if (majorSeventh)
+        {
             EXPECT_TRUE (has (type, 11) && ! has (type, 10));
+        }
         else if (name.contains ("7") && ! diminished)
+        {
             EXPECT_TRUE (has (type, 10) && ! has (type, 11));
+        }
 
         // A flat ninth is written "b9", or "Minor9" after the chord's own quality.
         if (name.contains ("b9") || (diminished && name.contains ("Minor9")))
+        {
             EXPECT_TRUE (has (type, 13));
+        }
         else if (name.contains ("#9"))
+        {
             EXPECT_TRUE (has (type, 15));
+        }
         else if (name.contains ("9"))
+        {
             EXPECT_TRUE (has (type, 14));
+        }
 
         if (name.contains ("11"))
+        {
             EXPECT_TRUE (has (type, 17));
+        }
         if (name.contains ("13") || name.contains ("6"))
+        {
             EXPECT_TRUE (has (type, 9));
+        }
     }
 }
 
@@ -330,7 +348,9 @@ TEST (ChordTables, WellKnownScalesSnapToTheirTones)
             const int target = scale->snap[(std::size_t) d];
             targets.insert (target);
             if (c.snapsDown)
+            {
                 EXPECT_EQ (target, c.tones.count (d) != 0 ? d : d - 1) << "degree " << d;
+            }
         }
         EXPECT_EQ (targets, c.tones);
     }

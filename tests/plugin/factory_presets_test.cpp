@@ -73,7 +73,9 @@ TEST (FactoryPresets, ResourceSetListsTheNamesInByteOrderWithDistinctHashes)
         hashes.insert (resourceHash (FactoryPresets::namedResourceList[i]));
 
         if (i > 0)
+        {
             EXPECT_LT (std::string (FactoryPresets::originalFilenames[i - 1]), std::string (FactoryPresets::originalFilenames[i]));
+        }
     }
 
     EXPECT_EQ (names.size(), (size_t) numFactoryPresets);

@@ -112,7 +112,9 @@ TEST (LegacyMigration, SequencerAndPadPresetsStartFromInit)
     for (auto name : { "noteLength", "notesTriggered", "infinityCycles" })
         EXPECT_EQ (bareSeq->hasAttribute (name), initSeq != nullptr && initSeq->hasAttribute (name)) << name;
     if (initSeq != nullptr)
+    {
         EXPECT_EQ (bareSeq->getStringAttribute ("noteLength"), initSeq->getStringAttribute ("noteLength"));
+    }
 
     const auto p = juce::parseXML (userFile (home, "PADS - P"));
     ASSERT_NE (p, nullptr);

@@ -356,11 +356,15 @@ TEST (PackImportSecurity, HostileArchivesHaveDefinedOutcomes)
 
         SCOPED_TRACE (row.what);
         if (row.popup < 0)
+        {
             EXPECT_TRUE (popups.popups.empty());
+        }
         else if (popups.popups.size() != 1u)
             ADD_FAILURE() << popups.popups.size() << " popups";
         else
+        {
             EXPECT_EQ ((int) popups.popups[0].first, row.popup);
+        }
 
         EXPECT_EQ (library.packs.size(), row.packAdded ? 1u : 0u);
         EXPECT_EQ (recorder.finished.load(), 1);

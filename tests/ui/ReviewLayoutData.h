@@ -1503,11 +1503,11 @@ inline ViewRules presetRow (int rowUnit, int scrollBar, bool userRow)
         const float U = std::max (0.0f, (float) W - 0.6f * rowH), x = 0.3f * rowH;
         const float w0 = std::min (U, 0.32f * U), w2 = std::min (U - w0, 0.32f * U), w1 = std::min (U - w0 - w2, 0.32f * U);
         const float x2 = x + U - w2;
-        struct Band
+        struct TagBand
         {
             float top, height, buttonsTop, x[3], w[3];
         };
-        return Band { rowH + m, std::max (0.0f, b - 2 * m), rowH + b + m, { x, x + w0 + (x2 - (x + w0) - w1) / 2, x2 }, { w0, w1, w2 } };
+        return TagBand { rowH + m, std::max (0.0f, b - 2 * m), rowH + b + m, { x, x + w0 + (x2 - (x + w0) - w1) / 2, x2 }, { w0, w1, w2 } };
     };
     static const char* tags[] = { "tag 1", "tag 2", "tag 3" };
     static const char* buttons[] = { "LOAD SEQUENCER", "LOAD PADS", "delete" };

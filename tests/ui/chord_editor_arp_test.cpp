@@ -330,18 +330,26 @@ TEST_F (ArpTimeTest, EachKindTakesTheModeWhereItBelongsInOneUndoStep)
 
         const auto after = robots();
         if (c.robotsChange)
+        {
             EXPECT_EQ (modesOf (after), (std::vector<int> { 0, 1, 0, 0 })) << "the locked chord keeps its mode";
+        }
         if (c.name == std::string ("robot chord"))
+        {
             EXPECT_EQ (modesOf (after), (std::vector<int> { 1, 1, 0, 1 })) << "only the selected chord";
+        }
         else if (! c.robotsChange)
         {
             EXPECT_EQ (modesOf (after), modesOf (robotsBefore));
             EXPECT_EQ (robotNotifications, 0) << "the robot list is left alone";
         }
         if (c.kind == 2 && c.name == std::string ("human chord"))
+        {
             EXPECT_EQ (m.sequencer.humanChordsState.get()[2].mode, Mode::arpeggiator);
+        }
         if (c.kind == 3)
+        {
             EXPECT_EQ (m.renderer.triggeredChord.get().second.mode, Mode::arpeggiator);
+        }
 
         m.undoManager.undo();
         uitest::flushMessages();

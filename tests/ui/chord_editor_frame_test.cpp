@@ -196,7 +196,9 @@ TEST (RangeSlider, GesturesTable)
         EXPECT_EQ (count (log, "started"), c.started);
         EXPECT_EQ (count (log, "changed"), c.changed);
         if (! log.empty())
+        {
             EXPECT_EQ (log.front(), "started");
+        }
     }
 }
 

@@ -75,7 +75,9 @@ TEST_F (InversionsTabTest, EachRowWritesTheVoiceItShowsAndModelChangesOnlyShow)
         for (std::size_t other = 0; other < 5; ++other)
         {
             if (other != v)
+            {
                 EXPECT_EQ (a.inversions.get()[other], before[other]);
+            }
         }
 
         click (*tab->voiceLockButtons[(std::size_t) k]);

@@ -163,7 +163,9 @@ TEST_F (EditorCollapse, SlidesToTheCollapsedSizeAndBack)
     // A machine too slow to show a frame within the slide (a sanitizer build under load)
     // rightly gets the end size at once; otherwise the sizes on the way must show.
     if (steps.firstStepMs < BWEditor::resizeMilliseconds)
+    {
         EXPECT_GT (steps.sizes.size(), 1u) << "sizes on the way reach the main view";
+    }
     EXPECT_TRUE (steps.mainViewFollowed);
     ASSERT_FALSE (log.seen.empty());
     EXPECT_EQ (log.seen.size(), steps.sizes.size()) << "every step is stored";

@@ -339,9 +339,13 @@ TEST_F (Header, ResetWritesFactoryValuesAsOneUndoStep)
     for (auto& c : cases)
     {
         if (c.undoable)
+        {
             EXPECT_TRUE (c.isOwn()) << c.name << " after undo";
+        }
         else
+        {
             EXPECT_TRUE (c.isReset()) << c.name << " is not undoable";
+        }
     }
 
     ASSERT_TRUE (uitest::pumpUntil ([&] { return header.redoButton.isEnabled(); }));

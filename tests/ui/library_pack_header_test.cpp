@@ -140,7 +140,9 @@ TEST_F (PackHeaderTest, RenamingAPack)
         EXPECT_EQ (name.getText(), c.expected);
         EXPECT_EQ (recorder.popups.size(), c.popup ? 1u : 0u);
         if (c.popup)
+        {
             EXPECT_EQ (recorder.popups[0].type, BWPopupType::packExists);
+        }
     }
 
     EXPECT_EQ (dynamic_cast<BWLibraryPanel::BrowserPresetItem*> (panel->packsItem->getSubItem (0))->name, "jam")

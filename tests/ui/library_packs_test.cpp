@@ -287,7 +287,9 @@ TEST_F (LibraryPacks, TheShownPackAfterADelete)
         recorder.popups[0].answer (0);
         EXPECT_EQ (library.packIndex, c.packIndex);
         if (c.packIndex < 0)
+        {
             EXPECT_EQ (packRow ((int) library.packs.size()).kind, Item::newPack);
+        }
         EXPECT_TRUE (packRow (c.packIndex < 0 ? (int) library.packs.size() : c.packIndex).isSelected());
     }
 }

@@ -202,9 +202,13 @@ TEST_F (LibraryPanel, FollowsTheViewAndHidesTheForm)
         library.selectionChanged.emit();
 
         if (c.expected != nullptr)
+        {
             EXPECT_EQ (onlySelected(), c.expected);
+        }
         else
+        {
             EXPECT_EQ (onlySelected(), &topRow (2)) << "nothing new selected";
+        }
 
         EXPECT_FALSE (panel->savePresetPanel.isVisible());
         EXPECT_EQ (panel->packHeader.isVisible(), c.category == 5);

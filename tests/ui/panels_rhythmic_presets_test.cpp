@@ -214,11 +214,15 @@ TEST_F (RhythmicPresetsPanel, DeletingKeepsTheSamePresetSelectedAndLeavesTheRobo
 
         EXPECT_EQ (manager.sequencer.rhythmicPreset.get(), c.after);
         if (c.after != 0)
+        {
             EXPECT_EQ (store().getPreset (c.after).name, selectedName);
+        }
         EXPECT_EQ (litButton(), c.after < 18 ? c.after : -1);
         EXPECT_EQ (panel->presetList->getNumSelectedRows(), c.after >= 18 ? 1 : 0);
         if (c.after >= 18)
+        {
             EXPECT_TRUE (panel->presetList->isRowSelected (c.after - 18));
+        }
         EXPECT_EQ (onsetsOf (manager.sequencer.robotChordsState.get()), (Onsets { { 0, 32 } }));
         EXPECT_EQ (manager.undoManager.getNumHistoryEntries(), history);
         EXPECT_EQ (store().copyUserPresets().size(), 2u);

@@ -890,9 +890,9 @@ std::vector<FitRule> otherViewsFitRules()
         float x0, cw, L;
     };
     const auto packColumn = [] (R c) {
-        const float w = (float) c.getWidth(), hh = (float) c.getHeight();
-        const float p = 0.15f * hh, iw = std::max (0.0f, w - 2 * p), ih = std::max (0.0f, hh - 2 * p), s = std::min (iw, ih);
-        const float gap = std::min (iw - s, 0.05f * w);
+        const float columnW = (float) c.getWidth(), hh = (float) c.getHeight();
+        const float p = 0.15f * hh, iw = std::max (0.0f, columnW - 2 * p), ih = std::max (0.0f, hh - 2 * p), s = std::min (iw, ih);
+        const float gap = std::min (iw - s, 0.05f * columnW);
         return PackColumn { p + s + gap, iw - s - gap, (float) juce::roundToInt (0.32f * ih / 3) };
     };
     rules.push_back ({ "library", "pack header labels", [] { return list ({ "Pack Name", "Description" }); }, Face::semiBold, packHeader,

@@ -52,10 +52,10 @@ class SequencerPanel : public ::testing::Test
 public:
     SequencerPanel()
     {
-        auto& s = manager.sequencer;
-        s.enabled.set (true, BWWriteFlags::notify);
-        s.robotChordsState.set ({}, BWWriteFlags::notify);
-        s.humanChordsState.set ({}, BWWriteFlags::notify);
+        auto& seq = manager.sequencer;
+        seq.enabled.set (true, BWWriteFlags::notify);
+        seq.robotChordsState.set ({}, BWWriteFlags::notify);
+        seq.humanChordsState.set ({}, BWWriteFlags::notify);
         panel = std::make_unique<BWSequencerPanel> (manager);
         panel->setSize (1024, 246);
     }

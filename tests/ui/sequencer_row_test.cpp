@@ -206,12 +206,12 @@ TEST_F (SequencerRow, GesturesGiveTheListAndOneEntryEach)
 
 TEST_F (SequencerRow, CapturedChordIsInsertedByALeftClickOnAnEmptyHumanColumn)
 {
-    auto& human = manager.sequencer.humanChordsState;
+    auto& humanChords = manager.sequencer.humanChordsState;
     uitest::DirectMouse mouse (*this->human);
 
     // Nothing captured yet: nothing inserted.
     mouse.click ({ column (10), 14.0f });
-    EXPECT_TRUE (human.get().empty());
+    EXPECT_TRUE (humanChords.get().empty());
 
     captureChord (64);
     const auto name = BWChord::getName (voicedChord (0, 1, 64));
@@ -219,20 +219,20 @@ TEST_F (SequencerRow, CapturedChordIsInsertedByALeftClickOnAnEmptyHumanColumn)
     // Between two columns, or with the right button: nothing.
     mouse.click ({ column (10) + 14.0f, 14.0f });
     mouse.click ({ column (10), 14.0f }, rightButton());
-    EXPECT_TRUE (human.get().empty());
+    EXPECT_TRUE (humanChords.get().empty());
     EXPECT_EQ (entries(), 0u);
 
     // A click inserts a one-step copy: one entry.
     mouse.click ({ column (10), 14.0f });
-    EXPECT_EQ (layoutOf (human.get()), (Layout { { 10, 1, 64 } }));
-    EXPECT_EQ (BWChord::getName (human.get()[0]), name);
+    EXPECT_EQ (layoutOf (humanChords.get()), (Layout { { 10, 1, 64 } }));
+    EXPECT_EQ (BWChord::getName (humanChords.get()[0]), name);
     EXPECT_EQ (entries(), 1u);
 
     // A press and a drag right lengthen it: a second entry.
     mouse.press ({ column (12), 14.0f });
     mouse.dragTo ({ boundary (15.6f), 14.0f });
     mouse.release();
-    EXPECT_EQ (layoutOf (human.get()), (Layout { { 10, 1, 64 }, { 12, 4, 64 } }));
+    EXPECT_EQ (layoutOf (humanChords.get()), (Layout { { 10, 1, 64 }, { 12, 4, 64 } }));
     EXPECT_EQ (entries(), 3u);
 
     // The robot row never inserts.

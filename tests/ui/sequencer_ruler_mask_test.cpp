@@ -219,7 +219,9 @@ TEST_F (SequencerMask, NameShowsAtOnceAndFadesOutInTwelveTicks)
     {
         uitest::fireTimer (name);
         if (tick < 12)
+        {
             EXPECT_GT (nameAlpha(), 0) << tick;
+        }
     }
     EXPECT_EQ (nameAlpha(), 0) << "exactly transparent at the twelfth tick";
     uitest::fireTimer (name);

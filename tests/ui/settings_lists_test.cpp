@@ -166,17 +166,17 @@ TEST (SettingsLayout, RowNumbersComeFromTheEndOfTheId)
 //==============================================================================
 TEST_F (SettingsLists, RowsNameEveryTargetAndHoldTheirItemLists)
 {
-    auto& model = *panel->mappingsModel;
-    EXPECT_EQ (model.getNumRows(), 42);
-    ASSERT_EQ (model.ccItems.size(), 129);
-    ASSERT_EQ (model.keyItems.size(), 129);
-    EXPECT_EQ (model.ccItems[0], "-");
-    EXPECT_EQ (model.ccItems[1], "CC0");
-    EXPECT_EQ (model.ccItems[128], "CC127");
+    auto& rows = *panel->mappingsModel;
+    EXPECT_EQ (rows.getNumRows(), 42);
+    ASSERT_EQ (rows.ccItems.size(), 129);
+    ASSERT_EQ (rows.keyItems.size(), 129);
+    EXPECT_EQ (rows.ccItems[0], "-");
+    EXPECT_EQ (rows.ccItems[1], "CC0");
+    EXPECT_EQ (rows.ccItems[128], "CC127");
     const std::vector<std::pair<int, const char*>> notes { { 0, "C-1" }, { 24, "C1" }, { 60, "C4" }, { 61, "C#4" }, { 127, "G9" } };
-    EXPECT_EQ (model.keyItems[0], "-");
+    EXPECT_EQ (rows.keyItems[0], "-");
     for (const auto& [n, name] : notes)
-        EXPECT_EQ (model.keyItems[n + 1], name) << n;
+        EXPECT_EQ (rows.keyItems[n + 1], name) << n;
 
     for (int r = 0; r < 42; ++r)
     {
@@ -304,10 +304,10 @@ TEST_F (SettingsLists, RowComponentsCarryTheirIdsAndAreReusedOrDeleted)
     EXPECT_EQ (row (10).numberCombo.getComponentID(), "KEY10");
     EXPECT_EQ (row (10).kindSwitch.getComponentID(), "SWITCH10");
 
-    auto& model = *panel->mappingsModel;
-    auto* made = model.refreshComponentForRow (3, false, nullptr);
+    auto& rows = *panel->mappingsModel;
+    auto* made = rows.refreshComponentForRow (3, false, nullptr);
     ASSERT_NE (dynamic_cast<Item*> (made), nullptr);
-    auto* reused = model.refreshComponentForRow (10, false, made);
+    auto* reused = rows.refreshComponentForRow (10, false, made);
     EXPECT_EQ (reused, made);
     auto& item = *static_cast<Item*> (reused);
     EXPECT_EQ (item.numberCombo.getItemText (1), "C-1") << "the reused row holds the note list";
@@ -315,14 +315,14 @@ TEST_F (SettingsLists, RowComponentsCarryTheirIdsAndAreReusedOrDeleted)
 
     // Beyond the last row there is none, and the component handed in is deleted.
     juce::Component::SafePointer<juce::Component> watch (reused);
-    EXPECT_EQ (model.refreshComponentForRow (42, false, reused), nullptr);
+    EXPECT_EQ (rows.refreshComponentForRow (42, false, reused), nullptr);
     EXPECT_EQ (watch.getComponent(), nullptr);
     EXPECT_EQ (panel->outputsModel->refreshComponentForRow (4, false, new OutputItem()), nullptr);
 
     // A component of another kind is not reused but deleted.
     auto* stranger = new juce::Label();
     juce::Component::SafePointer<juce::Component> strangerWatch (stranger);
-    std::unique_ptr<juce::Component> fresh (model.refreshComponentForRow (0, false, stranger));
+    std::unique_ptr<juce::Component> fresh (rows.refreshComponentForRow (0, false, stranger));
     EXPECT_EQ (strangerWatch.getComponent(), nullptr);
     EXPECT_NE (dynamic_cast<Item*> (fresh.get()), nullptr);
 }
@@ -482,8 +482,8 @@ TEST_F (SettingsLists, DevicesWithoutANameOrSharingAnIdentifierKeepTheIndicesRig
 
 TEST_F (SettingsLists, OutputRowsDrawTheirIconBesideTheCombo)
 {
-    auto& model = *panel->outputsModel;
-    std::unique_ptr<juce::Component> c (model.refreshComponentForRow (0, false, nullptr));
+    auto& rows = *panel->outputsModel;
+    std::unique_ptr<juce::Component> c (rows.refreshComponentForRow (0, false, nullptr));
     c->setSize (400, 40);
     EXPECT_EQ (static_cast<OutputItem&> (*c).deviceCombo.getBounds(), juce::Rectangle<int> (166, 6, 228, 28));
 
@@ -494,7 +494,7 @@ TEST_F (SettingsLists, OutputRowsDrawTheirIconBesideTheCombo)
         juce::Image drawn (juce::Image::ARGB, 400, 40, true);
         {
             juce::Graphics g (drawn);
-            model.paintListBoxItem (r, g, 400, 40, false);
+            rows.paintListBoxItem (r, g, 400, 40, false);
         }
         juce::Image expected (juce::Image::ARGB, 400, 40, true);
         {

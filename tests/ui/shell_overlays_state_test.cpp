@@ -180,7 +180,9 @@ struct ShellOverlays : ::testing::Test
         {
             SCOPED_TRACE (m);
             if (auto* value = valueOf (m))
+            {
                 EXPECT_EQ (value->get(), m == mode);
+            }
             auto* panel = panelOf (m);
             EXPECT_TRUE (panel->isVisible());
             if (m == mode) // slid in (truncated), or laid out again since (rounded)
@@ -246,10 +248,14 @@ TEST_F (ShellOverlays, EveryOverlayOpensFromNoneAndFromEveryOtherAndClosesToNone
             openOverlay (to);
             expectOnly (to);
             if (previous != nullptr)
+            {
                 EXPECT_EQ (counter (previous), 1) << "the previous overlay's value went false with notification";
+            }
 
             if (to == BWMainView::library)
+            {
                 EXPECT_EQ (view().popupController.getBounds(), R (5, 65, 1014, 698));
+            }
 
             view().closeOverlay();
             uitest::finishAnimations();

@@ -92,7 +92,9 @@ TEST (PopupKinds, EveryKindShowsItsTitleTextButtonsAndShortcuts)
         EXPECT_EQ (p.messageLabel.getText(), juce::String::fromUTF8 (c.text));
         EXPECT_EQ (p.listEditor != nullptr, c.kind == 10);
         if (p.listEditor != nullptr)
+        {
             EXPECT_EQ (p.listEditor->getText(), "ARG");
+        }
 
         const bool ok = c.buttons == BWPopupButtons::ok, cancel = c.buttons == BWPopupButtons::yesNoCancel;
         ASSERT_EQ (p.okButton != nullptr, ok);
@@ -112,7 +114,9 @@ TEST (PopupKinds, EveryKindShowsItsTitleTextButtonsAndShortcuts)
             EXPECT_EQ (p.shortcutFor (p.yesButton.get()), returnKey);
             EXPECT_EQ (p.shortcutFor (p.noButton.get()).isValid(), ! cancel) << "No takes Escape only without Cancel";
             if (! cancel)
+            {
                 EXPECT_EQ (p.shortcutFor (p.noButton.get()), escapeKey);
+            }
         }
         if (cancel)
         {
@@ -175,7 +179,9 @@ TEST (PopupAnswers, ButtonsAnswerAndCloseAfterTheCallback)
 
         EXPECT_EQ (answers, c.answers);
         if (! answers.empty())
+        {
             EXPECT_EQ (popupsDuringCallback, 1u) << "the callback runs before the popup is removed";
+        }
         EXPECT_EQ (layer.count(), 0u);
         EXPECT_FALSE (layer.controller.isVisible());
         uitest::flushMessages(); // the closed popup is deleted by a posted call
@@ -286,9 +292,13 @@ TEST (PopupGeometry, ResizingRecentresEveryPopupAndItsChildren)
         const auto l = computePopupLayout (p->kind, p->getWidth(), p->getHeight());
         EXPECT_EQ (p->messageLabel.getBounds(), l.message);
         if (p->okButton)
+        {
             EXPECT_EQ (p->okButton->getBounds(), l.ok);
+        }
         if (p->cancelButton)
+        {
             EXPECT_EQ (p->cancelButton->getBounds(), l.cancel);
+        }
     }
 }
 

@@ -32,8 +32,9 @@ XdndTarget::XdndTarget (int x, int y, int w, int h)
     XSetWindowAttributes attributes {};
     attributes.background_pixel = 0x303030;
     attributes.event_mask = PropertyChangeMask;
+    // Depth and visual from the parent (CopyFromParent; the visual is a pointer).
     window = XCreateWindow (d, DefaultRootWindow (d), x, y, (unsigned) w, (unsigned) h, 0, CopyFromParent, InputOutput,
-                            CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+                            nullptr, CWBackPixel | CWEventMask, &attributes);
 
     const long version = 5;
     XChangeProperty (d, window, atom (d, "XdndAware"), XA_ATOM, 32, PropModeReplace,

@@ -260,11 +260,11 @@ void checkChunk (VstHost& host, Checker& c)
         return;
     text.replace (at, before.size(), after);
 
-    auto framed = [] (const std::string& body, std::uint32_t length, bool closingZero)
+    auto framed = [] (const std::string& body, std::uint32_t declaredLength, bool closingZero)
     {
         std::vector<std::uint8_t> out { 'V', 'C', '2', '!' };
         for (int shift = 0; shift < 32; shift += 8)
-            out.push_back (static_cast<std::uint8_t> ((length >> shift) & 0xff));
+            out.push_back (static_cast<std::uint8_t> ((declaredLength >> shift) & 0xff));
         out.insert (out.end(), body.begin(), body.end());
         if (closingZero)
             out.push_back (0);

@@ -92,11 +92,11 @@ void BWBpmSliderLAF::DiceSliderTextBox::resized()
 
 juce::TextEditor* BWBpmSliderLAF::DiceSliderTextBox::createEditorComponent()
 {
-    auto* editor = juce::Label::createEditorComponent();
-    editor->setJustification (juce::Justification::centred);
-    editor->setIndents (editor->getLeftIndent(), juce::roundToInt ((float) getHeight() * 0.05f));
-    editor->setColour (juce::CaretComponent::caretColourId, palette[32]);
-    return editor;
+    auto* field = juce::Label::createEditorComponent();
+    field->setJustification (juce::Justification::centred);
+    field->setIndents (field->getLeftIndent(), juce::roundToInt ((float) getHeight() * 0.05f));
+    field->setColour (juce::CaretComponent::caretColourId, palette[32]);
+    return field;
 }
 
 BWBpmSliderLAF::~BWBpmSliderLAF() = default;

@@ -66,7 +66,7 @@ XTestInput::~XTestInput()
     if (display == nullptr)
         return;
 
-    for (const auto keySymbol : std::set<std::string> (keysDown))
+    for (const auto& keySymbol : std::set<std::string> (keysDown))
         keyUp (keySymbol);
     for (const int button : std::set<int> (buttonsDown))
         buttonUp (button);
