@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <dirent.h>
+
 std::function<int()> BWPresetManager::processorCountProvider;
 
 namespace
@@ -86,6 +88,8 @@ BWPresetManager::BWPresetManager (BWManager& owner)
 {
     results->owner = this;
     libraryWriter = std::make_unique<BWLibraryWriter> (pool, libraryFile);
+
+    userFolderWasMissing = ! userFolder.isDirectory();
 
     // The image cache is only tried once the user folder exists. Without its folders the
     // library still runs; its file operations then fail one by one.
@@ -191,13 +195,16 @@ std::unique_ptr<juce::InputStream> BWPresetManager::openPreset (const juce::Stri
     return nullptr;
 }
 
-void BWPresetManager::scanUserPresets()
+bool BWPresetManager::scanUserPresets()
 {
     assertMessageThread();
     userIds.clear();
 
-    if (! userFolder.isDirectory())
-        return;
+    // findChildFiles cannot tell an unreadable folder from an empty one.
+    if (auto* folder = ::opendir (userFolder.getFullPathName().toRawUTF8()))
+        ::closedir (folder);
+    else
+        return false;
 
     auto files = userFolder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension);
     std::sort (files.begin(), files.end(),
@@ -211,6 +218,8 @@ void BWPresetManager::scanUserPresets()
         if (BWPresetNames::isSafeFileName (name, presetExtension))
             userIds.insert ("U" + name);
     }
+
+    return true;
 }
 
 void BWPresetManager::reportLoadFailure (const juce::String& id)
@@ -546,7 +555,15 @@ bool BWPresetManager::forgetPreset (const juce::String& id)
 void BWPresetManager::loadLibrary()
 {
     assertMessageThread();
-    scanUserPresets();
+    bool userFolderListed = scanUserPresets();
+
+    // A folder this instance had to create is empty because it was missing, not because the
+    // presets went: until it holds a preset again, its listing drops nothing.
+    if (userFolderWasMissing)
+    {
+        userFolderWasMissing = userIds.empty();
+        userFolderListed = userFolderListed && ! userFolderWasMissing;
+    }
 
     // An edit handed to the writer and not yet on disk (its job may wait behind an import)
     // is newer than the file: reading the file now would undo it in memory, and the next
@@ -620,11 +637,13 @@ void BWPresetManager::loadLibrary()
             pack->imageName.clear();
 
         // A member that no longer exists drops out of its pack. Existence is looked up in the
-        // sets just rescanned instead of opening every file.
+        // sets just rescanned instead of opening every file; a user folder that could not be
+        // listed tells nothing about user presets, so they all stay.
         for (const auto* item : element->getChildIterator())
         {
             const auto id = item->getAllSubText();
-            const bool exists = id.startsWith ("U") ? userIds.count (id) != 0 : factoryIds.count (id) != 0;
+            const bool exists = id.startsWith ("U") ? (! userFolderListed || userIds.count (id) != 0)
+                                                    : factoryIds.count (id) != 0;
 
             if (exists)
                 pack->presetIds.insert (id);

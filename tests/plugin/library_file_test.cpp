@@ -118,6 +118,76 @@ TEST (LibraryFile, LoadDropsDeletedPackMembersButKeepsTheirOtherPlaces)
     EXPECT_EQ (library.userIds.count ("UKeys"), 0u);
 }
 
+// A user folder that is briefly unreachable (an unmounted disk, a sync client) says nothing
+// about which presets exist: an edit made meanwhile must not take them out of their packs.
+TEST (LibraryFile, UnreachableUserFolderKeepsEveryPackMember)
+{
+    struct Case
+    {
+        const char* what;
+        bool atStart; // unreachable when a new instance starts, else at a reload
+        std::function<void (const juce::File& user, const juce::File& away)> breakFolder;
+    };
+
+    const Case cases[] = {
+        { "moved away", false, [] (const juce::File& user, const juce::File& away) { ASSERT_TRUE (user.moveFileTo (away)); } },
+        { "a file in its place", false, [] (const juce::File& user, const juce::File& away)
+          {
+              ASSERT_TRUE (user.moveFileTo (away));
+              ASSERT_TRUE (user.replaceWithText ("not a folder"));
+          } },
+        { "missing at start", true, [] (const juce::File& user, const juce::File& away) { ASSERT_TRUE (user.moveFileTo (away)); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        plugintest::ScopedDataHome home;
+        juce::File user, away;
+        {
+            BWProcessor processor;
+            auto& library = processor.manager.presetManager;
+            fillLibrary (library);
+            library.saveContent();
+            settle (processor.manager);
+            user = library.userFolder;
+            away = user.getSiblingFile ("User-away");
+        }
+
+        auto processor = c.atStart ? nullptr : std::make_unique<BWProcessor>();
+        c.breakFolder (user, away);
+
+        if (c.atStart)
+            processor = std::make_unique<BWProcessor>();
+
+        auto& m = processor->manager;
+        auto& library = m.presetManager;
+        library.loadLibrary();
+        EXPECT_EQ (library.packs[0]->presetIds, (BWPresetIdSet { "UBass 10", "UBass 2" }));
+
+        library.favouriteIds.insert ("FINIT"); // an edit while the folder is away
+        library.saveContent();
+        settle (m);
+
+        const auto root = juce::parseXML (library.libraryFile);
+        ASSERT_NE (root, nullptr);
+        const auto* packs = root->getChildByName ("Packs");
+        ASSERT_NE (packs, nullptr);
+        ASSERT_EQ (packs->getNumChildElements(), 2);
+        EXPECT_EQ (packs->getChildElement (0)->getNumChildElements(), 2);
+        EXPECT_EQ (packs->getChildElement (1)->getNumChildElements(), 2);
+
+        // Back again, a preset that really is gone drops out as before.
+        processor.reset();
+        user.deleteRecursively();
+        ASSERT_TRUE (away.moveFileTo (user));
+        ASSERT_TRUE (user.getChildFile ("Keys.bwp").deleteFile());
+        BWProcessor again;
+        EXPECT_EQ (again.manager.presetManager.packs[1]->presetIds, (BWPresetIdSet { "FINIT" }));
+        EXPECT_EQ (again.manager.presetManager.packs[0]->presetIds.size(), 2u);
+    }
+}
+
 TEST (LibraryFile, UnusableFilesChangeNothingButTheRescannedUserSet)
 {
     plugintest::ScopedDataHome home;
