@@ -88,6 +88,11 @@ BWPresetManager::BWPresetManager (BWManager& owner)
 {
     results->owner = this;
     libraryWriter = std::make_unique<BWLibraryWriter> (pool, libraryFile);
+    libraryWriter->onSettled = [queue = std::weak_ptr<ResultQueue> (results)]
+    {
+        if (auto q = queue.lock())
+            q->post ([] (BWPresetManager& library) { library.followLibraryFile(); });
+    };
 
     userFolderWasMissing = ! userFolder.isDirectory();
 
@@ -555,6 +560,35 @@ bool BWPresetManager::forgetPreset (const juce::String& id)
 void BWPresetManager::loadLibrary()
 {
     assertMessageThread();
+    const bool userFolderListed = listUserFolder();
+
+    // An edit handed to the writer and not yet on disk (its job may wait behind an import)
+    // is newer than the file: reading the file now would undo it in memory, and the next
+    // write would make the loss permanent.
+    if (libraryWriter != nullptr && libraryWriter->isBusy())
+        return;
+
+    BWPresetLibraryFile::Snapshot stored;
+    const auto state = BWPresetLibraryFile::read (libraryFile, stored);
+
+    if (state != BWPresetLibraryFile::FileState::read)
+    {
+        // The user's fast slots, favourites and packs may still be in there: the next write
+        // keeps the file aside instead of replacing it. An empty file holds nothing to keep.
+        if (state == BWPresetLibraryFile::FileState::unreadable)
+            libraryWriter->keepTargetAside();
+
+        return;
+    }
+
+    // Edits are written as changes to what was read here, on top of whatever the file holds
+    // by then (another instance may share it).
+    libraryWriter->setKnown (stored);
+    applyLibrary (stored, userFolderListed);
+}
+
+bool BWPresetManager::listUserFolder()
+{
     bool userFolderListed = scanUserPresets();
 
     // A folder this instance had to create is empty because it was missing, not because the
@@ -565,68 +599,26 @@ void BWPresetManager::loadLibrary()
         userFolderListed = userFolderListed && ! userFolderWasMissing;
     }
 
-    // An edit handed to the writer and not yet on disk (its job may wait behind an import)
-    // is newer than the file: reading the file now would undo it in memory, and the next
-    // write would make the loss permanent.
-    if (libraryWriter != nullptr && libraryWriter->isBusy())
-        return;
+    return userFolderListed;
+}
 
-    const auto root = BWSafeFiles::parseXmlSafely (BWSafeFiles::readTextCapped (libraryFile, BWPresetLibraryFile::maxFileSize),
-                                                   BWPresetLibraryFile::maxFileSize);
+void BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored, bool userFolderListed)
+{
+    fastSlots = stored.fastSlots;
+    favouriteIds = stored.favourites;
+    smartIds = stored.smart;
 
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetLibraryTag))
-    {
-        // The user's fast slots, favourites and packs may still be in there: the next write
-        // keeps the file aside instead of replacing it. An empty file holds nothing to keep.
-        if (libraryFile.existsAsFile() && libraryFile.getSize() > 0)
-            libraryWriter->keepTargetAside();
-
-        return;
-    }
-
-    for (int i = 0; i < numFastSlots; ++i)
-        fastSlots[(size_t) i] = root->getStringAttribute ("fp-" + juce::String (i));
-
-    const auto readIds = [&root] (const char* section, BWPresetIdSet& ids)
-    {
-        ids.clear();
-
-        for (const auto* child : root->getChildIterator())
-        {
-            if (! child->getTagName().equalsIgnoreCase (section))
-                continue;
-
-            for (const auto* item : child->getChildIterator())
-                ids.insert (item->getAllSubText());
-
-            break;
-        }
-    };
-
-    readIds ("Favorite", favouriteIds);
-    readIds ("Smart", smartIds);
-
+    // The shown pack stays shown where another instance's edits moved it.
+    const auto shownPack = packIndex >= 0 && packIndex < (int) packs.size() ? packs[(size_t) packIndex]->name : juce::String();
     packs.clear();
 
-    const juce::XmlElement* packsElement = nullptr;
-
-    for (const auto* child : root->getChildIterator())
-        if (child->getTagName().equalsIgnoreCase ("Packs"))
-        {
-            packsElement = child;
-            break;
-        }
-
-    if (packsElement == nullptr)
-        return;
-
-    for (const auto* element : packsElement->getChildIterator())
+    for (const auto& entry : stored.packs)
     {
         auto pack = std::make_unique<Pack>();
-        pack->name = element->getStringAttribute ("name");
-        pack->author = element->getStringAttribute ("author");
-        pack->description = element->getStringAttribute ("description");
-        pack->imageName = element->getStringAttribute ("image");
+        pack->name = entry.name;
+        pack->author = entry.author;
+        pack->description = entry.description;
+        pack->imageName = entry.imageName;
 
         // Only a cached image inside the cache folder, within the size limits, is decoded.
         const auto imageFile = BWPresetNames::childFile (imageCacheFolder, pack->imageName, ".png");
@@ -639,9 +631,8 @@ void BWPresetManager::loadLibrary()
         // A member that no longer exists drops out of its pack. Existence is looked up in the
         // sets just rescanned instead of opening every file; a user folder that could not be
         // listed tells nothing about user presets, so they all stay.
-        for (const auto* item : element->getChildIterator())
+        for (const auto& id : entry.presetIds)
         {
-            const auto id = item->getAllSubText();
             const bool exists = id.startsWith ("U") ? (! userFolderListed || userIds.count (id) != 0)
                                                     : factoryIds.count (id) != 0;
 
@@ -649,7 +640,44 @@ void BWPresetManager::loadLibrary()
                 pack->presetIds.insert (id);
         }
 
+        if (shownPack.isNotEmpty() && pack->name == shownPack)
+            packIndex = (std::int16_t) packs.size();
+
         packs.push_back (std::move (pack));
+    }
+}
+
+void BWPresetManager::followLibraryFile()
+{
+    assertMessageThread();
+
+    if (! libraryWriter->takeReloadRequest())
+        return;
+
+    // A write took in another instance's edits: show what the file now holds.
+    const auto before = BWPresetLibraryFile::takeSnapshot (*this);
+    loadLibrary();
+    const auto after = BWPresetLibraryFile::takeSnapshot (*this);
+
+    if (before == after)
+        return;
+
+    const auto slot = getFastSlotIndex (currentPresetId);
+
+    if (slot != currentFastSlot)
+    {
+        currentFastSlot = slot;
+        currentFastSlotChanged.emit (currentFastSlot);
+    }
+
+    fastSlotsChanged.emit (juce::String(), 0);
+    favouritesChanged.emit();
+    smartListChanged.emit();
+
+    if (! (before.packs == after.packs))
+    {
+        packAdded.emit();
+        selectionChanged.emit();
     }
 }
 

@@ -19,6 +19,11 @@
 class BWManager;
 class BWLibraryWriter;
 
+namespace BWPresetLibraryFile
+{
+struct Snapshot;
+}
+
 // The order of every set of preset identifiers: "FINIT" first, then natural order without
 // regard to case ("Bass 2" before "Bass 10"). Identifiers that differ only in letter case
 // are one entry.
@@ -248,6 +253,14 @@ private:
     // Takes `id` out of the favourites, smart list, fast slots and packs, as deleting the
     // preset would; true when the library file's contents changed.
     bool forgetPreset (const juce::String& id);
+
+    // scanUserPresets, and whether its listing tells which user presets exist.
+    bool listUserFolder();
+    // Takes the slots, lists and packs from what the library file holds.
+    void applyLibrary (const BWPresetLibraryFile::Snapshot& stored, bool userFolderListed);
+    // After the writer took another instance's edits into the file: reloads it and tells the
+    // views.
+    void followLibraryFile();
 
     std::vector<Pack*> pendingPacks;
 
