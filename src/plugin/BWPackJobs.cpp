@@ -469,6 +469,8 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
 
     juce::StringArray replaced;
     int index = -1;
+    // Presets the archive lists but that could not be imported: the user is told once.
+    int leftOut = 0;
 
     if (presets != nullptr)
     {
@@ -482,7 +484,10 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
             const auto name = child->getStringAttribute ("name");
 
             if (name.isEmpty() || ! BWPresetNames::isSafeFileName (name, presetExtension))
+            {
+                ++leftOut;
                 continue;
+            }
 
             // Factory presets listed in a pack are neither imported nor listed.
             if (library.factoryIds.count ("F" + name) != 0)
@@ -493,17 +498,26 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
             const auto document = readEntryDocument (zip, presetEntryName (index));
 
             if (document == nullptr || ! document->getTagName().equalsIgnoreCase (presetTag))
+            {
+                ++leftOut;
                 continue;
+            }
 
             const auto target = library.getUserPresetFile ("U" + name);
 
             if (target == juce::File() || target.isDirectory())
+            {
+                ++leftOut;
                 continue;
+            }
 
             const bool existed = target.existsAsFile();
 
             if (! BWSafeFiles::writeXmlAtomically (target, *document))
+            {
+                ++leftOut;
                 continue;
+            }
 
             const auto id = "U" + target.getFileNameWithoutExtension();
 
@@ -516,6 +530,11 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
 
     std::shared_ptr<BWPresetManager::Pack> result (std::move (pack));
     results->post ([result, replaced] (BWPresetManager& m) { m.finishImport (std::move (*result), replaced); });
+
+    // The pack arrives with what could be imported; that it is incomplete is not silent.
+    if (leftOut > 0)
+        library.manager.popupSignal.emit (BWPopupType::packImportFailed, {}, {});
+
     return jobHasFinished;
 }
 

@@ -358,7 +358,7 @@ void BWLibraryWriter::runQueued()
             if (! waiting)
             {
                 jobQueued = false;
-                settledWithNews = reloadRequested;
+                settledWithNews = reloadRequested || failedWrites > 0 || revertTo.has_value();
             }
 
             next = std::move (waiting);
@@ -390,7 +390,10 @@ void BWLibraryWriter::writeOne (const Edit& edit)
     if (state == BWPresetLibraryFile::FileState::unreadable)
     {
         if (! BWSafeFiles::moveAside (target))
+        {
+            failed (edit, nullptr);
             return;
+        }
 
         state = BWPresetLibraryFile::FileState::missing;
     }
@@ -401,21 +404,48 @@ void BWLibraryWriter::writeOne (const Edit& edit)
                             ? BWPresetLibraryFile::merge (onDisk, edit.base, edit.edited)
                             : edit.edited;
 
-    // A failed write is skipped silently; the old file stays whole.
+    // The old file stays whole when the write fails.
     if (! BWPresetLibraryFile::write (target, merged))
+    {
+        failed (edit, state == BWPresetLibraryFile::FileState::read ? &onDisk : nullptr);
         return;
+    }
+
+    const std::lock_guard<std::mutex> ll (lock);
+    revertTo.reset();
 
     if (! (merged == edit.edited))
-    {
-        const std::lock_guard<std::mutex> ll (lock);
         reloadRequested = true;
-    }
 }
 
-bool BWLibraryWriter::takeReloadRequest()
+void BWLibraryWriter::failed (const Edit& edit, const BWPresetLibraryFile::Snapshot* onDisk)
 {
     const std::lock_guard<std::mutex> l (lock);
-    return ! jobQueued && std::exchange (reloadRequested, false);
+    ++failedWrites;
+    revertTo = onDisk != nullptr ? *onDisk : edit.base;
+
+    // The edit is not lost from the next write: that one starts from before it, so a write
+    // that succeeds later stores it after all (unless the library was put back meanwhile).
+    if (waiting)
+        waiting->base = edit.base;
+    else
+        known = edit.base;
+}
+
+BWLibraryWriter::Outcome BWLibraryWriter::takeOutcome()
+{
+    const std::lock_guard<std::mutex> l (lock);
+    Outcome outcome;
+    outcome.failedWrites = std::exchange (failedWrites, 0);
+
+    if (! jobQueued)
+    {
+        outcome.revertTo = std::move (revertTo);
+        revertTo.reset();
+        outcome.reload = std::exchange (reloadRequested, false);
+    }
+
+    return outcome;
 }
 
 void BWLibraryWriter::keepTargetAside()

@@ -93,13 +93,24 @@ public:
     // the user is told once, at the edit that moves it.
     bool takeNewsOfKeepingAside();
 
-    // Called on the pool thread once the queued edits are written, when a write took in
-    // another instance's edits, so that the library in memory follows the file.
+    // Called on the pool thread once the queued edits are written, when a write failed or
+    // took in another instance's edits, so that the library in memory follows the file.
     std::function<void()> onSettled;
 
-    // Message thread: whether the library in memory must be read again from the file. Only
-    // once no write is queued: a queued edit is newer than the file.
-    bool takeReloadRequest();
+    struct Outcome
+    {
+        int failedWrites = 0;
+        // What the library in memory must become after a failed write: what the file holds
+        // (or, without a readable file, what the library was before the edit).
+        std::optional<BWPresetLibraryFile::Snapshot> revertTo;
+        // Whether it must be read again from the file, which took another instance's edits.
+        bool reload = false;
+    };
+
+    // Message thread: the writes that failed since the last call, and what the library in
+    // memory must become. That part only once no write is queued: a queued edit is newer
+    // than the file.
+    Outcome takeOutcome();
 
 private:
     struct Edit
@@ -109,6 +120,7 @@ private:
 
     void runQueued();
     void writeOne (const Edit& edit);
+    void failed (const Edit& edit, const BWPresetLibraryFile::Snapshot* onDisk);
 
     juce::ThreadPool& pool;
     const juce::File target;
@@ -117,6 +129,8 @@ private:
     std::optional<Edit> waiting;
     bool jobQueued = false;
     bool reloadRequested = false;
+    int failedWrites = 0;
+    std::optional<BWPresetLibraryFile::Snapshot> revertTo;
     std::mutex writeLock;
     std::atomic<bool> targetUnreadable { false };
     bool untold = false;

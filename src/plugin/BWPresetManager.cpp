@@ -651,12 +651,29 @@ void BWPresetManager::followLibraryFile()
 {
     assertMessageThread();
 
-    if (! libraryWriter->takeReloadRequest())
+    auto outcome = libraryWriter->takeOutcome();
+
+    for (int i = 0; i < outcome.failedWrites; ++i)
+        manager.popupSignal.emit (BWPopupType::libraryWriteFailed, {}, {});
+
+    if (! outcome.revertTo && ! outcome.reload)
         return;
 
-    // A write took in another instance's edits: show what the file now holds.
+    // A write failed, so the edit must not show as stored; or a write took in another
+    // instance's edits. Either way the library shows what the file holds.
     const auto before = BWPresetLibraryFile::takeSnapshot (*this);
-    loadLibrary();
+
+    if (outcome.revertTo)
+    {
+        const bool userFolderListed = listUserFolder();
+        libraryWriter->setKnown (*outcome.revertTo);
+        applyLibrary (*outcome.revertTo, userFolderListed);
+    }
+    else
+    {
+        loadLibrary();
+    }
+
     const auto after = BWPresetLibraryFile::takeSnapshot (*this);
 
     if (before == after)

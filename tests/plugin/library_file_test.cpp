@@ -509,6 +509,49 @@ TEST (LibraryFile, MergeAppliesOneInstancesEditsToTheOthersFile)
     EXPECT_TRUE (BWPresetLibraryFile::merge (base, base, edited) == edited);
 }
 
+// A library write that fails (a full or read-only data folder) is told, once per write, and
+// the edit does not stay on screen as if it were stored; the next write that succeeds keeps
+// what the file holds.
+TEST (LibraryFile, FailedWriteIsToldAndTheEditDoesNotShowAsStored)
+{
+    plugintest::ScopedDataHome home;
+    HookReset reset;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    presettest::PopupRecorder popups (m);
+
+    library.favouriteIds = { "UOld" };
+    library.saveContent();
+    settle (m);
+    const auto before = bytesOf (library.libraryFile);
+
+    BWSafeFiles::setWriteFailureForTests ([&] (const juce::File& f) { return f == library.libraryFile; });
+
+    for (int attempt = 1; attempt <= 2; ++attempt)
+    {
+        library.favouriteIds.insert ("UNew");
+        library.saveContent();
+        settle (m);
+
+        EXPECT_EQ (library.favouriteIds, (BWPresetIdSet { "UOld" })) << "the star goes out again";
+        EXPECT_EQ (bytesOf (library.libraryFile), before);
+        ASSERT_EQ ((int) popups.popups.size(), attempt) << "one popup per failed write";
+        EXPECT_EQ (popups.popups.back().first, BWPopupType::libraryWriteFailed);
+    }
+
+    BWSafeFiles::setWriteFailureForTests (nullptr);
+    library.smartIds.insert ("UOther");
+    library.saveContent();
+    settle (m);
+
+    EXPECT_EQ (popups.popups.size(), 2u);
+    const auto root = juce::parseXML (library.libraryFile);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getChildByName ("Favorite")->getNumChildElements(), 1);
+    EXPECT_EQ (root->getChildByName ("Smart")->getNumChildElements(), 1);
+}
+
 TEST (LibraryFile, AddPackRefusesATakenNameAndShowsANewOne)
 {
     plugintest::ScopedDataHome home;

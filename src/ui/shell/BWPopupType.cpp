@@ -6,7 +6,8 @@ using A = BWPopupArgument;
 using B = BWPopupButtons;
 
 // One row per kind, in kind order. Errors come first and are answered by Ok alone; the
-// questions from 13 on are warnings answered by Yes and No (and Cancel for a pack).
+// questions 13 to 15 are warnings answered by Yes and No (and Cancel for a pack); a failed
+// library write, added later, is an error again.
 constexpr BWPopupText popupTexts[] = {
     { BWPopupType::presetSystemFailed, "presetSystemFailed", "Error",
       "Failed to create preset system on your drive.\r\n\r\nPlease contact support if the problem persists.", "",
@@ -38,6 +39,7 @@ constexpr BWPopupText popupTexts[] = {
       "Are you sure you want to delete this preset:\r\n\r\n", "", A::appended, B::yesNo },
     { BWPopupType::confirmFolderRemove, "confirmFolderRemove", "Warning",
       "Are you sure you want to remove this folder from the list:\r\n\r\n", "", A::appended, B::yesNo },
+    { BWPopupType::libraryWriteFailed, "libraryWriteFailed", "Error", "Failed to save preset library.", "", A::ignored, B::ok },
 };
 } // namespace
 

@@ -22,6 +22,7 @@ enum class BWPopupType : std::uint8_t
     confirmPackDelete = 13,
     confirmPresetDelete = 14,
     confirmFolderRemove = 15,
+    libraryWriteFailed = 17,
 };
 
 // Which buttons a popup of one kind offers.
