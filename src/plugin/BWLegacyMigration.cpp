@@ -6,6 +6,9 @@
 #include "plugin/BWPresetNames.h"
 #include "plugin/BWSafeFiles.h"
 
+#include <algorithm>
+#include <map>
+
 namespace
 {
 // Largest old presets file read; it may hold many whole-state presets.
@@ -101,8 +104,26 @@ void BWPresetManager::migrateLegacyPresets()
     bool failed = false;
     BWPresetIdSet namesUsed;
 
-    const auto writeConverted = [this, &failed, &namesUsed] (const juce::String& prefix, const juce::String& name,
-                                                            const juce::XmlElement& document)
+    // The user folder is listed once, into a set that compares names as identifiers do (other
+    // letter case is the same name); each converted preset joins it. Listing the folder for
+    // every candidate name made a large old file block the host's instantiation for minutes.
+    std::map<juce::String, juce::File, PresetIdLess> stored;
+    {
+        auto files = userFolder.findChildFiles (juce::File::findFiles, false, "*.bwp");
+        std::sort (files.begin(), files.end(),
+                   [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
+
+        // Of two spellings the first in byte order stands for the name, as the library finds it.
+        for (const auto& file : files)
+            stored.emplace (file.getFileNameWithoutExtension(), file);
+    }
+
+    // Where the search for a free name goes on for each base name: the names before it are
+    // taken for good, so many presets of one name do not try them all again.
+    std::map<juce::String, int, PresetIdLess> nextCandidate;
+
+    const auto writeConverted = [this, &failed, &namesUsed, &stored, &nextCandidate] (const juce::String& prefix, const juce::String& name,
+                                                                                      const juce::XmlElement& document)
     {
         juce::MemoryBlock text;
         {
@@ -111,17 +132,24 @@ void BWPresetManager::migrateLegacyPresets()
         }
 
         const auto base = prefix + fileNameFor (name);
-        for (int n = 1; n <= BWPresetNames::maxNumberedNames; ++n)
+        auto& first = nextCandidate.emplace (base, 1).first->second;
+
+        for (int n = first; n <= BWPresetNames::maxNumberedNames; ++n)
         {
             const auto fileName = BWPresetNames::numberedName (base, n, ".bwp");
 
             if (namesUsed.count (fileName) != 0)
                 continue;
 
-            const auto target = getUserPresetFile ("U" + fileName);
+            // The exact spelling first, else a stored file whose name differs only in case.
+            auto target = BWPresetNames::childFile (userFolder, fileName, ".bwp");
 
             if (target == juce::File())
                 break;
+
+            if (! target.exists())
+                if (const auto found = stored.find (fileName); found != stored.end())
+                    target = found->second;
 
             if (target.exists())
             {
@@ -130,13 +158,18 @@ void BWPresetManager::migrateLegacyPresets()
                 if (! target.existsAsFile() || ! target.loadFileAsData (existing) || existing != text)
                     continue;
             }
-            else if (! BWSafeFiles::writeFileAtomically (target, [&text] (juce::OutputStream& out)
-                                                         { return out.write (text.getData(), text.getSize()); }))
+            else if (BWSafeFiles::writeFileAtomically (target, [&text] (juce::OutputStream& out)
+                                                       { return out.write (text.getData(), text.getSize()); }))
+            {
+                stored.emplace (fileName, target);
+            }
+            else
             {
                 break;
             }
 
             namesUsed.insert (fileName);
+            first = n + 1;
             return;
         }
 

@@ -494,6 +494,8 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
     library.importProgress = 0.2;
 
     int index = -1;
+    // Presets the archive lists but that could not be imported: the user is told once.
+    int leftOut = 0;
 
     if (presets != nullptr)
     {
@@ -507,7 +509,10 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
             const auto name = child->getStringAttribute ("name");
 
             if (name.isEmpty() || ! BWPresetNames::isSafeFileName (name, presetExtension))
+            {
+                ++leftOut;
                 continue;
+            }
 
             // Factory presets listed in a pack are neither imported nor listed.
             if (library.factoryIds.count ("F" + name) != 0)
@@ -517,7 +522,10 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
             const auto document = readEntryDocument (zip, presetEntryName (index));
 
             if (document == nullptr || ! document->getTagName().equalsIgnoreCase (presetTag))
+            {
+                ++leftOut;
                 continue;
+            }
 
             // A name someone else chose never replaces the musician's own preset: taken (in any
             // letter case or spacing the library treats as the same), it arrives as " 2", " 3"...
@@ -539,7 +547,10 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
             }
 
             if (target == juce::File() || ! BWSafeFiles::writeXmlAtomically (target, *document))
+            {
+                ++leftOut;
                 continue;
+            }
 
             pack->presetIds.insert ("U" + target.getFileNameWithoutExtension());
         }
@@ -547,6 +558,11 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
 
     std::shared_ptr<BWPresetManager::Pack> result (std::move (pack));
     results->post ([result] (BWPresetManager& m) { m.finishImport (std::move (*result)); });
+
+    // The pack arrives with what could be imported; that it is incomplete is not silent.
+    if (leftOut > 0)
+        library.manager.popupSignal.emit (BWPopupType::packImportFailed, {}, {});
+
     return jobHasFinished;
 }
 

@@ -1,10 +1,12 @@
 #include "plugin/BWPresetLibraryFile.h"
 
 #include "model/BWConstants.h"
+#include "plugin/BWFileLock.h"
 #include "plugin/BWSafeFiles.h"
 
 #include "framework/BWValue.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace BWPresetLibraryFile
@@ -28,7 +30,64 @@ void appendIds (juce::XmlElement& parent, const char* childName, const BWPresetI
     for (const auto& id : ids)
         parent.createNewChildElement (childName)->addTextElement (id);
 }
+
+const juce::XmlElement* firstChild (const juce::XmlElement& parent, const char* name)
+{
+    for (const auto* child : parent.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (name))
+            return child;
+
+    return nullptr;
+}
+
+// The texts of every child of the first section of that name, whatever the children's names.
+BWPresetIdSet readIds (const juce::XmlElement& root, const char* section)
+{
+    BWPresetIdSet ids;
+
+    if (const auto* element = firstChild (root, section))
+        for (const auto* item : element->getChildIterator())
+            ids.insert (item->getAllSubText());
+
+    return ids;
+}
+
+void applySetEdits (BWPresetIdSet& target, const BWPresetIdSet& base, const BWPresetIdSet& edited)
+{
+    for (const auto& id : base)
+        if (edited.count (id) == 0)
+            target.erase (id);
+
+    for (const auto& id : edited)
+        if (base.count (id) == 0)
+            target.insert (id);
+}
+
+bool sameButName (const Snapshot::PackEntry& a, const Snapshot::PackEntry& b)
+{
+    return a.author == b.author && a.description == b.description && a.imageName == b.imageName && a.presetIds == b.presetIds;
+}
+
+template <typename Packs>
+auto* findPack (Packs& packs, const juce::String& name)
+{
+    for (auto& pack : packs)
+        if (pack.name == name)
+            return &pack;
+
+    return static_cast<decltype (&packs[0])> (nullptr);
+}
 } // namespace
+
+bool operator== (const Snapshot::PackEntry& a, const Snapshot::PackEntry& b)
+{
+    return a.name == b.name && sameButName (a, b);
+}
+
+bool operator== (const Snapshot& a, const Snapshot& b)
+{
+    return a.fastSlots == b.fastSlots && a.favourites == b.favourites && a.smart == b.smart && a.packs == b.packs;
+}
 
 std::atomic<int>& writesInFlight()
 {
@@ -87,6 +146,146 @@ std::unique_ptr<juce::XmlElement> createDocument (const Snapshot& s)
     return root;
 }
 
+FileState read (const juce::File& file, Snapshot& into)
+{
+    if (! file.existsAsFile() || file.getSize() == 0)
+        return FileState::missing;
+
+    const auto root = BWSafeFiles::parseXmlSafely (BWSafeFiles::readTextCapped (file, maxFileSize), maxFileSize);
+
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetLibraryTag))
+        return FileState::unreadable;
+
+    Snapshot s;
+
+    for (int i = 0; i < BWPresetManager::numFastSlots; ++i)
+        s.fastSlots[(size_t) i] = root->getStringAttribute ("fp-" + juce::String (i));
+
+    s.favourites = readIds (*root, "Favorite");
+    s.smart = readIds (*root, "Smart");
+
+    if (const auto* packs = firstChild (*root, "Packs"))
+    {
+        for (const auto* element : packs->getChildIterator())
+        {
+            Snapshot::PackEntry pack { element->getStringAttribute ("name"), element->getStringAttribute ("author"),
+                                       element->getStringAttribute ("description"), element->getStringAttribute ("image"), {} };
+
+            for (const auto* item : element->getChildIterator())
+                pack.presetIds.insert (item->getAllSubText());
+
+            s.packs.push_back (std::move (pack));
+        }
+    }
+
+    into = std::move (s);
+    return FileState::read;
+}
+
+Snapshot merge (const Snapshot& onDisk, const Snapshot& base, const Snapshot& edited)
+{
+    Snapshot out = onDisk;
+
+    for (size_t i = 0; i < edited.fastSlots.size(); ++i)
+    {
+        const auto& id = edited.fastSlots[i];
+
+        if (id == base.fastSlots[i])
+            continue;
+
+        // An identifier holds one slot at most.
+        if (id.isNotEmpty())
+            for (auto& slot : out.fastSlots)
+                if (slot == id)
+                    slot.clear();
+
+        out.fastSlots[i] = id;
+    }
+
+    applySetEdits (out.favourites, base.favourites, edited.favourites);
+    applySetEdits (out.smart, base.smart, edited.smart);
+
+    // Presets this edit put into a pack, with that pack's name: a preset belongs to one pack.
+    std::vector<std::pair<juce::String, juce::String>> claims;
+    std::vector<juce::String> renamedFrom;
+
+    const auto claimNew = [&claims] (const Snapshot::PackEntry& pack, const BWPresetIdSet& before)
+    {
+        for (const auto& id : pack.presetIds)
+            if (before.count (id) == 0)
+                claims.emplace_back (id, pack.name);
+    };
+
+    for (size_t i = 0; i < edited.packs.size(); ++i)
+    {
+        const auto& mine = edited.packs[i];
+        const auto* before = findPack (base.packs, mine.name);
+
+        // A new name where the same place held a pack whose name is gone, and which is that
+        // pack in all else: renamed.
+        if (before == nullptr && i < base.packs.size() && findPack (edited.packs, base.packs[i].name) == nullptr
+            && sameButName (mine, base.packs[i]))
+        {
+            before = &base.packs[i];
+            renamedFrom.push_back (before->name);
+        }
+
+        auto* theirs = findPack (out.packs, before != nullptr ? before->name : mine.name);
+
+        if (before == nullptr || theirs == nullptr)
+        {
+            // New here, or gone from the file: another instance deleted it, and it stays
+            // deleted unless this edit changed it.
+            if (before != nullptr && mine == *before)
+                continue;
+
+            if (theirs != nullptr)
+                theirs->presetIds.insert (mine.presetIds.begin(), mine.presetIds.end());
+            else
+                theirs = &out.packs.emplace_back (Snapshot::PackEntry { mine.name, {}, {}, {}, mine.presetIds });
+
+            theirs->author = mine.author;
+            theirs->description = mine.description;
+            theirs->imageName = mine.imageName;
+            claimNew (mine, {});
+            continue;
+        }
+
+        theirs->name = mine.name;
+
+        if (mine.author != before->author)
+            theirs->author = mine.author;
+
+        if (mine.description != before->description)
+            theirs->description = mine.description;
+
+        if (mine.imageName != before->imageName)
+            theirs->imageName = mine.imageName;
+
+        applySetEdits (theirs->presetIds, before->presetIds, mine.presetIds);
+        claimNew (mine, before->presetIds);
+    }
+
+    // Packs this edit deleted.
+    for (const auto& old : base.packs)
+    {
+        if (findPack (edited.packs, old.name) != nullptr
+            || std::find (renamedFrom.begin(), renamedFrom.end(), old.name) != renamedFrom.end())
+            continue;
+
+        out.packs.erase (std::remove_if (out.packs.begin(), out.packs.end(),
+                                         [&old] (const Snapshot::PackEntry& p) { return p.name == old.name; }),
+                         out.packs.end());
+    }
+
+    for (const auto& [id, owner] : claims)
+        for (auto& pack : out.packs)
+            if (pack.name != owner)
+                pack.presetIds.erase (id);
+
+    return out;
+}
+
 bool write (const juce::File& target, const Snapshot& snapshot)
 {
     const auto document = createDocument (snapshot);
@@ -114,10 +313,23 @@ BWLibraryWriter::BWLibraryWriter (juce::ThreadPool& p, juce::File t)
 {
 }
 
+void BWLibraryWriter::setKnown (BWPresetLibraryFile::Snapshot snapshot)
+{
+    const std::lock_guard<std::mutex> l (lock);
+    known = std::move (snapshot);
+}
+
 void BWLibraryWriter::submit (BWPresetLibraryFile::Snapshot snapshot)
 {
     const std::lock_guard<std::mutex> l (lock);
-    waiting = std::move (snapshot);
+
+    // Edits still waiting fold into one: from the library before the first of them to now.
+    if (waiting)
+        waiting->edited = snapshot;
+    else
+        waiting = Edit { known, snapshot };
+
+    known = std::move (snapshot);
 
     if (jobQueued)
         return;
@@ -138,38 +350,102 @@ void BWLibraryWriter::runQueued()
 
     for (;;)
     {
-        std::optional<BWPresetLibraryFile::Snapshot> next;
+        std::optional<Edit> next;
+        bool settledWithNews = false;
         {
             const std::lock_guard<std::mutex> l (lock);
 
             if (! waiting)
             {
                 jobQueued = false;
-                return;
+                settledWithNews = reloadRequested || failedWrites > 0 || revertTo.has_value();
             }
 
             next = std::move (waiting);
             waiting.reset();
         }
 
+        if (! next)
+        {
+            if (settledWithNews && onSettled)
+                onSettled();
+
+            return;
+        }
+
         writeOne (*next);
     }
 }
 
-void BWLibraryWriter::writeOne (const BWPresetLibraryFile::Snapshot& snapshot)
+void BWLibraryWriter::writeOne (const Edit& edit)
 {
-    // A failed write is skipped silently; the old file stays whole.
     const std::lock_guard<std::mutex> l (writeLock);
+    const BWFileLock fileLock (target);
 
-    if (targetUnreadable.load())
+    BWPresetLibraryFile::Snapshot onDisk;
+    auto state = BWPresetLibraryFile::read (target, onDisk);
+
+    // A file that cannot be read may still hold the user's slots, favourites and packs: it
+    // goes aside before it is replaced, and while that fails nothing is written.
+    if (state == BWPresetLibraryFile::FileState::unreadable)
     {
-        if (target.exists() && ! BWSafeFiles::moveAside (target))
+        if (! BWSafeFiles::moveAside (target))
+        {
+            failed (edit, nullptr);
             return;
+        }
 
-        targetUnreadable = false;
+        state = BWPresetLibraryFile::FileState::missing;
     }
 
-    BWPresetLibraryFile::write (target, snapshot);
+    targetUnreadable = false;
+
+    const auto merged = state == BWPresetLibraryFile::FileState::read
+                            ? BWPresetLibraryFile::merge (onDisk, edit.base, edit.edited)
+                            : edit.edited;
+
+    // The old file stays whole when the write fails.
+    if (! BWPresetLibraryFile::write (target, merged))
+    {
+        failed (edit, state == BWPresetLibraryFile::FileState::read ? &onDisk : nullptr);
+        return;
+    }
+
+    const std::lock_guard<std::mutex> ll (lock);
+    revertTo.reset();
+
+    if (! (merged == edit.edited))
+        reloadRequested = true;
+}
+
+void BWLibraryWriter::failed (const Edit& edit, const BWPresetLibraryFile::Snapshot* onDisk)
+{
+    const std::lock_guard<std::mutex> l (lock);
+    ++failedWrites;
+    revertTo = onDisk != nullptr ? *onDisk : edit.base;
+
+    // The edit is not lost from the next write: that one starts from before it, so a write
+    // that succeeds later stores it after all (unless the library was put back meanwhile).
+    if (waiting)
+        waiting->base = edit.base;
+    else
+        known = edit.base;
+}
+
+BWLibraryWriter::Outcome BWLibraryWriter::takeOutcome()
+{
+    const std::lock_guard<std::mutex> l (lock);
+    Outcome outcome;
+    outcome.failedWrites = std::exchange (failedWrites, 0);
+
+    if (! jobQueued)
+    {
+        outcome.revertTo = std::move (revertTo);
+        revertTo.reset();
+        outcome.reload = std::exchange (reloadRequested, false);
+    }
+
+    return outcome;
 }
 
 void BWLibraryWriter::keepTargetAside()
@@ -185,7 +461,7 @@ bool BWLibraryWriter::takeNewsOfKeepingAside()
 
 void BWLibraryWriter::flush()
 {
-    std::optional<BWPresetLibraryFile::Snapshot> next;
+    std::optional<Edit> next;
     {
         const std::lock_guard<std::mutex> l (lock);
         next = std::move (waiting);

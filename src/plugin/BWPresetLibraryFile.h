@@ -2,6 +2,8 @@
 
 #include "plugin/BWPresetManager.h"
 
+#include <functional>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -28,9 +30,28 @@ struct Snapshot
     std::vector<PackEntry> packs;
 };
 
+bool operator== (const Snapshot::PackEntry& a, const Snapshot::PackEntry& b);
+bool operator== (const Snapshot& a, const Snapshot& b);
+
 Snapshot takeSnapshot (const BWPresetManager& library);
 
 std::unique_ptr<juce::XmlElement> createDocument (const Snapshot& snapshot);
+
+enum class FileState
+{
+    missing,    // no file, a folder or an empty file: nothing to keep
+    unreadable, // damaged, oversized or foreign: the user's data may still be in there
+    read,
+};
+
+// Reads the library file as stored, pack members unchecked.
+FileState read (const juce::File& file, Snapshot& into);
+
+// Another instance sharing the data folder may have written `onDisk` since this one read
+// `base`: the result is onDisk with this instance's edits (base to edited) applied on top, so
+// neither loses what it changed. Packs are matched by name; a pack whose name changed in
+// its place is a rename. Slots and members this edit set leave any other slot or pack.
+Snapshot merge (const Snapshot& onDisk, const Snapshot& base, const Snapshot& edited);
 
 // Writes the document atomically; false when the file could not be replaced.
 bool write (const juce::File& target, const Snapshot& snapshot);
@@ -42,13 +63,18 @@ std::atomic<int>& peakWritesInFlight();
 void setWriteHookForTests (std::function<void()> hook);
 } // namespace BWPresetLibraryFile
 
-// One writer for the library file. A snapshot handed in waits in one slot (a newer one
-// replaces it) until the single pool job takes it, so two writes never overlap and the
-// last snapshot always lands.
+// One writer for the library file. An edit handed in (the library as it was before, and as
+// it is now) waits in one slot, later edits folding into it, until the single pool job takes
+// it; so two writes of this instance never overlap and the last edit always lands. Each
+// write locks the file against other instances (BWFileLock), reads it again, applies the
+// edit to what it holds and replaces it.
 class BWLibraryWriter
 {
 public:
     BWLibraryWriter (juce::ThreadPool& pool, juce::File target);
+
+    // Message thread: what the library in memory was just read from.
+    void setKnown (BWPresetLibraryFile::Snapshot snapshot);
 
     void submit (BWPresetLibraryFile::Snapshot snapshot);
 
@@ -56,26 +82,55 @@ public:
     // then be older than the data the snapshot came from.
     bool isBusy() const;
 
-    // Writes a snapshot still waiting, on the calling thread; used once the pool is stopped.
+    // Writes an edit still waiting, on the calling thread; used once the pool is stopped.
     void flush();
 
-    // The file at the target could not be read: before the next write replaces it, it is
-    // moved aside (BWSafeFiles::moveAside), and while that fails nothing is written.
+    // The file at the target could not be read: a write finding it so moves it aside
+    // (BWSafeFiles::moveAside) before replacing it, and while that fails nothing is written.
     void keepTargetAside();
 
     // Message thread: true once after keepTargetAside found the file newly unreadable, so
     // the user is told once, at the edit that moves it.
     bool takeNewsOfKeepingAside();
 
+    // Called on the pool thread once the queued edits are written, when a write failed or
+    // took in another instance's edits, so that the library in memory follows the file.
+    std::function<void()> onSettled;
+
+    struct Outcome
+    {
+        int failedWrites = 0;
+        // What the library in memory must become after a failed write: what the file holds
+        // (or, without a readable file, what the library was before the edit).
+        std::optional<BWPresetLibraryFile::Snapshot> revertTo;
+        // Whether it must be read again from the file, which took another instance's edits.
+        bool reload = false;
+    };
+
+    // Message thread: the writes that failed since the last call, and what the library in
+    // memory must become. That part only once no write is queued: a queued edit is newer
+    // than the file.
+    Outcome takeOutcome();
+
 private:
+    struct Edit
+    {
+        BWPresetLibraryFile::Snapshot base, edited;
+    };
+
     void runQueued();
-    void writeOne (const BWPresetLibraryFile::Snapshot& snapshot);
+    void writeOne (const Edit& edit);
+    void failed (const Edit& edit, const BWPresetLibraryFile::Snapshot* onDisk);
 
     juce::ThreadPool& pool;
     const juce::File target;
     mutable std::mutex lock;
-    std::optional<BWPresetLibraryFile::Snapshot> waiting;
+    BWPresetLibraryFile::Snapshot known;
+    std::optional<Edit> waiting;
     bool jobQueued = false;
+    bool reloadRequested = false;
+    int failedWrites = 0;
+    std::optional<BWPresetLibraryFile::Snapshot> revertTo;
     std::mutex writeLock;
     std::atomic<bool> targetUnreadable { false };
     bool untold = false;

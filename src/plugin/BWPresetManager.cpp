@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <dirent.h>
+
 std::function<int()> BWPresetManager::processorCountProvider;
 
 namespace
@@ -86,6 +88,13 @@ BWPresetManager::BWPresetManager (BWManager& owner)
 {
     results->owner = this;
     libraryWriter = std::make_unique<BWLibraryWriter> (pool, libraryFile);
+    libraryWriter->onSettled = [queue = std::weak_ptr<ResultQueue> (results)]
+    {
+        if (auto q = queue.lock())
+            q->post ([] (BWPresetManager& library) { library.followLibraryFile(); });
+    };
+
+    userFolderWasMissing = ! userFolder.isDirectory();
 
     // The image cache is only tried once the user folder exists. Without its folders the
     // library still runs; its file operations then fail one by one.
@@ -189,13 +198,16 @@ std::unique_ptr<juce::InputStream> BWPresetManager::openPreset (const juce::Stri
     return nullptr;
 }
 
-void BWPresetManager::scanUserPresets()
+bool BWPresetManager::scanUserPresets()
 {
     assertMessageThread();
     userIds.clear();
 
-    if (! userFolder.isDirectory())
-        return;
+    // findChildFiles cannot tell an unreadable folder from an empty one.
+    if (auto* folder = ::opendir (userFolder.getFullPathName().toRawUTF8()))
+        ::closedir (folder);
+    else
+        return false;
 
     auto files = userFolder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension);
     std::sort (files.begin(), files.end(),
@@ -209,6 +221,8 @@ void BWPresetManager::scanUserPresets()
         if (BWPresetNames::isSafeFileName (name, presetExtension))
             userIds.insert ("U" + name);
     }
+
+    return true;
 }
 
 void BWPresetManager::reportLoadFailure (const juce::String& id)
@@ -540,7 +554,7 @@ bool BWPresetManager::forgetPreset (const juce::String& id)
 void BWPresetManager::loadLibrary()
 {
     assertMessageThread();
-    scanUserPresets();
+    const bool userFolderListed = listUserFolder();
 
     // An edit handed to the writer and not yet on disk (its job may wait behind an import)
     // is newer than the file: reading the file now would undo it in memory, and the next
@@ -548,62 +562,57 @@ void BWPresetManager::loadLibrary()
     if (libraryWriter != nullptr && libraryWriter->isBusy())
         return;
 
-    const auto root = BWSafeFiles::parseXmlSafely (BWSafeFiles::readTextCapped (libraryFile, BWPresetLibraryFile::maxFileSize),
-                                                   BWPresetLibraryFile::maxFileSize);
+    BWPresetLibraryFile::Snapshot stored;
+    const auto state = BWPresetLibraryFile::read (libraryFile, stored);
 
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetLibraryTag))
+    if (state != BWPresetLibraryFile::FileState::read)
     {
         // The user's fast slots, favourites and packs may still be in there: the next write
         // keeps the file aside instead of replacing it. An empty file holds nothing to keep.
-        if (libraryFile.existsAsFile() && libraryFile.getSize() > 0)
+        if (state == BWPresetLibraryFile::FileState::unreadable)
             libraryWriter->keepTargetAside();
 
         return;
     }
 
-    for (int i = 0; i < numFastSlots; ++i)
-        fastSlots[(size_t) i] = root->getStringAttribute ("fp-" + juce::String (i));
+    // Edits are written as changes to what was read here, on top of whatever the file holds
+    // by then (another instance may share it).
+    libraryWriter->setKnown (stored);
+    applyLibrary (stored, userFolderListed);
+}
 
-    const auto readIds = [&root] (const char* section, BWPresetIdSet& ids)
+bool BWPresetManager::listUserFolder()
+{
+    bool userFolderListed = scanUserPresets();
+
+    // A folder this instance had to create is empty because it was missing, not because the
+    // presets went: until it holds a preset again, its listing drops nothing.
+    if (userFolderWasMissing)
     {
-        ids.clear();
+        userFolderWasMissing = userIds.empty();
+        userFolderListed = userFolderListed && ! userFolderWasMissing;
+    }
 
-        for (const auto* child : root->getChildIterator())
-        {
-            if (! child->getTagName().equalsIgnoreCase (section))
-                continue;
+    return userFolderListed;
+}
 
-            for (const auto* item : child->getChildIterator())
-                ids.insert (item->getAllSubText());
+void BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored, bool userFolderListed)
+{
+    fastSlots = stored.fastSlots;
+    favouriteIds = stored.favourites;
+    smartIds = stored.smart;
 
-            break;
-        }
-    };
-
-    readIds ("Favorite", favouriteIds);
-    readIds ("Smart", smartIds);
-
+    // The shown pack stays shown where another instance's edits moved it.
+    const auto shownPack = packIndex >= 0 && packIndex < (int) packs.size() ? packs[(size_t) packIndex]->name : juce::String();
     packs.clear();
 
-    const juce::XmlElement* packsElement = nullptr;
-
-    for (const auto* child : root->getChildIterator())
-        if (child->getTagName().equalsIgnoreCase ("Packs"))
-        {
-            packsElement = child;
-            break;
-        }
-
-    if (packsElement == nullptr)
-        return;
-
-    for (const auto* element : packsElement->getChildIterator())
+    for (const auto& entry : stored.packs)
     {
         auto pack = std::make_unique<Pack>();
-        pack->name = element->getStringAttribute ("name");
-        pack->author = element->getStringAttribute ("author");
-        pack->description = element->getStringAttribute ("description");
-        pack->imageName = element->getStringAttribute ("image");
+        pack->name = entry.name;
+        pack->author = entry.author;
+        pack->description = entry.description;
+        pack->imageName = entry.imageName;
 
         // Only a cached image inside the cache folder, within the size limits, is decoded. One
         // that fails is moved aside, so it is neither decoded again at every start nor lost,
@@ -622,17 +631,72 @@ void BWPresetManager::loadLibrary()
         }
 
         // A member that no longer exists drops out of its pack. Existence is looked up in the
-        // sets just rescanned instead of opening every file.
-        for (const auto* item : element->getChildIterator())
+        // sets just rescanned instead of opening every file; a user folder that could not be
+        // listed tells nothing about user presets, so they all stay.
+        for (const auto& id : entry.presetIds)
         {
-            const auto id = item->getAllSubText();
-            const bool exists = id.startsWith ("U") ? userIds.count (id) != 0 : factoryIds.count (id) != 0;
+            const bool exists = id.startsWith ("U") ? (! userFolderListed || userIds.count (id) != 0)
+                                                    : factoryIds.count (id) != 0;
 
             if (exists)
                 pack->presetIds.insert (id);
         }
 
+        if (shownPack.isNotEmpty() && pack->name == shownPack)
+            packIndex = (std::int16_t) packs.size();
+
         packs.push_back (std::move (pack));
+    }
+}
+
+void BWPresetManager::followLibraryFile()
+{
+    assertMessageThread();
+
+    auto outcome = libraryWriter->takeOutcome();
+
+    for (int i = 0; i < outcome.failedWrites; ++i)
+        manager.popupSignal.emit (BWPopupType::libraryWriteFailed, {}, {});
+
+    if (! outcome.revertTo && ! outcome.reload)
+        return;
+
+    // A write failed, so the edit must not show as stored; or a write took in another
+    // instance's edits. Either way the library shows what the file holds.
+    const auto before = BWPresetLibraryFile::takeSnapshot (*this);
+
+    if (outcome.revertTo)
+    {
+        const bool userFolderListed = listUserFolder();
+        libraryWriter->setKnown (*outcome.revertTo);
+        applyLibrary (*outcome.revertTo, userFolderListed);
+    }
+    else
+    {
+        loadLibrary();
+    }
+
+    const auto after = BWPresetLibraryFile::takeSnapshot (*this);
+
+    if (before == after)
+        return;
+
+    const auto slot = getFastSlotIndex (currentPresetId);
+
+    if (slot != currentFastSlot)
+    {
+        currentFastSlot = slot;
+        currentFastSlotChanged.emit (currentFastSlot);
+    }
+
+    fastSlotsChanged.emit (juce::String(), 0);
+    favouritesChanged.emit();
+    smartListChanged.emit();
+
+    if (! (before.packs == after.packs))
+    {
+        packAdded.emit();
+        selectionChanged.emit();
     }
 }
 

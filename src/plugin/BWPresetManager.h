@@ -19,6 +19,11 @@
 class BWManager;
 class BWLibraryWriter;
 
+namespace BWPresetLibraryFile
+{
+struct Snapshot;
+}
+
 // The order of every set of preset identifiers: "FINIT" first, then natural order without
 // regard to case ("Bass 2" before "Bass 10"). Identifiers that differ only in letter case
 // are one entry.
@@ -68,7 +73,9 @@ public:
 
     // Rebuilds userIds from the *.bwp files directly inside the user folder, visited in byte
     // order so that of two names differing only in case the same one is kept every run.
-    void scanUserPresets();
+    // False when the folder could not be listed (missing, not a folder, unreadable): the set
+    // is then empty without saying that no user preset exists.
+    bool scanUserPresets();
 
     // Applies preset `id` in `mode` (0 the whole state, 1 the sequencer, 2 the pads), makes
     // it current with its tags and fast slot, then emits currentPresetChanged and
@@ -133,6 +140,8 @@ public:
 
     // Rescans the user folder, then reads the fast slots, favourites, smart list and packs
     // from the library file. A missing, unreadable or foreign file leaves them as they are.
+    // Pack members whose files are gone drop out, but only when the user folder could be
+    // listed: an unmounted or briefly missing folder must not empty every pack.
     void loadLibrary();
 
     // Converts the presets of the old single presets file into user preset files and moves
@@ -246,7 +255,19 @@ private:
     // preset would; true when the library file's contents changed.
     bool forgetPreset (const juce::String& id);
 
+    // scanUserPresets, and whether its listing tells which user presets exist.
+    bool listUserFolder();
+    // Takes the slots, lists and packs from what the library file holds.
+    void applyLibrary (const BWPresetLibraryFile::Snapshot& stored, bool userFolderListed);
+    // After the writer took another instance's edits into the file: reloads it and tells the
+    // views.
+    void followLibraryFile();
+
     std::vector<Pack*> pendingPacks;
+
+    // Set at construction when the user folder was missing and had to be created: its empty
+    // listing says nothing about which presets still exist, until it holds one again.
+    bool userFolderWasMissing = false;
 
     // Guards currentPresetId's writes and the pending restore below. Held only for copies.
     mutable juce::SpinLock currentPresetLock;

@@ -1,8 +1,13 @@
 #include "plugin/BWPresetsManager.h"
 
 #include "plugin/BWDataFolder.h"
+#include "plugin/BWFileLock.h"
+#include "plugin/BWManager.h"
 #include "plugin/BWSafeFiles.h"
 #include "plugin/BWTextLists.h"
+
+#include <algorithm>
+#include <optional>
 
 
 namespace
@@ -64,6 +69,82 @@ BWRhythmicPreset readPreset (const juce::XmlElement& element)
 
     return preset;
 }
+
+// The user presets stored in the file, none when it has no section; nothing when it is
+// missing or cannot be read. Oversized text and document type declarations (which can pull
+// in entities) are refused; a preset file never has either.
+std::optional<BWPresetsManager::UserPresets> readPresetsFile (const juce::File& file)
+{
+    const auto root = BWSafeFiles::parseXmlSafely (BWSafeFiles::readTextCapped (file, BWPresetsManager::maxFileSize),
+                                                   BWPresetsManager::maxFileSize);
+
+    if (root == nullptr)
+        return std::nullopt;
+
+    BWPresetsManager::UserPresets presets;
+
+    // The root element may have any name (older files use another one).
+    if (const auto* section = findChild (*root, sectionTag))
+        for (const auto* child : section->getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (presetElementTag))
+                presets.push_back (readPreset (*child));
+
+    return presets;
+}
+
+juce::XmlElement createDocument (const BWPresetsManager::UserPresets& presets)
+{
+    juce::XmlElement document (rootTag);
+    auto* section = document.createNewChildElement (sectionTag);
+
+    for (const auto& preset : presets)
+    {
+        std::vector<int> values;
+        values.reserve (preset.steps.size() * 2);
+
+        for (const auto& step : preset.steps)
+        {
+            values.push_back (step.first);
+            values.push_back (step.length);
+        }
+
+        auto* element = section->createNewChildElement (presetElementTag);
+        element->setAttribute ("name", preset.name);
+        element->setAttribute ("steps_count", (int) preset.stepsCount);
+        element->setAttribute ("steps", writeIntList (values));
+    }
+
+    return document;
+}
+
+// `onDisk` with the presets this instance removed (in `base`, not in `edited`) taken out and
+// those it added appended. Presets have no identity but their contents, so equal ones are
+// counted: removing one of two equal presets removes one.
+BWPresetsManager::UserPresets mergeEdits (const BWPresetsManager::UserPresets& onDisk, const BWPresetsManager::UserPresets& base,
+                                          const BWPresetsManager::UserPresets& edited)
+{
+    auto merged = onDisk;
+    auto added = edited;
+
+    for (const auto& preset : base)
+    {
+        const auto kept = std::find (added.begin(), added.end(), preset);
+
+        if (kept != added.end())
+        {
+            added.erase (kept);
+            continue;
+        }
+
+        const auto removed = std::find (merged.begin(), merged.end(), preset);
+
+        if (removed != merged.end())
+            merged.erase (removed);
+    }
+
+    merged.insert (merged.end(), added.begin(), added.end());
+    return merged;
+}
 } // namespace
 
 //==============================================================================
@@ -85,12 +166,9 @@ BWPresetsManager::~BWPresetsManager()
 
 void BWPresetsManager::load()
 {
-    // Oversized text and document type declarations (which can pull in entities) are
-    // refused; a preset file never has either.
-    const auto root = BWSafeFiles::parseXmlSafely (BWSafeFiles::readTextCapped (presetsFile, maxFileSize),
-                                                   maxFileSize);
+    auto presets = readPresetsFile (presetsFile);
 
-    if (root == nullptr)
+    if (! presets)
     {
         // The user's presets may still be in there: the next save keeps the file aside
         // instead of writing over it. An empty file holds nothing to keep.
@@ -98,19 +176,8 @@ void BWPresetsManager::load()
         return;
     }
 
-    // The root element may have any name (older files use another one).
-    const auto* section = findChild (*root, sectionTag);
-
-    if (section == nullptr)
-        return;
-
-    auto presets = copyUserPresets();
-
-    for (const auto* child : section->getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (presetElementTag))
-            presets.push_back (readPreset (*child));
-
-    storeUserPresets (std::move (presets));
+    stored = *presets;
+    storeUserPresets (std::move (*presets));
 }
 
 BWPresetsManager::UserPresets BWPresetsManager::copyUserPresets() const
@@ -194,26 +261,7 @@ void BWPresetsManager::removePreset (int index)
 bool BWPresetsManager::save()
 {
     const auto presets = copyUserPresets();
-
-    juce::XmlElement document (rootTag);
-    auto* section = document.createNewChildElement (sectionTag);
-
-    for (const auto& preset : presets)
-    {
-        std::vector<int> values;
-        values.reserve (preset.steps.size() * 2);
-
-        for (const auto& step : preset.steps)
-        {
-            values.push_back (step.first);
-            values.push_back (step.length);
-        }
-
-        auto* element = section->createNewChildElement (presetElementTag);
-        element->setAttribute ("name", preset.name);
-        element->setAttribute ("steps_count", (int) preset.stepsCount);
-        element->setAttribute ("steps", writeIntList (values));
-    }
+    const auto document = createDocument (presets);
 
     // A file that could not be read at load is kept, not overwritten: if it cannot be
     // moved aside, nothing is written.
@@ -228,13 +276,56 @@ bool BWPresetsManager::save()
     return writeFile (document);
 }
 
-bool BWPresetsManager::writeFile (const juce::XmlElement& document) const
+bool BWPresetsManager::writeFile (const juce::XmlElement& document)
 {
-    // The old file is replaced only once the new one is complete.
-    return BWSafeFiles::writeFileAtomically (presetsFile, [&] (juce::OutputStream& out)
+    // Another instance sharing the data folder may have changed the file since this one read
+    // it: under the lock, the file is read again and this instance's edits since then are
+    // applied to what it holds, so neither instance loses the other's presets.
+    const BWFileLock fileLock (presetsFile);
+    const auto edited = copyUserPresets();
+    auto merged = edited;
+    std::optional<juce::XmlElement> mergedDocument;
+
+    if (const auto onDisk = readPresetsFile (presetsFile); onDisk && *onDisk != stored)
     {
-        return writeDocument && writeDocument (document, out);
-    });
+        merged = mergeEdits (*onDisk, stored, edited);
+        mergedDocument = createDocument (merged);
+    }
+
+    const auto& written = mergedDocument ? *mergedDocument : document;
+
+    // The old file is replaced only once the new one is complete.
+    if (! BWSafeFiles::writeFileAtomically (presetsFile, [&] (juce::OutputStream& out)
+                                            { return writeDocument && writeDocument (written, out); }))
+        return false;
+
+    stored = merged;
+
+    if (merged != edited)
+        adoptPresets (edited, std::move (merged));
+
+    return true;
+}
+
+void BWPresetsManager::adoptPresets (const UserPresets& before, UserPresets after)
+{
+    // The selected user preset keeps its selection where the other instance's edits moved
+    // it; one the other instance removed falls back to preset 0, as a removal here does.
+    auto& selected = manager->sequencer.rhythmicPreset;
+    const int current = selected.get();
+    int following = current;
+    const auto index = (std::int64_t) current - numBuiltInRhythmicPresets;
+
+    if (index >= 0 && index < (std::int64_t) before.size())
+    {
+        const auto found = std::find (after.begin(), after.end(), before[(size_t) index]);
+        following = found == after.end() ? 0 : numBuiltInRhythmicPresets + (int) (found - after.begin());
+    }
+
+    storeUserPresets (std::move (after));
+
+    if (following != current)
+        selected.set (following, BWWriteFlags::notify);
 }
 
 void BWPresetsManager::collectChordSteps (std::set<std::uint8_t>& onsets, std::set<std::uint8_t>& covered,

@@ -80,7 +80,13 @@ public:
 
 private:
     void load();
-    bool writeFile (const juce::XmlElement& document) const;
+    bool writeFile (const juce::XmlElement& document);
+    // Takes the list the file now holds, another instance's edits with this one's.
+    void adoptPresets (const UserPresets& before, UserPresets after);
+
+    // The list as this instance last read it from the file or wrote it: edits are what
+    // differs from it.
+    UserPresets stored;
 
     // Set by a load that found a file it could not read.
     bool keepUnreadableFile = false;

@@ -118,6 +118,76 @@ TEST (LibraryFile, LoadDropsDeletedPackMembersButKeepsTheirOtherPlaces)
     EXPECT_EQ (library.userIds.count ("UKeys"), 0u);
 }
 
+// A user folder that is briefly unreachable (an unmounted disk, a sync client) says nothing
+// about which presets exist: an edit made meanwhile must not take them out of their packs.
+TEST (LibraryFile, UnreachableUserFolderKeepsEveryPackMember)
+{
+    struct Case
+    {
+        const char* what;
+        bool atStart; // unreachable when a new instance starts, else at a reload
+        std::function<void (const juce::File& user, const juce::File& away)> breakFolder;
+    };
+
+    const Case cases[] = {
+        { "moved away", false, [] (const juce::File& user, const juce::File& away) { ASSERT_TRUE (user.moveFileTo (away)); } },
+        { "a file in its place", false, [] (const juce::File& user, const juce::File& away)
+          {
+              ASSERT_TRUE (user.moveFileTo (away));
+              ASSERT_TRUE (user.replaceWithText ("not a folder"));
+          } },
+        { "missing at start", true, [] (const juce::File& user, const juce::File& away) { ASSERT_TRUE (user.moveFileTo (away)); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        plugintest::ScopedDataHome home;
+        juce::File user, away;
+        {
+            BWProcessor processor;
+            auto& library = processor.manager.presetManager;
+            fillLibrary (library);
+            library.saveContent();
+            settle (processor.manager);
+            user = library.userFolder;
+            away = user.getSiblingFile ("User-away");
+        }
+
+        auto processor = c.atStart ? nullptr : std::make_unique<BWProcessor>();
+        c.breakFolder (user, away);
+
+        if (c.atStart)
+            processor = std::make_unique<BWProcessor>();
+
+        auto& m = processor->manager;
+        auto& library = m.presetManager;
+        library.loadLibrary();
+        EXPECT_EQ (library.packs[0]->presetIds, (BWPresetIdSet { "UBass 10", "UBass 2" }));
+
+        library.favouriteIds.insert ("FINIT"); // an edit while the folder is away
+        library.saveContent();
+        settle (m);
+
+        const auto root = juce::parseXML (library.libraryFile);
+        ASSERT_NE (root, nullptr);
+        const auto* packs = root->getChildByName ("Packs");
+        ASSERT_NE (packs, nullptr);
+        ASSERT_EQ (packs->getNumChildElements(), 2);
+        EXPECT_EQ (packs->getChildElement (0)->getNumChildElements(), 2);
+        EXPECT_EQ (packs->getChildElement (1)->getNumChildElements(), 2);
+
+        // Back again, a preset that really is gone drops out as before.
+        processor.reset();
+        user.deleteRecursively();
+        ASSERT_TRUE (away.moveFileTo (user));
+        ASSERT_TRUE (user.getChildFile ("Keys.bwp").deleteFile());
+        BWProcessor again;
+        EXPECT_EQ (again.manager.presetManager.packs[1]->presetIds, (BWPresetIdSet { "FINIT" }));
+        EXPECT_EQ (again.manager.presetManager.packs[0]->presetIds.size(), 2u);
+    }
+}
+
 TEST (LibraryFile, UnusableFilesChangeNothingButTheRescannedUserSet)
 {
     plugintest::ScopedDataHome home;
@@ -330,6 +400,156 @@ TEST (LibraryFile, ReloadWhileAWriteIsHeldKeepsTheEditsAndTheLastOneLands)
     library.fastSlots[2] = "UOther";
     library.loadLibrary();
     EXPECT_EQ (library.fastSlots[2], "UAdded");
+}
+
+// Two tracks of one project are two instances on one data folder. Each edit is written as a
+// change to what the file holds by then, so neither instance undoes the other's, and an
+// instance that finds the other's edits in the file shows them.
+TEST (LibraryFile, TwoInstancesEditingInTurnKeepEveryEditOfBoth)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor first, second;
+    auto& a = first.manager.presetManager;
+    auto& b = second.manager.presetManager;
+
+    for (auto name : { "A1", "A2", "A3", "B1", "B2", "B3" })
+        presettest::writeUserFile (a, juce::String (name) + ".bwp", presettest::minimalPreset());
+
+    a.loadLibrary();
+    b.loadLibrary();
+    ASSERT_TRUE (a.addPack (makePack ("Shared")));
+    settle (first.manager);
+
+    // Each step is one instance's edit, made on what that instance shows at the time.
+    const std::vector<std::pair<BWPresetManager*, std::function<void (BWPresetManager&)>>> edits {
+        { &a, [] (BWPresetManager& l) { l.favouriteIds.insert ("UA1"); } },
+        { &b, [] (BWPresetManager& l) { l.favouriteIds.insert ("UB1"); } },
+        { &a, [] (BWPresetManager& l) { l.fastSlots[0] = "UA2"; } },
+        { &b, [] (BWPresetManager& l) { l.fastSlots[1] = "UB2"; } },
+        { &a, [] (BWPresetManager& l) { l.smartIds.insert ("UA3"); } },
+        { &b, [] (BWPresetManager& l) { l.addPack (makePack ("From B", { "UB3" })); } },
+        { &a, [] (BWPresetManager& l) { l.packs[0]->presetIds.insert ("UA3"); } },
+        { &b, [] (BWPresetManager& l) { l.packs[0]->description = "edited by B"; } },
+        { &a, [] (BWPresetManager& l) { l.favouriteIds.erase ("UB1"); } },
+    };
+
+    for (const auto& [library, edit] : edits)
+    {
+        edit (*library);
+        library->saveContent();
+        settle (library->manager);
+    }
+
+    const auto check = [] (const BWPresetManager& l, const char* who)
+    {
+        SCOPED_TRACE (who);
+        EXPECT_EQ (l.favouriteIds, (BWPresetIdSet { "UA1" }));
+        EXPECT_EQ (l.smartIds, (BWPresetIdSet { "UA3" }));
+        EXPECT_EQ (l.fastSlots[0], "UA2");
+        EXPECT_EQ (l.fastSlots[1], "UB2");
+        ASSERT_EQ (l.packs.size(), 2u);
+        EXPECT_EQ (l.packs[0]->name, "Shared");
+        EXPECT_EQ (l.packs[0]->description, "edited by B");
+        EXPECT_EQ (l.packs[0]->presetIds, (BWPresetIdSet { "UA3" }));
+        EXPECT_EQ (l.packs[1]->name, "From B");
+        EXPECT_EQ (l.packs[1]->presetIds, (BWPresetIdSet { "UB3" }));
+    };
+
+    // The instance that wrote last shows the file; the other follows at its next write or
+    // reload, and a new instance reads every edit of both.
+    check (a, "last writer");
+    b.loadLibrary();
+    check (b, "the other");
+    BWProcessor third;
+    check (third.manager.presetManager, "next start");
+}
+
+TEST (LibraryFile, MergeAppliesOneInstancesEditsToTheOthersFile)
+{
+    using BWPresetLibraryFile::Snapshot;
+
+    Snapshot base;
+    base.fastSlots[0] = "UKeep";
+    base.favourites = { "UOld" };
+    base.packs = { { "P", "me", "about", "", { "UA" } }, { "Q", "me", "", "", { "UB" } }, { "R", "", "", "", {} } };
+
+    // Another instance meanwhile: a favourite, slot 1, a member of P, pack S.
+    auto onDisk = base;
+    onDisk.favourites.insert ("UTheirs");
+    onDisk.fastSlots[1] = "UTheirs";
+    onDisk.packs[0].presetIds.insert ("UT");
+    onDisk.packs.push_back ({ "S", "", "", "", { "US" } });
+
+    // This one: drops a favourite, moves UKeep to slot 2, renames Q in place, deletes R and
+    // moves UT (the other's member of P) into its new pack N.
+    auto edited = base;
+    edited.favourites = { "UMine" };
+    edited.fastSlots[0] = "";
+    edited.fastSlots[2] = "UKeep";
+    edited.packs[1].name = "Q2";
+    edited.packs.erase (edited.packs.begin() + 2);
+    edited.packs.push_back ({ "N", "", "", "", { "UT" } });
+
+    const auto merged = BWPresetLibraryFile::merge (onDisk, base, edited);
+
+    EXPECT_EQ (merged.favourites, (BWPresetIdSet { "UMine", "UTheirs" }));
+    EXPECT_EQ (merged.fastSlots[0], "");
+    EXPECT_EQ (merged.fastSlots[1], "UTheirs");
+    EXPECT_EQ (merged.fastSlots[2], "UKeep");
+
+    std::vector<juce::String> names;
+    for (const auto& p : merged.packs)
+        names.push_back (p.name);
+    EXPECT_EQ (names, (std::vector<juce::String> { "P", "Q2", "S", "N" }));
+    EXPECT_EQ (merged.packs[0].presetIds, (BWPresetIdSet { "UA" })) << "UT now belongs to N only";
+    EXPECT_EQ (merged.packs[1].presetIds, (BWPresetIdSet { "UB" }));
+    EXPECT_EQ (merged.packs[3].presetIds, (BWPresetIdSet { "UT" }));
+
+    // Nothing changed by another instance: the edit is written as it stands.
+    EXPECT_TRUE (BWPresetLibraryFile::merge (base, base, edited) == edited);
+}
+
+// A library write that fails (a full or read-only data folder) is told, once per write, and
+// the edit does not stay on screen as if it were stored; the next write that succeeds keeps
+// what the file holds.
+TEST (LibraryFile, FailedWriteIsToldAndTheEditDoesNotShowAsStored)
+{
+    plugintest::ScopedDataHome home;
+    HookReset reset;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    presettest::PopupRecorder popups (m);
+
+    library.favouriteIds = { "UOld" };
+    library.saveContent();
+    settle (m);
+    const auto before = bytesOf (library.libraryFile);
+
+    BWSafeFiles::setWriteFailureForTests ([&] (const juce::File& f) { return f == library.libraryFile; });
+
+    for (int attempt = 1; attempt <= 2; ++attempt)
+    {
+        library.favouriteIds.insert ("UNew");
+        library.saveContent();
+        settle (m);
+
+        EXPECT_EQ (library.favouriteIds, (BWPresetIdSet { "UOld" })) << "the star goes out again";
+        EXPECT_EQ (bytesOf (library.libraryFile), before);
+        ASSERT_EQ ((int) popups.popups.size(), attempt) << "one popup per failed write";
+        EXPECT_EQ (popups.popups.back().first, BWPopupType::libraryWriteFailed);
+    }
+
+    BWSafeFiles::setWriteFailureForTests (nullptr);
+    library.smartIds.insert ("UOther");
+    library.saveContent();
+    settle (m);
+
+    EXPECT_EQ (popups.popups.size(), 2u);
+    const auto root = juce::parseXML (library.libraryFile);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getChildByName ("Favorite")->getNumChildElements(), 1);
+    EXPECT_EQ (root->getChildByName ("Smart")->getNumChildElements(), 1);
 }
 
 TEST (LibraryFile, AddPackRefusesATakenNameAndShowsANewOne)

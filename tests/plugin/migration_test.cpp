@@ -269,3 +269,29 @@ TEST (LegacyMigration, EveryOldPresetArrivesUnderANameOfItsOwnAndAFailureKeepsTh
     EXPECT_FALSE (oldFileIn (home).exists());
     EXPECT_EQ (oldFileIn (home).getSiblingFile ("presets_old.xml").loadFileAsString(), oldText);
 }
+
+// A large old file converts without a preset lost or doubled: 3,000 presets, a third of them
+// named alike in two spellings of case, the others each of its own name.
+TEST (LegacyMigration, ThreeThousandOldPresetsArriveOnceEach)
+{
+    plugintest::ScopedDataHome home;
+    constexpr int count = 3000;
+    juce::String old = "<SessionPresets>";
+    for (int i = 0; i < count; ++i)
+        old << "<Preset name=\"" << (i % 3 == 0 ? (i % 2 == 0 ? "A" : "a") : "P" + juce::String (i)) << "\"><SessionPreset bpm=\"" << i
+            << "\"/></Preset>";
+    writeOldFile (home, old + "</SessionPresets>");
+
+    BWProcessor processor;
+
+    std::vector<int> seen;
+    for (const auto& f : home.appDataFolder().getChildFile ("Presets/User").findChildFiles (juce::File::findFiles, false, "*.bwp"))
+        seen.push_back (juce::parseXML (f)->getIntAttribute ("bpm", -1));
+    std::sort (seen.begin(), seen.end());
+
+    ASSERT_EQ ((int) seen.size(), count);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ (seen[(size_t) i], i) << "each old preset exactly once";
+    EXPECT_EQ ((int) processor.manager.presetManager.userIds.size(), count);
+    EXPECT_FALSE (oldFileIn (home).exists());
+}

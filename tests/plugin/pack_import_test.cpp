@@ -116,6 +116,31 @@ TEST (PackImport, ImportsPresetsAsANewShownPack)
     EXPECT_EQ (library.importProgress.load(), 0.2);
 }
 
+
+// An import that had to leave presets out says so once, and brings in the rest.
+TEST (PackImport, LeavingPresetsOutRaisesTheDamagedPopupOnce)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    presettest::PopupRecorder popups (m);
+
+    const auto archive = writeZip (home.folder.getChildFile ("in.thpack"),
+                                   { textEntry ("_presets/p0.bwp", presetWithTag (1)),
+                                     textEntry ("_presets/p1.bwp", "<" + presetTag + " t0=\"1\"><cut"),
+                                     textEntry ("_presets/p3.bwp", presetWithTag (3)),
+                                     textEntry ("pack.bwx", packDocument ("Partial", { "Whole", "Damaged", "Missing", "Also whole" })) });
+
+    library.importPack (juce::URL (archive));
+    settle (m);
+
+    ASSERT_EQ (popups.popups.size(), 1u);
+    EXPECT_EQ (popups.popups[0].first, BWPopupType::packImportFailed);
+    ASSERT_EQ (library.packs.size(), 1u);
+    EXPECT_EQ (library.packs[0]->presetIds, (BWPresetIdSet { "UAlso whole", "UWhole" }));
+}
+
 TEST (PackImport, TakenNameRaisesPopupFourAndWritesNothing)
 {
     plugintest::ScopedDataHome home;
@@ -289,7 +314,7 @@ TEST (PackImportSecurity, HostileArchivesHaveDefinedOutcomes)
     {
         const char* what;
         std::vector<Entry> entries;
-        int popup; // -1 none
+        int popup; // -1 none; 2 also when presets the archive lists were left out
         bool packAdded;
         juce::StringArray presetFiles;
         bool image;
@@ -301,25 +326,25 @@ TEST (PackImportSecurity, HostileArchivesHaveDefinedOutcomes)
             textEntry ("_presets/p3.bwp", valid), textEntry ("_presets/p4.bwp", valid), textEntry ("_presets/p5.bwp", valid),
             textEntry ("_presets/p6.bwp", valid), textEntry ("_presets/p7.bwp", valid),
             textEntry ("pack.bwx", packDocument ("A", { "../evil", "a/b", "a\\b", "x&#1;y", ".", "..", "n&#0;ul", "Fine" })) },
-          -1, true, { "Fine.bwp" }, false },
+          2, true, { "Fine.bwp" }, false },
         { "image name leaving the cache",
           { imageEntry ("../x.png", smallPng (4, 4)), textEntry ("pack.bwx", packDocument ("A", {}, {}, "../x")) },
           -1, true, {}, false },
         { "entries claiming 2 GiB",
           { claimed (textEntry ("_presets/p0.bwp", valid), twoGiB), claimed (imageEntry ("img.png", smallPng (4, 4)), twoGiB),
             textEntry ("pack.bwx", packDocument ("A", { "Big" }, {}, "img")) },
-          -1, true, {}, false },
+          2, true, {}, false },
         { "pack document claiming 2 GiB", { claimed (textEntry ("pack.bwx", packDocument ("A", {})), twoGiB) }, 2, false, {}, false },
         { "entry data running past its cap",
           { deflated (textEntry ("_presets/p0.bwp", "<" + presetTag + ">" + bigPreset + "</" + presetTag + ">"), 100),
             textEntry ("pack.bwx", packDocument ("A", { "Big" })) },
-          -1, true, {}, false },
+          2, true, {}, false },
         { "pack document running past its cap",
           { deflated (textEntry ("pack.bwx", packDocument ("A", {}) + "<!--" + bigPreset + "-->"), 100) }, 2, false, {}, false },
         { "pack document with entities", { textEntry ("pack.bwx", packDocument ("&e;", {}, doctype)) }, 2, false, {}, false },
         { "preset with entities",
           { textEntry ("_presets/p0.bwp", doctype + "<" + presetTag + " t0=\"&e;\"/>"), textEntry ("pack.bwx", packDocument ("A", { "Ent" })) },
-          -1, true, {}, false },
+          2, true, {}, false },
         { "image header of 20000 x 20000",
           { imageEntry ("img.png", pngHeaderOnly (20000, 20000)), textEntry ("pack.bwx", packDocument ("A", {}, {}, "img")) },
           -1, true, {}, false },
@@ -394,7 +419,8 @@ TEST (PackImportSecurity, HostileArchivesHaveDefinedOutcomes)
         for (const auto& path : filesBelow (home.folder))
             EXPECT_TRUE (path.startsWith ("inbox/") || path.startsWith ("Brindlewick/Tunehive/Presets/User/")
                          || path.startsWith ("Brindlewick/Tunehive/Presets/ImageCache/")
-                         || path == "Brindlewick/Tunehive/Presets/library.bwx")
+                         || path == "Brindlewick/Tunehive/Presets/library.bwx"
+                         || path == "Brindlewick/Tunehive/Presets/library.bwx.lock")
                 << path;
     }
 }

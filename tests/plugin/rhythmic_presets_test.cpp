@@ -383,7 +383,7 @@ TEST_F (RhythmicPresetsTest, FailedSaveLeavesThePreviousFileByteForByte)
     juce::MemoryBlock after;
     ASSERT_TRUE (presetsFile().loadFileAsData (after));
     EXPECT_EQ (before, after);
-    EXPECT_EQ (presetsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1)
+    EXPECT_TRUE (presetsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.tmp").isEmpty())
         << "no temporary file is left behind";
     EXPECT_EQ (presets.userPresets.get().size(), 1u) << "the list in memory is kept";
 
@@ -403,6 +403,46 @@ TEST_F (RhythmicPresetsTest, FailedSaveLeavesThePreviousFileByteForByte)
     // A successful save replaces the file whole.
     presets.save();
     EXPECT_EQ (savedNames(), (std::vector<juce::String> { "Lost" }));
+}
+
+// Two instances on one data folder adding and removing rhythmic presets in turn: every edit
+// of both is in the file, each instance shows the other's once it writes, and a selected
+// preset stays selected where the other's edits moved it.
+TEST_F (RhythmicPresetsTest, TwoInstancesEditingInTurnKeepEveryEditOfBoth)
+{
+    auto& a = processor->manager.rhythmicPresetsManager;
+    BWProcessor secondProcessor;
+    auto& b = secondProcessor.manager.rhythmicPresetsManager;
+
+    const auto add = [] (BWPresetsManager& store, const char* name)
+    {
+        auto presets = store.copyUserPresets();
+        presets.push_back (makePreset (name, 16, { { 0, 0 } }));
+        store.storeUserPresets (std::move (presets));
+        store.save();
+    };
+
+    add (a, "A1");
+    add (b, "B1");
+    add (a, "A2");
+    processor->manager.sequencer.rhythmicPreset.set (numBuiltInRhythmicPresets + 2, BWWriteFlags::notify); // A2
+    add (b, "B2");
+    b.removePreset (0); // A1, which B saw when it wrote B1
+    add (a, "A3");
+
+    EXPECT_EQ (savedNames(), (std::vector<juce::String> { "B1", "A2", "B2", "A3" }));
+
+    const auto names = [] (const BWPresetsManager& store)
+    {
+        std::vector<juce::String> n;
+        for (const auto& p : store.userPresets.get())
+            n.push_back (p.name);
+        return n;
+    };
+
+    EXPECT_EQ (names (a), savedNames()) << "the last writer shows the file";
+    EXPECT_EQ (processor->manager.sequencer.rhythmicPreset.get(), numBuiltInRhythmicPresets + 1) << "A2 stays selected";
+    EXPECT_EQ (names (openStore()), savedNames());
 }
 
 TEST_F (RhythmicPresetsTest, TheStoreOwnsOneListModelThatFollowsThePresets)

@@ -23,6 +23,7 @@ enum class BWPopupType : std::uint8_t
     confirmPresetDelete = 14,
     confirmFolderRemove = 15,
     presetDeleteFailed = 16,
+    libraryWriteFailed = 17,
 };
 
 // Which buttons a popup of one kind offers.
