@@ -460,6 +460,7 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
     // that stays inside the image cache.
     const auto imageName = root->getStringAttribute ("image");
     const int imageIndex = BWPresetNames::isSafeFileName (imageName, ".png") ? zip.getIndexOfFileName (imageName + ".png", false) : -1;
+    juce::File cachedImage;
 
     if (imageIndex >= 0)
     {
@@ -484,6 +485,7 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
                 if (BWSafeFiles::writeFileAtomically (output, [&] (juce::OutputStream& out)
                                                       { return png.writeImageToStream (decoded, out); }))
                 {
+                    cachedImage = output;
                     pack->imageName = output.getFileNameWithoutExtension();
                     pack->image = decoded;
                 }
@@ -554,6 +556,20 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
 
             pack->presetIds.insert ("U" + target.getFileNameWithoutExtension());
         }
+    }
+
+    // A pack that lost every preset it lists would only be an empty name in the library:
+    // nothing of it is kept, and the damaged popup says why.
+    if (leftOut > 0 && pack->presetIds.empty())
+    {
+        if (cachedImage != juce::File())
+        {
+            const std::lock_guard<std::mutex> l (BWPackFiles::imageCacheLock());
+            cachedImage.deleteFile();
+        }
+
+        fail (BWPopupType::packImportFailed, {});
+        return jobHasFinished;
     }
 
     std::shared_ptr<BWPresetManager::Pack> result (std::move (pack));

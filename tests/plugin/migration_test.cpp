@@ -276,11 +276,15 @@ TEST (LegacyMigration, ThreeThousandOldPresetsArriveOnceEach)
 {
     plugintest::ScopedDataHome home;
     constexpr int count = 3000;
-    juce::String old = "<SessionPresets>";
+    // Built in a stream: appending to a juce::String copies it whole each time, which made
+    // this setup, not the conversion, take most of the test's time.
+    juce::MemoryOutputStream old;
+    old << "<SessionPresets>";
     for (int i = 0; i < count; ++i)
         old << "<Preset name=\"" << (i % 3 == 0 ? (i % 2 == 0 ? "A" : "a") : "P" + juce::String (i)) << "\"><SessionPreset bpm=\"" << i
             << "\"/></Preset>";
-    writeOldFile (home, old + "</SessionPresets>");
+    old << "</SessionPresets>";
+    writeOldFile (home, old.toString());
 
     BWProcessor processor;
 

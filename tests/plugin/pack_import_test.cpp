@@ -238,13 +238,16 @@ TEST (PackImport, ASameNamedUserPresetIsKeptAndTheImportTakesTheNextFreeName)
         library.importPack (juce::URL (archive));
         settle (m);
 
-        ASSERT_EQ (library.packs.size(), 2u);
+        ASSERT_EQ (library.packs.size(), c.imported.empty() ? 1u : 2u) << "a pack that lost every preset is not added";
         EXPECT_EQ (keys.loadFileAsString(), presettest::minimalPreset (7));
         EXPECT_EQ (library.favouriteIds, (BWPresetIdSet { "USoft Keys" }));
         EXPECT_EQ (library.smartIds, (BWPresetIdSet { "USoft Keys" }));
         EXPECT_EQ (library.fastSlots[2], "USoft Keys");
         EXPECT_EQ (library.packs[0]->presetIds, (BWPresetIdSet { "USoft Keys" }));
-        EXPECT_EQ (library.packs[1]->presetIds, c.imported);
+        if (! c.imported.empty())
+        {
+            EXPECT_EQ (library.packs[1]->presetIds, c.imported);
+        }
         EXPECT_EQ (library.userIds.count ("USoft Keys"), 1u);
 
         if (c.writtenFile != nullptr)
@@ -256,7 +259,9 @@ TEST (PackImport, ASameNamedUserPresetIsKeptAndTheImportTakesTheNextFreeName)
         }
 
         if (c.alsoHaveNumberTwo)
+        {
             EXPECT_EQ (juce::parseXML (library.userFolder.getChildFile ("Soft Keys 2.bwp"))->getIntAttribute ("t0"), 6);
+        }
 
         EXPECT_EQ (library.userFolder.findChildFiles (juce::File::findFiles, false, "*.bwp").size(),
                    1 + (c.alsoHaveNumberTwo ? 1 : 0) + (c.writtenFile != nullptr ? 1 : 0));
@@ -333,18 +338,22 @@ TEST (PackImportSecurity, HostileArchivesHaveDefinedOutcomes)
         { "entries claiming 2 GiB",
           { claimed (textEntry ("_presets/p0.bwp", valid), twoGiB), claimed (imageEntry ("img.png", smallPng (4, 4)), twoGiB),
             textEntry ("pack.bwx", packDocument ("A", { "Big" }, {}, "img")) },
-          2, true, {}, false },
+          2, false, {}, false },
+        { "every preset damaged beside a usable image",
+          { textEntry ("_presets/p0.bwp", "a damaged entry"), textEntry ("_presets/p1.bwp", "<" + presetTag + "><cut"),
+            imageEntry ("img.png", smallPng (8, 8)), textEntry ("pack.bwx", packDocument ("A", { "One", "Two" }, {}, "img")) },
+          2, false, {}, false },
         { "pack document claiming 2 GiB", { claimed (textEntry ("pack.bwx", packDocument ("A", {})), twoGiB) }, 2, false, {}, false },
         { "entry data running past its cap",
           { deflated (textEntry ("_presets/p0.bwp", "<" + presetTag + ">" + bigPreset + "</" + presetTag + ">"), 100),
             textEntry ("pack.bwx", packDocument ("A", { "Big" })) },
-          2, true, {}, false },
+          2, false, {}, false },
         { "pack document running past its cap",
           { deflated (textEntry ("pack.bwx", packDocument ("A", {}) + "<!--" + bigPreset + "-->"), 100) }, 2, false, {}, false },
         { "pack document with entities", { textEntry ("pack.bwx", packDocument ("&e;", {}, doctype)) }, 2, false, {}, false },
         { "preset with entities",
           { textEntry ("_presets/p0.bwp", doctype + "<" + presetTag + " t0=\"&e;\"/>"), textEntry ("pack.bwx", packDocument ("A", { "Ent" })) },
-          2, true, {}, false },
+          2, false, {}, false },
         { "image header of 20000 x 20000",
           { imageEntry ("img.png", pngHeaderOnly (20000, 20000)), textEntry ("pack.bwx", packDocument ("A", {}, {}, "img")) },
           -1, true, {}, false },

@@ -57,6 +57,7 @@ TEST (PopupTexts, TableGivesEveryCoreKindItsTitleAndText)
         { BWPopupType::packExportFailed, "Failed to export pack.", BWPopupArgument::ignored },
         { BWPopupType::packExists, "Pack with the following name already exists:\r\n\r\n", BWPopupArgument::appended },
         { BWPopupType::presetLoadFailed, "Failed to load preset with name:\r\n\r\n", BWPopupArgument::appended },
+        { BWPopupType::libraryWriteFailed, "Failed to save preset library.", BWPopupArgument::ignored },
     };
 
     for (const auto& c : cases)
@@ -69,7 +70,7 @@ TEST (PopupTexts, TableGivesEveryCoreKindItsTitleAndText)
         EXPECT_EQ (entry->buttons, BWPopupButtons::ok) << "the core's popups have one Ok button";
     }
 
-    EXPECT_EQ (findPopupText ((BWPopupType) 17), nullptr);
+    EXPECT_EQ (findPopupText ((BWPopupType) ((int) BWPopupType::libraryWriteFailed + 1)), nullptr) << "a kind past the last has no text";
 }
 
 TEST_F (Popups, EveryPopupRaisedOnWorkerThreadsWithinOneTickIsShownInOrder)
