@@ -237,8 +237,10 @@ TEST (HostileDocuments, APackIsRefusedWholeAndADamagedPresetEntryIsNotImported)
         EXPECT_FALSE (presetWritten) << damage.name;
         EXPECT_EQ (raised, std::vector<BWPopupType> { BWPopupType::packImportFailed }) << damage.name;
 
+        // The pack's only preset left out: nothing of it is stored, and that is told once.
         import (packText ("Shared"), damage.apply (presetText), packAdded, presetWritten, raised);
-        EXPECT_TRUE (packAdded) << damage.name;
+        EXPECT_FALSE (packAdded) << damage.name;
         EXPECT_FALSE (presetWritten) << damage.name;
+        EXPECT_EQ (raised, std::vector<BWPopupType> { BWPopupType::packImportFailed }) << damage.name;
     }
 }

@@ -93,7 +93,9 @@ TEST (PackCharacters, ThousandsOfReferencesDecodeAndNulStaysRefused)
     library.importPack (juce::URL (archive));
     settle (m);
 
-    EXPECT_TRUE (popups.popups.empty());
+    // The two names that only a reference to NUL made are refused: presets left out, told once.
+    ASSERT_EQ (popups.popups.size(), 1u);
+    EXPECT_EQ (popups.popups[0].first, BWPopupType::packImportFailed);
     ASSERT_EQ (library.packs.size(), 1u);
     const auto& pack = *library.packs[0];
     EXPECT_EQ (pack.name, juce::String (juce::CharPointer_UTF8 ("P\xc3\xa9")));
