@@ -135,15 +135,19 @@ public:
         }
         else if (kind == 0xB0 && b[1] == 123)
         {
-            for (auto& n : count[(size_t) channel])
+            // The plug-in stops every voice with its own note-off before it sends an
+            // all-notes-off (a resume, a fluid switch): one that still finds a note sounding
+            // covers a lost note-off, which a receiver that ignores controller 123, or a
+            // recording of the output, keeps.
+            for (int n = 0; n < 128; ++n)
             {
-                if (n > 0)
+                if (count[(size_t) channel][(size_t) n] > 0)
                 {
-                    --soundingCount;
-                    ++endedByAllNotesOff;
+                    std::snprintf (text, sizeof text, "an all-notes-off on ch %d found note %d still sounding: its note-off went missing",
+                                   channel + 1, n);
+                    return text;
                 }
             }
-            count[(size_t) channel].fill (0);
         }
         else if (kind == 0xE0)
         {
