@@ -20,8 +20,9 @@ TEST (SoakDroppedNoteOff, TheSoakFailsAtTheFirstDroppedNoteOff)
     std::string missed;
 
     // Scenarios in which no note-off was dropped (fewer than N were sent) prove nothing and
-    // are not counted. A few may pass rightly: a note-off dropped from an all-notes-off's own
-    // stops is followed at the same sample by the all-notes-off, and nothing hangs.
+    // are not counted. A note-off dropped from an all-notes-off's own stops (a resume, a
+    // fluid switch) counts too: the all-notes-off follows at the same sample and would hide
+    // it, but a receiver that ignores controller 123, or a recording, keeps the note.
     for (std::uint64_t seed = 1; scenarios < wanted && seed <= 20 * wanted; ++seed)
     {
         int firstDrop = -1;

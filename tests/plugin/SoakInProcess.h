@@ -179,11 +179,8 @@ public:
         held.clear();
         auto& r = processor.manager.renderer;
 
-        // A re-prepare silences the groups at once and the receivers at the next block that
-        // has a sample to stamp its all-notes-off at; until then nothing can be told.
-        if (r.allNotesOffRequested.load())
-            return false;
-
+        // A pending all-notes-off (a re-prepare, a fluid switch) changes nothing yet: the
+        // groups keep what sounds until the next block with a sample ends it by note-offs.
         for (const auto* g : { &r.playedGroup, &r.robotGroup, &r.humanGroup, &r.padGroup })
         {
             const auto& glides = g->glideState.glides;

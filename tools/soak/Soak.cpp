@@ -135,15 +135,19 @@ public:
         }
         else if (kind == 0xB0 && b[1] == 123)
         {
-            for (auto& n : count[(size_t) channel])
+            // The plug-in stops every voice with its own note-off before it sends an
+            // all-notes-off (a resume, a fluid switch): one that still finds a note sounding
+            // covers a lost note-off, which a receiver that ignores controller 123, or a
+            // recording of the output, keeps.
+            for (int n = 0; n < 128; ++n)
             {
-                if (n > 0)
+                if (count[(size_t) channel][(size_t) n] > 0)
                 {
-                    --soundingCount;
-                    ++endedByAllNotesOff;
+                    std::snprintf (text, sizeof text, "an all-notes-off on ch %d found note %d still sounding: its note-off went missing",
+                                   channel + 1, n);
+                    return text;
                 }
             }
-            count[(size_t) channel].fill (0);
         }
         else if (kind == 0xE0)
         {
@@ -232,8 +236,6 @@ public:
     double glideSamples = 0.0;
     std::int64_t glideSettingsChanged = 0;
     int noteOns = 0;
-    // Notes that were still sounding when an all-notes-off ended them.
-    int endedByAllNotesOff = 0;
 };
 
 BWChord randomChord (Random& r, int firstStep, int steps)
@@ -470,9 +472,6 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     // While an out-of-domain document plays, the scenario cannot tell which keys press pads:
     // no stop is checked then.
     bool underOutOfDomain = false;
-    // A re-prepare silences the voice groups at once and the receivers with an all-notes-off
-    // at the next block with a sample to stamp it at: until then notes may rightly end by it.
-    bool allNotesOffOwed = true;
     // Everything released and the transport stopped, then silence from note-offs alone (see
     // below); why names the occasion in a failure. Events the musician already made for the
     // coming block of pendingSamples are played first.
@@ -748,9 +747,6 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             if (auto wrong = settings.afterBlock (input); ! wrong.empty())
                 fail (block, wrong);
 
-        if (numSamples > 0)
-            allNotesOffOwed = false;
-
         now += numSamples;
         transport.samplePos += numSamples;
         if (transport.playing)
@@ -778,7 +774,6 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             target.settle();
         padsReplaced = false;
 
-        const bool owed = allNotesOffOwed;
         for (auto [channel, note] : held)
             in.push_back ({ 0, { (std::uint8_t) (0x80 | channel), (std::uint8_t) note, 0 } });
         for (int cc : padsDown)
@@ -797,12 +792,9 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             target.setChunk (frame (doc->toString (juce::XmlElement::TextFormat().singleLine()).toStdString()));
         }
 
-        const int endedBefore = receiver.endedByAllNotesOff;
         processOne (block, std::max (1, announced));
         processOne (block, std::max (1, announced));
 
-        if (result.ok && ! owed && receiver.endedByAllNotesOff != endedBefore)
-            fail (result.blocks - 1, std::string ("an all-notes-off ended notes still sounding after everything was released, ") + why);
         if (result.ok)
             if (auto left = receiver.sounding(); ! left.empty())
                 fail (result.blocks - 1, std::string ("notes still sounding after everything was released and the transport stopped, ") + why + ": " + left);
@@ -833,7 +825,6 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             rate = r.pick (sampleRates);
             announced = blockSize();
             target.prepare (rate, announced);
-            allNotesOffOwed = true;
             // The next glide's length in samples follows the new rate.
             receiver.glideSamples = std::max (receiver.glideSamples, fluidDuration * rate);
         }
@@ -1053,21 +1044,16 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
 
     if (padsReplaced)
         target.settle();
-    const bool owed = allNotesOffOwed;
-    const int endedBefore = receiver.endedByAllNotesOff;
     processOne (endBlock, std::max (1, announced));
     processOne (endBlock + 1, std::max (1, announced));
 
     // The stop and the released keys end every note by themselves: a note-off the plug-in
     // lost must not hide behind the host's reset below.
-    if (result.ok && settings.strictStop && ! owed && receiver.endedByAllNotesOff != endedBefore)
-        fail (endBlock + 1, "an all-notes-off ended notes still sounding after the stop and the released keys");
     if (result.ok && settings.strictStop)
         if (auto left = receiver.sounding(); ! left.empty())
             fail (endBlock + 1, "notes still sounding after the stop and the released keys: " + left);
 
     target.prepare (rate, announced);
-    allNotesOffOwed = true;
     processOne (endBlock + 2, std::max (1, announced));
 
     if (result.ok)
