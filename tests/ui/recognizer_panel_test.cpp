@@ -280,9 +280,9 @@ TEST_F (RecognizerPanel, AFileFromTheDialogIsAnalysedAndOneChoiceIsOneUndoStep)
     ASSERT_TRUE (pickers.answer ({ scale }));
     awaitEnd();
     EXPECT_EQ (progressSeen, (std::vector<float> { 0.0f, 1.0f, 0.0f }));
-    const auto major = 1, minor = 2, dorian = 10;
-    ASSERT_STREQ (ScaleTable[(size_t) dorian].name, "Dorian");
-    EXPECT_EQ (shownRootsAndScales(), (std::vector<std::pair<int, int>> { { 0, major }, { 9, minor }, { 2, dorian } }));
+    const auto major = 1, minor = 2, mixolydian = 11;
+    ASSERT_STREQ (ScaleTable[(size_t) mixolydian].name, "Mixolydian");
+    EXPECT_EQ (shownRootsAndScales(), (std::vector<std::pair<int, int>> { { 0, major }, { 9, minor }, { 7, mixolydian } }));
 
     // A Minor: root and scale in one step, the overlay closes; undo restores both.
     manager.recognizerVisible.set (true, BWWriteFlags::notify);
@@ -312,10 +312,10 @@ TEST_F (RecognizerPanel, AFileFromTheDialogIsAnalysedAndOneChoiceIsOneUndoStep)
     EXPECT_EQ (manager.dice.scale.get(), minor);
     EXPECT_EQ (manager.undoManager.getNumHistoryEntries(), entriesNow);
 
-    // C E G: of the keys that tie, the one whose root the file plays most comes first, G Dorian.
+    // C E G: of the keys that tie, the one whose profile the notes fit best comes first, C Mixolydian.
     analyseThroughDialog (triad);
     ASSERT_FALSE (shownRootsAndScales().empty());
-    EXPECT_EQ (shownRootsAndScales()[0], (std::pair<int, int> (7, dorian)));
+    EXPECT_EQ (shownRootsAndScales()[0], (std::pair<int, int> (0, mixolydian)));
 
     // A cancelled dialog or an unsupported file: nothing happens.
     const auto textFile = model.tempFolder().getChildFile ("notes.txt");
@@ -326,7 +326,7 @@ TEST_F (RecognizerPanel, AFileFromTheDialogIsAnalysedAndOneChoiceIsOneUndoStep)
         ASSERT_TRUE (pickers.answer (files));
         EXPECT_FALSE (recognizer.busy.get());
         EXPECT_FALSE (panel->noScaleDetected);
-        EXPECT_EQ (shownRootsAndScales()[0], (std::pair<int, int> (7, dorian)));
+        EXPECT_EQ (shownRootsAndScales()[0], (std::pair<int, int> (0, mixolydian)));
     }
 
     // A MIDI file without notes: the failure line.
@@ -351,13 +351,13 @@ TEST_F (RecognizerPanel, ResultsOfAFinishedAnalysisSurviveTheNextStart)
     };
     recognizer.recognize (juce::URL (triad));
     ASSERT_TRUE (uitest::pumpUntil ([this] { return panel->resultsView != nullptr; }));
-    EXPECT_EQ (shownRootsAndScales(), (std::vector<std::pair<int, int>> { { 0, 1 }, { 9, 2 }, { 2, 10 } }));
+    EXPECT_EQ (shownRootsAndScales(), (std::vector<std::pair<int, int>> { { 0, 1 }, { 9, 2 }, { 7, 11 } }));
 
     release.set_value();
     recognizer.waitUntilIdle();
-    ASSERT_TRUE (uitest::pumpUntil ([this] { return shownRootsAndScales().at (0).first == 7; }));
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return shownRootsAndScales().at (0) == std::pair<int, int> (0, 11); }));
     ASSERT_FALSE (shownRootsAndScales().empty());
-    EXPECT_EQ (shownRootsAndScales()[0], (std::pair<int, int> (7, 10)));
+    EXPECT_EQ (shownRootsAndScales()[0], (std::pair<int, int> (0, 11)));
 }
 
 TEST_F (RecognizerPanel, ADialogAnswerWhileBusyOrAfterThePanelWentIsIgnored)
