@@ -306,10 +306,10 @@ TEST_F (LibraryPanelWindow, TheListRebuiltUnderAPressedPresetKeepsThatRowAlive)
     {
         juce::ZipFile::Builder zip;
         zip.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (presetText.toRawUTF8(), presetText.getNumBytesAsUTF8()), true),
-                      0, "_presets/p0.bwp", juce::Time());
+                      0, "_presets/p0.bwp", juce::Time (2020, 0, 1, 0, 0));
         const auto document = "<" + packTag + " name=\"Friend\"><Presets><P name=\"Shared\"/></Presets></" + packTag + ">";
         zip.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (document.toRawUTF8(), document.getNumBytesAsUTF8()), true),
-                      0, "pack.bwx", juce::Time());
+                      0, "pack.bwx", juce::Time (2020, 0, 1, 0, 0));
         juce::FileOutputStream out (archive);
         ASSERT_TRUE (out.openedOk());
         ASSERT_TRUE (zip.writeToStream (out, nullptr));
