@@ -125,10 +125,15 @@ TEST_F (PresetRestoreThreads, HostRestoresRaceNothingOnTheMessageThread)
     ASSERT_EQ (loadedPresetOf (states[1]), "UBeta") << "the state carries the current preset";
 
     constexpr int rounds = 60;
-    std::atomic<bool> done { false };
+    std::atomic<bool> started { false }, done { false };
     std::atomic<int> unreadable { 0 };
 
+    // The host thread starts once the message thread is in its loop, and the loop runs each of
+    // its actions at least once: on a loaded machine either thread may otherwise finish its
+    // whole share before the other is scheduled.
     std::thread host ([&] {
+        while (! started.load())
+            std::this_thread::yield();
         for (int i = 0; i < rounds; ++i)
         {
             const auto& state = states[i % 2];
@@ -143,8 +148,9 @@ TEST_F (PresetRestoreThreads, HostRestoresRaceNothingOnTheMessageThread)
     });
 
     int seen = 0;
-    for (int i = 0; ! done.load(); ++i)
+    for (int i = 0; ! done.load() || i < 4; ++i)
     {
+        started.store (true);
         switch (i % 4)
         {
             case 0: library.loadPreset (ids[i % 2], 0); break;
