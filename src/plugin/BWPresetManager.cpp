@@ -707,7 +707,7 @@ void BWPresetManager::saveContent()
     // An edit is when the user is there to be told that the library file they had could not
     // be read and is kept beside the new one.
     if (libraryWriter->takeNewsOfKeepingAside())
-        manager.popupSignal.emit (BWPopupType::packImportFailed, {}, {});
+        manager.popupSignal.emit (BWPopupType::libraryUnreadable, {}, {});
 
     libraryWriter->submit (BWPresetLibraryFile::takeSnapshot (*this));
 }

@@ -309,7 +309,7 @@ TEST (LibraryFile, DamagedFileIsKeptAsideAtTheFirstEditAndTheUserIsToldOnce)
     EXPECT_FALSE (file.getSiblingFile ("library.bwx.unreadable.2").exists()) << "only the damaged file goes aside";
     EXPECT_TRUE (file.loadFileAsString().contains ("UNewer"));
     ASSERT_EQ (popups.popups.size(), 1u);
-    EXPECT_EQ (popups.popups[0].first, BWPopupType::packImportFailed);
+    EXPECT_EQ (popups.popups[0].first, BWPopupType::libraryUnreadable) << "not the pack import's text";
 }
 
 TEST (LibraryFile, SnapshotStillWaitingAtDestructionIsWritten)

@@ -58,6 +58,8 @@ TEST (PopupTexts, TableGivesEveryCoreKindItsTitleAndText)
         { BWPopupType::packExists, "Pack with the following name already exists:\r\n\r\n", BWPopupArgument::appended },
         { BWPopupType::presetLoadFailed, "Failed to load preset with name:\r\n\r\n", BWPopupArgument::appended },
         { BWPopupType::libraryWriteFailed, "Failed to save preset library.", BWPopupArgument::ignored },
+        { BWPopupType::libraryUnreadable, "Failed to read preset library.\r\n\r\nThe damaged file was kept beside the new one.",
+          BWPopupArgument::ignored },
     };
 
     for (const auto& c : cases)
@@ -70,7 +72,7 @@ TEST (PopupTexts, TableGivesEveryCoreKindItsTitleAndText)
         EXPECT_EQ (entry->buttons, BWPopupButtons::ok) << "the core's popups have one Ok button";
     }
 
-    EXPECT_EQ (findPopupText ((BWPopupType) ((int) BWPopupType::libraryWriteFailed + 1)), nullptr) << "a kind past the last has no text";
+    EXPECT_EQ (findPopupText ((BWPopupType) ((int) BWPopupType::libraryUnreadable + 1)), nullptr) << "a kind past the last has no text";
 }
 
 TEST_F (Popups, EveryPopupRaisedOnWorkerThreadsWithinOneTickIsShownInOrder)

@@ -134,7 +134,7 @@ TEST (PopupKinds, KindOutsideTheTableIsNotShown)
     Layer layer;
     {
         uitest::AllowJuceAssertions debugBuildsAssert;
-        layer.controller.showPopup ((BWPopupType) 18, "x", {});
+        layer.controller.showPopup ((BWPopupType) 19, "x", {});
         layer.controller.showPopup ((BWPopupType) 255, "x", {});
     }
     EXPECT_EQ (layer.count(), 0u);

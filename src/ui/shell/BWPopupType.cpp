@@ -7,7 +7,7 @@ using B = BWPopupButtons;
 
 // One row per kind, in kind order. Errors come first and are answered by Ok alone; the
 // questions 13 to 15 are warnings answered by Yes and No (and Cancel for a pack); a failed
-// delete and a failed library write, added later, are errors again.
+// delete, a failed library write and an unreadable library, added later, are errors again.
 constexpr BWPopupText popupTexts[] = {
     { BWPopupType::presetSystemFailed, "presetSystemFailed", "Error",
       "Failed to create preset system on your drive.\r\n\r\nPlease contact support if the problem persists.", "",
@@ -42,6 +42,8 @@ constexpr BWPopupText popupTexts[] = {
     { BWPopupType::presetDeleteFailed, "presetDeleteFailed", "Error", "Failed to delete preset with name:\r\n\r\n", "",
       A::appended, B::ok },
     { BWPopupType::libraryWriteFailed, "libraryWriteFailed", "Error", "Failed to save preset library.", "", A::ignored, B::ok },
+    { BWPopupType::libraryUnreadable, "libraryUnreadable", "Error",
+      "Failed to read preset library.\r\n\r\nThe damaged file was kept beside the new one.", "", A::ignored, B::ok },
 };
 } // namespace
 

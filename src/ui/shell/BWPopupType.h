@@ -24,6 +24,7 @@ enum class BWPopupType : std::uint8_t
     confirmFolderRemove = 15,
     presetDeleteFailed = 16,
     libraryWriteFailed = 17,
+    libraryUnreadable = 18,
 };
 
 // Which buttons a popup of one kind offers.
