@@ -266,7 +266,9 @@ TEST (FluidSwitchThreads, ASwitchInsideABlockWaitsForTheNextBlock)
         noteOns += message.isNoteOn() ? 1 : 0;
         EXPECT_FALSE (message.isPitchWheel()) << "no glide in the block the switch was made in";
         if (message.isNoteOnOrOff())
+        {
             EXPECT_EQ (message.getChannel(), 1) << "struck and ended on the voice channel";
+        }
     }
     EXPECT_GT (noteOns, 1) << "both keys struck a chord";
 

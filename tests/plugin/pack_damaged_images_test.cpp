@@ -102,12 +102,6 @@ std::vector<Damaged> damagedImages()
     };
 }
 
-bool sameColourRoughly (juce::Colour a, juce::Colour b)
-{
-    return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
-           && std::abs (a.getBlue() - b.getBlue()) <= 2 && a.getAlpha() == b.getAlpha();
-}
-
 juce::File write (const juce::File& file, const juce::MemoryBlock& data)
 {
     file.replaceWithData (data.getData(), data.getSize());

@@ -414,12 +414,12 @@ TEST_F (RhythmicPresetsTest, TwoInstancesEditingInTurnKeepEveryEditOfBoth)
     BWProcessor secondProcessor;
     auto& b = secondProcessor.manager.rhythmicPresetsManager;
 
-    const auto add = [] (BWPresetsManager& store, const char* name)
+    const auto add = [] (BWPresetsManager& instance, const char* name)
     {
-        auto presets = store.copyUserPresets();
+        auto presets = instance.copyUserPresets();
         presets.push_back (makePreset (name, 16, { { 0, 0 } }));
-        store.storeUserPresets (std::move (presets));
-        store.save();
+        instance.storeUserPresets (std::move (presets));
+        instance.save();
     };
 
     add (a, "A1");
@@ -432,10 +432,10 @@ TEST_F (RhythmicPresetsTest, TwoInstancesEditingInTurnKeepEveryEditOfBoth)
 
     EXPECT_EQ (savedNames(), (std::vector<juce::String> { "B1", "A2", "B2", "A3" }));
 
-    const auto names = [] (const BWPresetsManager& store)
+    const auto names = [] (const BWPresetsManager& instance)
     {
         std::vector<juce::String> n;
-        for (const auto& p : store.userPresets.get())
+        for (const auto& p : instance.userPresets.get())
             n.push_back (p.name);
         return n;
     };

@@ -166,7 +166,9 @@ TEST (ShortWrite, PluginWritesOnAFullDiskKeepEveryStoredFileAndSaySo)
     EXPECT_NE (std::find (kinds.begin(), kinds.end(), BWPopupType::imageLoadFailed), kinds.end());
     EXPECT_EQ (library.packs[0]->imageName, "");
     for (const auto& pack : library.packs)
+    {
         if (pack->name == "Other")
             EXPECT_TRUE (pack->presetIds.empty());
+    }
     EXPECT_TRUE (library.imageCacheFolder.findChildFiles (juce::File::findFiles, false, "*").isEmpty());
 }

@@ -221,7 +221,9 @@ TEST (SuspendResume, EveryNoteStruckEndsWithItsOwnNoteOff)
         EXPECT_EQ (rig.countedBlock(), 0u) << "the block after the resume allocates nothing";
 
         if (c.silentAfterResume)
+        {
             EXPECT_TRUE (rig.receiver.silent()) << "sounding after the resume: " << rig.receiver.describe();
+        }
 
         c.release (rig);
         EXPECT_TRUE (rig.receiver.silent()) << "left sounding: " << rig.receiver.describe();

@@ -218,7 +218,9 @@ TEST_F (VoiceTabsTest, AOnePixelNudgeOfAThumbMovesItsEndByOneAtMost)
         panel.setSize (area.getWidth(), area.getHeight());
         auto& slider = *panel.velocityEditor.rangeSlider;
         if (size.x == 1024)
+        {
             EXPECT_EQ (slider.getLocalBounds(), R (0, 0, 238, 15));
+        }
 
         for (const bool lowerThumb : { true, false })
             for (const int nudge : { -1, 1 })

@@ -687,7 +687,9 @@ TEST_F (PresetListTest, ATagThatCouldNotBeWrittenLeavesTheBoxesShowingTheStoredT
         const auto before = file.loadFileAsString();
         BWSafeFiles::setWriteFailureForTests ([] (const juce::File&) { return true; });
         if (c.removeFile)
+        {
             ASSERT_TRUE (file.deleteFile());
+        }
 
         choose (row->tagBoxes[1], 43); // "Jazz"
         BWSafeFiles::setWriteFailureForTests (nullptr);

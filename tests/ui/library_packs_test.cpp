@@ -433,7 +433,9 @@ TEST_F (LibraryPacks, AnExportNamedWithoutItsExtensionAsksBeforeReplacingAnArchi
         uitest::flushMessages();
 
         if (confirmed)
+        {
             ASSERT_TRUE (uitest::pumpUntil ([&] { return archive.loadFileAsString() != "the previous archive"; }));
+        }
 
         settleLibrary();
         EXPECT_EQ (archive.loadFileAsString() == "the previous archive", ! confirmed);
