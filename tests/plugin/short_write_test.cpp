@@ -168,7 +168,9 @@ TEST (ShortWrite, PluginWritesOnAFullDiskKeepEveryStoredFileAndSaySo)
     for (const auto& pack : library.packs)
     {
         if (pack->name == "Other")
+        {
             EXPECT_TRUE (pack->presetIds.empty());
+        }
     }
     EXPECT_TRUE (library.imageCacheFolder.findChildFiles (juce::File::findFiles, false, "*").isEmpty());
 }
