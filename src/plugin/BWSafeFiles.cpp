@@ -902,7 +902,8 @@ bool FileBatch::commit()
 
     // Every file's data is on the disk before any of them takes its real name: a crash during
     // the renames leaves each target as it was or whole, never truncated. One sync of the
-    // folder's file system costs about as much as one sync of one file.
+    // folder's file system (which also writes out whatever else waits for it there) costs
+    // about as much as the sync of one file, where a sync of each took milliseconds apiece.
 #if defined(__linux__)
     bool synced = ::syncfs (folderDescriptor) == 0;
 #else
@@ -923,13 +924,16 @@ bool FileBatch::commit()
 
     bool complete = true;
 
-    for (auto& file : staged)
+    for (const auto& file : staged)
     {
-        if (moveOver (file.temporary, file.target))
-            file.temporary = juce::File();
-        else
+        if (! moveOver (file.temporary, file.target))
+        {
+            file.temporary.deleteFile();
             complete = false;
+        }
     }
+
+    staged.clear();
 
     // The new names themselves last only once the folder is synced.
     return ::fsync (folderDescriptor) == 0 && complete;

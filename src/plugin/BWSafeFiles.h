@@ -72,7 +72,8 @@ bool writeFileAtomically (const juce::File& target, const Writer& write);
 // its temporary sibling and checked as writeFileAtomically does, without a sync; commit() then
 // syncs all of them at once, renames each over its target and syncs the folder. A crash at any
 // point leaves every target as it was or whole, never truncated: until the renames only
-// temporary files exist, and those a batch not committed removes itself.
+// temporary files exist, which a batch dropped before its commit removes itself and those a
+// crash left behind go with removeLeftoverTemporaryFiles.
 class FileBatch
 {
 public:
