@@ -122,7 +122,11 @@ void BWPresetManager::migrateLegacyPresets()
     // taken for good, so many presets of one name do not try them all again.
     std::map<juce::String, int, PresetIdLess> nextCandidate;
 
-    const auto writeConverted = [this, &failed, &namesUsed, &stored, &nextCandidate] (const juce::String& prefix, const juce::String& name,
+    // The converted presets are made durable together at the end: a sync of each of thousands
+    // of files kept the host waiting for seconds.
+    BWSafeFiles::FileBatch batch (userFolder);
+
+    const auto writeConverted = [this, &failed, &namesUsed, &stored, &nextCandidate, &batch] (const juce::String& prefix, const juce::String& name,
                                                                                       const juce::XmlElement& document)
     {
         juce::MemoryBlock text;
@@ -158,8 +162,7 @@ void BWPresetManager::migrateLegacyPresets()
                 if (! target.existsAsFile() || ! target.loadFileAsData (existing) || existing != text)
                     continue;
             }
-            else if (BWSafeFiles::writeFileAtomically (target, [&text] (juce::OutputStream& out)
-                                                       { return out.write (text.getData(), text.getSize()); }))
+            else if (batch.add (target, [&text] (juce::OutputStream& out) { return out.write (text.getData(), text.getSize()); }))
             {
                 stored.emplace (fileName, target);
             }
@@ -249,9 +252,10 @@ void BWPresetManager::migrateLegacyPresets()
         }
     }
 
-    // A preset that could not be converted is still only in the old file: it stays where the
-    // next start looks for it, and that start converts what is missing.
-    if (failed)
+    // The old file moves aside only once every converted preset is on the disk under its
+    // name. A preset that could not be converted is still only in the old file: it stays where
+    // the next start looks for it, and that start converts what is missing.
+    if (! batch.commit() || failed)
         return;
 
     const auto oldCopy = oldFile.getSiblingFile ("presets_old.xml");

@@ -744,12 +744,13 @@ public:
     juce::int64 getPosition() override { return position; }
     bool setPosition (juce::int64 newPosition) override { return newPosition == position; }
 
-    // True only when everything reached the file and the file's size is what was written.
-    bool finish()
+    // True only when everything reached the file (and, with `sync`, the disk) and the file's
+    // size is what was written.
+    bool finish (bool sync)
     {
         drain();
 
-        if (failed || ::fsync (fd) != 0)
+        if (failed || (sync && ::fsync (fd) != 0))
             return false;
 
         struct stat info {};
@@ -809,40 +810,133 @@ private:
 };
 } // namespace
 
-bool writeFileAtomically (const juce::File& target, const Writer& write)
+namespace
 {
-    if (target == juce::File() || target.isDirectory() || ! write)
+// Whether a write to target can begin: a parent folder, created when missing, and no folder
+// standing at target.
+bool prepareTarget (const juce::File& target, const Writer& write)
+{
+    return target != juce::File() && ! target.isDirectory() && write
+           && ! target.getParentDirectory().createDirectory().failed();
+}
+
+// Writes through `write` into the temporary file claimed for target and checks that it holds
+// every byte; with `sync`, also that the bytes reached the disk.
+bool writeTemporary (const juce::File& target, const juce::File& temporary, const Writer& write, bool sync)
+{
+    if (temporary == juce::File())
         return false;
 
-    if (target.getParentDirectory().createDirectory().failed())
+    const int fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    CheckedFileStream out (fd, seamWriteBudget (target));
+    const bool complete = write (out) && out.finish (sync);
+
+    // Some file systems report a failed write only when the file is closed.
+    if (::close (fd) != 0 || ! complete)
+        return false;
+
+    return ! seamSaysFail (target);
+}
+
+// rename(2) replaces a link at the target itself, not the file it points to.
+bool moveOver (const juce::File& from, const juce::File& to)
+{
+    return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+}
+} // namespace
+
+bool writeFileAtomically (const juce::File& target, const Writer& write)
+{
+    if (! prepareTarget (target, write))
         return false;
 
     TemporarySibling temporary (target);
 
-    if (temporary.file == juce::File())
+    if (! writeTemporary (target, temporary.file, write, true))
         return false;
 
+    temporary.moved = moveOver (temporary.file, target);
+    return temporary.moved;
+}
+
+FileBatch::FileBatch (const juce::File& folderToWrite) : folder (folderToWrite)
+{
+    // Opened before anything is written, so that the sync reports every write-back error
+    // that happens meanwhile.
+    if (! folder.createDirectory().failed())
+        folderDescriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+FileBatch::~FileBatch()
+{
+    for (const auto& file : staged)
+        file.temporary.deleteFile();
+
+    if (folderDescriptor >= 0)
+        ::close (folderDescriptor);
+}
+
+bool FileBatch::add (const juce::File& target, const Writer& write)
+{
+    if (folderDescriptor < 0 || target.getParentDirectory() != folder || ! prepareTarget (target, write))
+        return false;
+
+    TemporarySibling temporary (target);
+
+    if (! writeTemporary (target, temporary.file, write, false))
+        return false;
+
+    staged.push_back ({ temporary.file, target });
+    temporary.moved = true; // the batch owns it now
+    return true;
+}
+
+bool FileBatch::commit()
+{
+    if (staged.empty())
+        return folderDescriptor >= 0;
+
+    // Every file's data is on the disk before any of them takes its real name: a crash during
+    // the renames leaves each target as it was or whole, never truncated. One sync of the
+    // folder's file system (which also writes out whatever else waits for it there) costs
+    // about as much as the sync of one file, where a sync of each took milliseconds apiece.
+#if defined(__linux__)
+    bool synced = ::syncfs (folderDescriptor) == 0;
+#else
+    bool synced = true;
+
+    for (const auto& file : staged)
     {
-        const int fd = ::open (temporary.file.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        const int fd = ::open (file.temporary.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        synced = synced && fd >= 0 && ::fsync (fd) == 0;
 
-        if (fd < 0)
-            return false;
+        if (fd >= 0)
+            ::close (fd);
+    }
+#endif
 
-        CheckedFileStream out (fd, seamWriteBudget (target));
-        const bool complete = write (out) && out.finish();
+    if (! synced)
+        return false; // the destructor removes every temporary file; no target was touched
 
-        // Some file systems report a failed write only when the file is closed.
-        if (::close (fd) != 0 || ! complete)
-            return false;
+    bool complete = true;
+
+    for (const auto& file : staged)
+    {
+        if (! moveOver (file.temporary, file.target))
+        {
+            file.temporary.deleteFile();
+            complete = false;
+        }
     }
 
-    if (seamSaysFail (target))
-        return false;
+    staged.clear();
 
-    // rename(2) replaces a link at the target itself, not the file it points to.
-    temporary.moved = std::rename (temporary.file.getFullPathName().toRawUTF8(),
-                                   target.getFullPathName().toRawUTF8()) == 0;
-    return temporary.moved;
+    // The new names themselves last only once the folder is synced.
+    return ::fsync (folderDescriptor) == 0 && complete;
 }
 
 void removeLeftoverTemporaryFiles (const juce::File& folder)

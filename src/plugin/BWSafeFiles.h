@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Reading and writing the plug-in's own files (state documents, presets, library, packs,
 // exports) with the same defences everywhere: text from outside is size-capped, checked to
@@ -66,6 +67,43 @@ using Writer = std::function<bool (juce::OutputStream&)>;
 // symbolic link standing at target is replaced, never followed.
 bool writeFileAtomically (const juce::File& target, const Writer& write);
 
+// Many new files written into one folder and made durable together, where a sync of each
+// file would make a large conversion block its caller for seconds. Each file is written into
+// its temporary sibling and checked as writeFileAtomically does, without a sync; commit() then
+// syncs all of them at once, renames each over its target and syncs the folder. A crash at any
+// point leaves every target as it was or whole, never truncated: until the renames only
+// temporary files exist, which a batch dropped before its commit removes itself and those a
+// crash left behind go with removeLeftoverTemporaryFiles.
+class FileBatch
+{
+public:
+    explicit FileBatch (const juce::File& folder);
+    ~FileBatch();
+
+    FileBatch (const FileBatch&) = delete;
+    FileBatch& operator= (const FileBatch&) = delete;
+
+    // Writes target (a file in the folder) into a temporary file. False, with nothing of it
+    // kept, on any failure writeFileAtomically would fail on before its rename; the batch
+    // goes on with the other files.
+    bool add (const juce::File& target, const Writer& write);
+
+    // Syncs every added file, moves each over its target, then syncs the folder. False when
+    // the sync failed (no target is touched then), a rename failed (that target stays as it
+    // was, the others are in place) or the folder could not be synced or opened.
+    bool commit();
+
+private:
+    struct Staged
+    {
+        juce::File temporary, target;
+    };
+
+    const juce::File folder;
+    int folderDescriptor = -1;
+    std::vector<Staged> staged;
+};
+
 // Removes temporary files a write cut short (by a crash) left in folder, but none that a
 // write running now in another instance may still use.
 void removeLeftoverTemporaryFiles (const juce::File& folder);
@@ -80,8 +118,8 @@ bool moveAside (const juce::File& file);
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,
                          const juce::XmlElement::TextFormat& format = {});
 
-// Test seam: while set, writeFileAtomically fails (after writing the temporary file, before
-// the rename) for every target for which the predicate returns true.
+// Test seam: while set, writeFileAtomically and FileBatch::add fail (after writing the
+// temporary file, before the rename) for every target for which the predicate returns true.
 void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail);
 
 // Test seam: while set, the temporary file of every target takes at most the number of bytes

@@ -270,6 +270,46 @@ TEST (LegacyMigration, EveryOldPresetArrivesUnderANameOfItsOwnAndAFailureKeepsTh
     EXPECT_EQ (oldFileIn (home).getSiblingFile ("presets_old.xml").loadFileAsString(), oldText);
 }
 
+// A disk that fills part-way through one converted preset: no preset is stored truncated, the
+// old file stays, and the next start adds the missing one without doubling or renumbering any.
+TEST (LegacyMigration, AFullDiskStoresOnlyWholePresetsAndTheNextStartCompletesThem)
+{
+    plugintest::ScopedDataHome home;
+    writeOldFile (home, sessions);
+    const auto oldText = oldFileIn (home).loadFileAsString();
+    const auto folder = userFile (home, "x").getParentDirectory();
+
+    const auto converted = [&folder]
+    {
+        std::map<juce::String, juce::String> files;
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        {
+            const auto root = juce::parseXML (f);
+            files[f.getFileName()] = root != nullptr ? root->getStringAttribute ("bpm", "none") : "damaged";
+        }
+        return files;
+    };
+
+    BWSafeFiles::setShortWritesForTests ([] (const juce::File& f) { return f.getFileName() == "SESSION - B.bwp" ? 10 : -1; });
+    {
+        BWProcessor processor;
+    }
+    BWSafeFiles::setShortWritesForTests (nullptr);
+
+    const std::map<juce::String, juce::String> firstStart { { "SESSION - A.bwp", "120" }, { "SESSION - a_b.bwp", "none" } };
+    EXPECT_EQ (converted(), firstStart) << "only whole presets, and no temporary file";
+    EXPECT_EQ (oldFileIn (home).loadFileAsString(), oldText);
+
+    {
+        BWProcessor processor;
+    }
+
+    auto everything = firstStart;
+    everything["SESSION - B.bwp"] = "90";
+    EXPECT_EQ (converted(), everything);
+    EXPECT_FALSE (oldFileIn (home).exists());
+}
+
 // A large old file converts without a preset lost or doubled: 3,000 presets, a third of them
 // named alike in two spellings of case, the others each of its own name.
 TEST (LegacyMigration, ThreeThousandOldPresetsArriveOnceEach)

@@ -174,3 +174,82 @@ TEST (ShortWrite, PluginWritesOnAFullDiskKeepEveryStoredFileAndSaySo)
     }
     EXPECT_TRUE (library.imageCacheFolder.findChildFiles (juce::File::findFiles, false, "*").isEmpty());
 }
+
+// Many new files made durable together: whichever way one of them fails, and also when the
+// batch is dropped before its commit as by a crash, every real name holds its old file or the
+// whole new one, and no temporary file is left.
+TEST (ShortWrite, ABatchStoresEachFileWholeOrNotAtAll)
+{
+    enum class Failure
+    {
+        diskFullPartWay,
+        refusedBeforeRename,
+        renameRefused,
+        droppedBeforeCommit
+    };
+    struct Case
+    {
+        const char* what;
+        Failure failure;
+        bool middleAdded, committed;
+    };
+    const Case cases[] = {
+        { "disk full part-way", Failure::diskFullPartWay, false, true },
+        { "refused before the rename", Failure::refusedBeforeRename, false, true },
+        { "rename refused", Failure::renameRefused, true, false },
+        { "dropped before the commit", Failure::droppedBeforeCommit, true, false },
+    };
+
+    juce::XmlElement large ("Big");
+    for (int i = 0; i < 4000; ++i)
+        large.createNewChildElement ("Item")->setAttribute ("value", juce::String (i) + " of a document larger than one buffer");
+    const BWSafeFiles::Writer writeLarge = [&large] (juce::OutputStream& out) { large.writeTo (out); return true; };
+    juce::MemoryOutputStream whole;
+    writeLarge (whole);
+    const auto size = (juce::int64) whole.getDataSize();
+
+    for (const auto& c : cases)
+    {
+        plugintest::ScopedDataHome home;
+        const auto folder = home.folder.getChildFile ("store");
+        const juce::File files[] = { folder.getChildFile ("a.dat"), folder.getChildFile ("b.dat"), folder.getChildFile ("c.dat") };
+        const auto& middle = files[1];
+        const auto old = bytesOf (writeBytes (middle, "the old, complete file"));
+
+        ShortWrites full ([&] (const juce::File& f) { return c.failure == Failure::diskFullPartWay && f == middle ? size / 2 : -1; });
+        BWSafeFiles::setWriteFailureForTests ([&] (const juce::File& f) { return c.failure == Failure::refusedBeforeRename && f == middle; });
+        {
+            BWSafeFiles::FileBatch batch (folder);
+
+            for (const auto& file : files)
+                EXPECT_EQ (batch.add (file, writeLarge), file != middle || c.middleAdded) << c.what << ": " << file.getFileName();
+
+            // Until the commit every target is as it was.
+            EXPECT_FALSE (files[0].exists()) << c.what;
+            EXPECT_EQ (bytesOf (middle), old) << c.what;
+
+            if (c.failure == Failure::renameRefused)
+            {
+                middle.deleteFile();
+                middle.createDirectory();
+            }
+
+            if (c.failure != Failure::droppedBeforeCommit)
+                EXPECT_EQ (batch.commit(), c.committed) << c.what;
+        }
+        BWSafeFiles::setWriteFailureForTests (nullptr);
+
+        for (const auto& file : { files[0], files[2] })
+            if (c.failure == Failure::droppedBeforeCommit)
+                EXPECT_FALSE (file.exists()) << c.what << ": " << file.getFileName();
+            else
+                EXPECT_EQ (bytesOf (file), whole.getMemoryBlock()) << c.what << ": " << file.getFileName();
+
+        if (c.failure == Failure::renameRefused)
+            EXPECT_TRUE (middle.isDirectory()) << c.what;
+        else
+            EXPECT_EQ (bytesOf (middle), old) << c.what;
+
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << c.what << ": temporary file left";
+    }
+}
