@@ -523,10 +523,13 @@ TEST_F (ShellOverlays, SlidesEndOnTheLayoutOfTheNewSize)
         t.openOverlay (BWMainView::settings);
         t.manager.settingsVisible.set (false, BWWriteFlags::notify);
     };
+    // Clicked as from the mouse, the button runs its listeners before the click returns, so
+    // no message is pumped before the resize: the slide is still running however long the
+    // machine takes.
     const auto openLibrary = [] (ShellOverlays& t)
     {
-        t.view().headerPanel->presetBar.presetButton.triggerClick();
-        uitest::flushMessages();
+        uitest::DirectMouse (t.view().headerPanel->presetBar.presetButton).click ({ 5.0f, 5.0f });
+        ASSERT_EQ (t.view().overlayMode, BWMainView::library);
         ASSERT_TRUE (animator().isAnimating (t.view().libraryPanel.get()));
     };
     // A project saved collapsed with the fluid editor shown, restored while the editor is open.
@@ -539,10 +542,11 @@ TEST_F (ShellOverlays, SlidesEndOnTheLayoutOfTheNewSize)
         t.manager.collapsed.set (false, BWWriteFlags::silent);
         t.manager.bendSettingsVisible.set (false, BWWriteFlags::silent);
 
+        // Restored on the message thread, the values reach the view before this returns; both
+        // slides must be running now, as pumping first would let them end on a loaded machine.
         t.model.processor().setStateInformation (state.getData(), (int) state.getSize());
-        ASSERT_TRUE (uitest::pumpUntil ([&t]
-                                        { return animator().isAnimating (t.editor.get())
-                                                 && animator().isAnimating (t.view().fluidChordEditor.get()); }));
+        ASSERT_TRUE (animator().isAnimating (t.editor.get()));
+        ASSERT_TRUE (animator().isAnimating (t.view().fluidChordEditor.get()));
     };
     const auto nothing = [] (ShellOverlays&) {};
 
