@@ -46,7 +46,12 @@ bool BWJobPool::startThread()
     try
     {
         std::function<void()> body = [this] { runThread(); };
-        threads.push_back (threadStarter ? threadStarter (std::move (body)) : std::thread (std::move (body)));
+        auto thread = threadStarter ? threadStarter (std::move (body)) : std::thread (std::move (body));
+
+        if (! thread.joinable())
+            return false;
+
+        threads.push_back (std::move (thread));
         return true;
     }
     catch (const std::system_error&)
@@ -132,6 +137,9 @@ bool BWJobPool::removeAllJobs (bool interruptRunningJobs, int timeOutMs)
 
 void BWJobPool::stop()
 {
+    // A pool thread cannot wait for itself to end.
+    jassert (getCurrentJob() == nullptr);
+
     // Threads take no more jobs; a running job is asked to exit and its thread ends after it.
     {
         const std::lock_guard<std::mutex> l (lock);
