@@ -308,7 +308,7 @@ bool write (const juce::File& target, const Snapshot& snapshot)
 } // namespace BWPresetLibraryFile
 
 //==============================================================================
-BWLibraryWriter::BWLibraryWriter (juce::ThreadPool& p, juce::File t)
+BWLibraryWriter::BWLibraryWriter (BWJobPool& p, juce::File t)
     : pool (p), target (std::move (t))
 {
 }
@@ -321,21 +321,26 @@ void BWLibraryWriter::setKnown (BWPresetLibraryFile::Snapshot snapshot)
 
 void BWLibraryWriter::submit (BWPresetLibraryFile::Snapshot snapshot)
 {
-    const std::lock_guard<std::mutex> l (lock);
+    {
+        const std::lock_guard<std::mutex> l (lock);
 
-    // Edits still waiting fold into one: from the library before the first of them to now.
-    if (waiting)
-        waiting->edited = snapshot;
-    else
-        waiting = Edit { known, snapshot };
+        // Edits still waiting fold into one: from the library before the first of them to now.
+        if (waiting)
+            waiting->edited = snapshot;
+        else
+            waiting = Edit { known, snapshot };
 
-    known = std::move (snapshot);
+        known = std::move (snapshot);
 
-    if (jobQueued)
-        return;
+        if (jobQueued)
+            return;
 
-    jobQueued = true;
-    pool.addJob ([this] { runQueued(); });
+        jobQueued = true;
+    }
+
+    // No thread to write it: the edit is written now, on this thread, rather than lost.
+    if (! pool.addJob ([this] { runQueued(); }))
+        flush();
 }
 
 bool BWLibraryWriter::isBusy() const

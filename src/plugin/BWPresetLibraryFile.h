@@ -71,7 +71,7 @@ void setWriteHookForTests (std::function<void()> hook);
 class BWLibraryWriter
 {
 public:
-    BWLibraryWriter (juce::ThreadPool& pool, juce::File target);
+    BWLibraryWriter (BWJobPool& pool, juce::File target);
 
     // Message thread: what the library in memory was just read from.
     void setKnown (BWPresetLibraryFile::Snapshot snapshot);
@@ -82,7 +82,8 @@ public:
     // then be older than the data the snapshot came from.
     bool isBusy() const;
 
-    // Writes an edit still waiting, on the calling thread; used once the pool is stopped.
+    // Writes an edit still waiting, on the calling thread; used once the pool is stopped, or
+    // by submit when the pool has no thread to run the write.
     void flush();
 
     // The file at the target could not be read: a write finding it so moves it aside
@@ -122,7 +123,7 @@ private:
     void writeOne (const Edit& edit);
     void failed (const Edit& edit, const BWPresetLibraryFile::Snapshot* onDisk);
 
-    juce::ThreadPool& pool;
+    BWJobPool& pool;
     const juce::File target;
     mutable std::mutex lock;
     BWPresetLibraryFile::Snapshot known;

@@ -131,15 +131,16 @@ BWPresetManager::BWPresetManager (BWManager& owner)
 BWPresetManager::~BWPresetManager()
 {
     // Results still on their way find no library; jobs go before the data they use (a
-    // running import stops at its next preset); a library snapshot still waiting is
-    // written here, so an edit made just before closing is not lost.
+    // running import stops at its next preset; its thread is waited for, never cancelled);
+    // a library snapshot still waiting is written here, so an edit made just before closing
+    // is not lost.
     {
         const std::lock_guard<std::mutex> lock (results->lock);
         results->owner = nullptr;
         results->items.clear();
     }
 
-    pool.removeAllJobs (true, 10000);
+    pool.stop();
     libraryWriter->flush();
 }
 
@@ -770,8 +771,10 @@ void BWPresetManager::setPackImage (std::int16_t index, const juce::File& file, 
     const auto name = index >= 0 && index < (std::int16_t) packs.size() ? packs[(size_t) index]->name : juce::String();
 
     // The job gets its own pixels: the caller may go on drawing into its image.
-    pool.addJob (new CreatePackImageJob (*this, index, name, file, image.isValid() ? image.createCopy() : juce::Image(), target),
-                 true);
+    // Without a thread to make it, the image fails as one that cannot be read.
+    if (! pool.addJob (new CreatePackImageJob (*this, index, name, file, image.isValid() ? image.createCopy() : juce::Image(), target),
+                       true))
+        manager.popupSignal.emit (BWPopupType::imageLoadFailed, {}, {});
 }
 
 void BWPresetManager::applyPackImage (std::int16_t index, const juce::String& packName, Pack* target,
@@ -814,7 +817,12 @@ void BWPresetManager::importPack (const juce::URL& url)
     for (const auto& pack : packs)
         taken.add (pack->name);
 
-    pool.addJob (new ImportPackJob (*this, url, taken), true);
+    // Without a thread to run it, the import fails as one that cannot read its archive.
+    if (! pool.addJob (new ImportPackJob (*this, url, taken), true))
+    {
+        onImportFinished();
+        manager.popupSignal.emit (BWPopupType::packImportFailed, {}, {});
+    }
 }
 
 void BWPresetManager::finishImport (Pack pack)
@@ -867,7 +875,14 @@ void BWPresetManager::exportPack (std::int16_t index, const juce::File& destinat
     copy.imageName = source.imageName;
     copy.presetIds = source.presetIds;
 
-    pool.addJob (new ExportPackJob (*this, std::move (copy), destination, std::move (onFinished)), true);
+    // Without a thread to run it, the export fails as one that cannot write its archive.
+    if (! pool.addJob (new ExportPackJob (*this, std::move (copy), destination, onFinished), true))
+    {
+        manager.popupSignal.emit (BWPopupType::packExportFailed, {}, {});
+
+        if (onFinished)
+            onFinished();
+    }
 }
 
 void BWPresetManager::deliverJobResults()

@@ -2,6 +2,7 @@
 
 #include "framework/BWSignal.h"
 #include "plugin/BWGuardedCallback.h"
+#include "plugin/BWJobPool.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -248,7 +249,7 @@ public:
     std::unique_ptr<BWLibraryWriter> libraryWriter;
 
     // Last: destroyed first, so no job outlives the data it works on.
-    juce::ThreadPool pool;
+    BWJobPool pool;
 
 private:
     // Takes `id` out of the favourites, smart list, fast slots and packs, as deleting the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -105,7 +106,7 @@ TEST (PresetLibrary, DestroyedWithAJobRunningStopsThePoolFirst)
     m.presetManager.pool.addJob ([&m, &started, &askedToStop]
                                  {
                                      notificationsDeferred = true;
-                                     auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+                                     auto* job = BWJobPool::getCurrentJob();
 
                                      while (job != nullptr && ! job->shouldExit())
                                      {
@@ -125,4 +126,34 @@ TEST (PresetLibrary, DestroyedWithAJobRunningStopsThePoolFirst)
 
     processor.reset();
     EXPECT_TRUE (askedToStop);
+}
+
+TEST (PresetLibrary, DestroyedWhileAPoolThreadIsSlowToEndWaitsForIt)
+{
+    plugintest::ScopedDataHome home;
+    auto processor = std::make_unique<BWProcessor>();
+    std::atomic<bool> ran { false }, left { false };
+
+    // The job's last owner takes its time going away, on the pool thread, after the job has
+    // finished: as a thread on a loaded machine that is not scheduled for a while. The pool
+    // must wait for its threads to end, never cancel one (a cancelled thread aborts the host).
+    struct SlowToLeave
+    {
+        explicit SlowToLeave (std::atomic<bool>& flag) : left (flag) {}
+        ~SlowToLeave()
+        {
+            std::this_thread::sleep_for (std::chrono::seconds (2));
+            left = true;
+        }
+        std::atomic<bool>& left;
+    };
+
+    auto slow = std::make_shared<SlowToLeave> (left);
+    processor->manager.presetManager.pool.addJob ([&ran, slow = std::move (slow)] { ran = true; });
+
+    while (! ran)
+        juce::Thread::sleep (1);
+
+    processor.reset();
+    EXPECT_TRUE (left);
 }
