@@ -27,8 +27,10 @@ step() { echo; echo "==== $* ($(date +%T))"; }
 # ui_window_picture for the pure layout and picture checks) run under a virtual X display, the
 # window tests on a display of their own where they take turns (they hold a ctest resource
 # lock); the offscreen ones then run again with no display at all, as they must pass there
-# too. With "no-pictures" every test whose label holds "picture" is left out: a sanitizer
-# cannot find more in them than the main build does, which runs them all.
+# too. With "no-pictures" (the sanitizer builds) every test whose label holds "picture" is left
+# out, and so is the second offscreen run: a sanitizer cannot find more in a layout or a
+# picture than the main build does, which runs them all, and the views drawn again without a
+# display run the code they ran with one but for the display's lookup.
 run_tests() {
     local dir="$1"
     local skip=()
@@ -43,7 +45,9 @@ run_tests() {
         # The window tests get a display of their own: a window of another test process on the
         # same display can take the focus or the pointer in the middle of a press.
         (cd "$dir" && xvfb-run -a ctest --output-on-failure -j "$jobs" -L '^ui_window(_picture)?$' "${skip[@]}")
-        (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j "$jobs" -L '^ui(_picture)?$' "${skip[@]}")
+        if [ "${2:-}" != no-pictures ]; then
+            (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j "$jobs" -L '^ui(_picture)?$')
+        fi
     fi
 }
 
@@ -92,8 +96,9 @@ rm -rf "$fuzz_work"
 step "ThreadSanitizer"
 configure "$out/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNEHIVE_SANITIZE=thread \
     -DTUNEHIVE_BUILD_PLUGIN=OFF -DTUNEHIVE_BUILD_BENCHMARKS=OFF
-# The offscreen view tests (label ui, not ui_window) run here too, without a display; the
-# layout and picture checks (ui_picture) only run in the main build.
+# The offscreen view tests that have threads at work (tests/CMakeLists.txt picks them; label
+# ui, not ui_window) run here too, without a display; the layout and picture checks
+# (ui_picture) only run in the main build.
 tsan_targets=$(cd "$root/tests" && for area in framework model engine plugin ui; do
     ls "$area"/*_test.cpp >/dev/null 2>&1 && echo "${area}_tests"; done || true)
 if [ -n "$tsan_targets" ]; then
