@@ -245,6 +245,10 @@ TEST_F (LibraryPanelWindow, ClosingWithTheImportDialogOpenTakesTheDialogAlong)
     clickCentre (*import);
     ASSERT_TRUE (uitest::pumpUntil (dialogShown));
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c->getName() == "Import pack..")
+            uitest::writeScreenshot (uitest::snapshot (*c), "import_dialog.png");
     EXPECT_NE (p.fileChooser, nullptr);
     closeAndExpectClean();
     EXPECT_FALSE (dialogShown());
