@@ -305,7 +305,7 @@ void BWRenderer::GlideState::clear() noexcept
     lastGlideUpdate = -glideUpdateInterval;
 }
 
-void BWRenderer::VoiceGroup::prepareGlides (float fluidTransitionDuration, double rate) noexcept
+void BWRenderer::VoiceGroup::prepareGlides (float transitionDuration, double rate) noexcept
 {
     if (! hasActiveGlides())
     {
@@ -314,8 +314,8 @@ void BWRenderer::VoiceGroup::prepareGlides (float fluidTransitionDuration, doubl
     }
 
     // A stored duration may be anything; a glide never runs backwards or forever.
-    const double duration = std::isfinite (fluidTransitionDuration) && fluidTransitionDuration > 0.0f
-                                ? (double) fluidTransitionDuration
+    const double duration = std::isfinite (transitionDuration) && transitionDuration > 0.0f
+                                ? (double) transitionDuration
                                 : 0.0;
     const double length = std::nearbyint (duration * rate);
     constexpr double maxLength = (double) std::numeric_limits<std::int32_t>::max();

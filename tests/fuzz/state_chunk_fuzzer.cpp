@@ -13,6 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 
+// libFuzzer looks both entries up by name: they stay external.
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // The plug-in keeps files below XDG_DATA_HOME: a private folder, never the real home.

@@ -235,7 +235,9 @@ TEST (ShortWrite, ABatchStoresEachFileWholeOrNotAtAll)
             }
 
             if (c.failure != Failure::droppedBeforeCommit)
+            {
                 EXPECT_EQ (batch.commit(), c.committed) << c.what;
+            }
         }
         BWSafeFiles::setWriteFailureForTests (nullptr);
 

@@ -240,7 +240,8 @@ void checkChunk (VstHost& host, Checker& c)
     if (chunk.size() <= 9)
         return;
     c.expect (std::memcmp (chunk.data(), "VC2!", 4) == 0, "chunk starts with \"VC2!\"");
-    std::uint32_t length = chunk[4] | (chunk[5] << 8) | (chunk[6] << 16) | (static_cast<std::uint32_t> (chunk[7]) << 24);
+    std::uint32_t length = static_cast<std::uint32_t> (chunk[4]) | (static_cast<std::uint32_t> (chunk[5]) << 8)
+                           | (static_cast<std::uint32_t> (chunk[6]) << 16) | (static_cast<std::uint32_t> (chunk[7]) << 24);
     c.expect (length == chunk.size() - 9, "chunk length field equals its size minus 9");
     c.expect (chunk.back() == 0, "chunk ends with a zero byte");
     c.expect (host.getChunk() == chunk, "saving twice without a change gives the same chunk");

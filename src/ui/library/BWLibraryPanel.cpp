@@ -145,13 +145,14 @@ void Item::itemSelectionChanged (bool isNowSelected)
 
     if (dynamic_cast<BrowserPresetItem*> (getParentItem()) != nullptr)
     {
-        auto& presets = panel->presets;
-        presets.category = (std::uint8_t) (kind == newPack ? (std::uint16_t) pack : kind);
+        auto& panelPresets = panel->presets;
+        panelPresets.category = (std::uint8_t) (kind == newPack ? (std::uint16_t) pack : kind);
 
         // A pack row past the library's packs (a row left from before a reload) shows no pack.
         const int position = kind == pack ? getIndexInParent() : -1;
-        presets.packIndex = (std::int16_t) (position >= 0 && position < (int) presets.packs.size() ? position : -1);
-        presets.selectionChanged.emit();
+        panelPresets.packIndex =
+            (std::int16_t) (position >= 0 && position < (int) panelPresets.packs.size() ? position : -1);
+        panelPresets.selectionChanged.emit();
     }
 
     panel->packHeader.updateImageButtons();
@@ -699,9 +700,9 @@ void PackComponent::exportPack()
 
     // Suggested with its extension, so that the dialog's own question about replacing a file
     // covers the name as offered. A name that cannot be a file name suggests none.
-    const auto name = presets.packs[(size_t) p]->name;
-    const auto suggested = BWPresetNames::childFile (panel.packFolder, name, ".thpack");
-    askExportDestination (panel, name, suggested != juce::File() ? suggested : panel.packFolder);
+    const auto packName = presets.packs[(size_t) p]->name;
+    const auto suggested = BWPresetNames::childFile (panel.packFolder, packName, ".thpack");
+    askExportDestination (panel, packName, suggested != juce::File() ? suggested : panel.packFolder);
 }
 
 void PackComponent::confirmDelete()
@@ -713,15 +714,15 @@ void PackComponent::confirmDelete()
 
     // The answer finds the pack again by its name, which is unique: it may have been renamed,
     // deleted or re-read meanwhile.
-    const auto name = presets.packs[(size_t) p]->name;
-    auto answer = [safe = juce::Component::SafePointer<BWLibraryPanel> (&panel), name] (int choice) {
+    const auto packName = presets.packs[(size_t) p]->name;
+    auto answer = [safe = juce::Component::SafePointer<BWLibraryPanel> (&panel), packName] (int choice) {
         if (safe == nullptr || choice < 0)
             return;
 
         auto& library = safe->presets;
         auto& packs = library.packs;
-        const auto found = std::find_if (packs.begin(), packs.end(), [&name] (const auto& pack) {
-            return pack != nullptr && pack->name == name;
+        const auto found = std::find_if (packs.begin(), packs.end(), [&packName] (const auto& pack) {
+            return pack != nullptr && pack->name == packName;
         });
 
         if (found == packs.end())
@@ -738,8 +739,8 @@ void PackComponent::confirmDelete()
         }
 
         // Deleting presets never changes the pack list, but look again all the same.
-        const auto again = std::find_if (packs.begin(), packs.end(), [&name] (const auto& pack) {
-            return pack != nullptr && pack->name == name;
+        const auto again = std::find_if (packs.begin(), packs.end(), [&packName] (const auto& pack) {
+            return pack != nullptr && pack->name == packName;
         });
 
         if (again == packs.end())
@@ -755,7 +756,7 @@ void PackComponent::confirmDelete()
         safe->rebuildPackItems();
     };
 
-    panel.manager.popupSignal.emit (BWPopupType::confirmPackDelete, name, answer);
+    panel.manager.popupSignal.emit (BWPopupType::confirmPackDelete, packName, answer);
 }
 
 //==============================================================================

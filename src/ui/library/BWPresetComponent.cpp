@@ -43,7 +43,7 @@ PresetComponent::PresetComponent (PresetItem* owner)
       itemAlive (owner->alive),
       presets (owner->presets)
 {
-    auto& list = item.list;
+    auto& rowList = item.list;
 
     // Clicked, the row takes the keys: the delete key, and the tree's keys passed on.
     setWantsKeyboardFocus (true);
@@ -70,7 +70,7 @@ PresetComponent::PresetComponent (PresetItem* owner)
     fastSlotBox.addItem ("-", noSlotBoxId);
     for (int slot = 0; slot < BWPresetManager::numFastSlots; ++slot)
         fastSlotBox.addItem (juce::String (slot + 1), slot + 2);
-    fastSlotBox.setLookAndFeel (&list.fastSlotLook);
+    fastSlotBox.setLookAndFeel (&rowList.fastSlotLook);
     fastSlotBox.setSelectedId (presets.getFastSlotIndex (item.id) + 2, juce::dontSendNotification);
     fastSlotBox.onChange = [this] { assignFastSlot(); };
     addAndMakeVisible (fastSlotBox);
@@ -95,20 +95,20 @@ PresetComponent::PresetComponent (PresetItem* owner)
         for (int i = 0; i < presetGenres.size(); ++i)
             box.addItem (presetGenres[i], i + 1);
         box.setWantsKeyboardFocus (false);
-        box.setLookAndFeel (&list.tagLook);
+        box.setLookAndFeel (&rowList.tagLook);
         box.setColour (juce::ComboBox::textColourId, palette[52]);
         box.onChange = [this] { writeTags(); };
         box.setEnabled (! item.isFactory);
         addAndMakeVisible (box);
     }
 
-    loadSequencerButton.setLookAndFeel (&list.buttonLook);
+    loadSequencerButton.setLookAndFeel (&rowList.buttonLook);
     loadSequencerButton.onClick = [this] {
         if (! itemGone())
             presets.loadPreset (item.id, 1);
     };
     addAndMakeVisible (loadSequencerButton);
-    loadPadsButton.setLookAndFeel (&list.buttonLook);
+    loadPadsButton.setLookAndFeel (&rowList.buttonLook);
     loadPadsButton.onClick = [this] {
         if (! itemGone())
             presets.loadPreset (item.id, 2);
@@ -118,7 +118,7 @@ PresetComponent::PresetComponent (PresetItem* owner)
     if (! item.isFactory)
     {
         setImages (deleteButton, BWAssets::getEraseIcon (false), BWAssets::getEraseIcon (true));
-        deleteButton.setLookAndFeel (&list.buttonLook);
+        deleteButton.setLookAndFeel (&rowList.buttonLook);
         deleteButton.imageInsetPercent = 25;
         deleteButton.onClick = [this] { confirmDelete(); };
         addAndMakeVisible (deleteButton);
@@ -149,9 +149,9 @@ PresetComponent::~PresetComponent()
 }
 
 //==============================================================================
-void PresetComponent::onOpenedPresetChanged (juce::String id)
+void PresetComponent::onOpenedPresetChanged (juce::String presetId)
 {
-    if (itemGone() || id != item.id)
+    if (itemGone() || presetId != item.id)
         return;
 
     showTags (presets.openedPresetTags);
@@ -166,9 +166,9 @@ void PresetComponent::showTags (const std::optional<BWPresetManager::Tags>& tags
     }
 }
 
-void PresetComponent::onFastSlotChanged (juce::String id, int slot)
+void PresetComponent::onFastSlotChanged (juce::String presetId, int slot)
 {
-    if (! itemGone() && id == item.id && slot >= -1 && slot < BWPresetManager::numFastSlots)
+    if (! itemGone() && presetId == item.id && slot >= -1 && slot < BWPresetManager::numFastSlots)
         fastSlotBox.setSelectedId (slot + 2, juce::dontSendNotification);
 }
 
@@ -204,10 +204,10 @@ void PresetComponent::paint (juce::Graphics& g)
     if (item.isSelected())
         g.fillAll (palette[61]);
 
-    const int rowUnit = item.list.rowUnit;
+    const int unit = item.list.rowUnit;
     g.setColour (item.isLoaded ? palette[25] : palette[32]);
-    g.setFont (BWAssets::getSemiBoldFont (0.3f * BWPresetRowLayout::rowHeight (rowUnit)));
-    g.drawText (name(), BWPresetRowLayout::nameArea (rowUnit, item.list.getWidth()), juce::Justification::centredLeft,
+    g.setFont (BWAssets::getSemiBoldFont (0.3f * BWPresetRowLayout::rowHeight (unit)));
+    g.drawText (name(), BWPresetRowLayout::nameArea (unit, item.list.getWidth()), juce::Justification::centredLeft,
                 true);
 }
 
@@ -269,11 +269,11 @@ void PresetComponent::mouseDoubleClick (const juce::MouseEvent&)
     if (itemGone())
         return;
 
-    juce::Component::SafePointer<BWPresetList> list (&item.list);
+    juce::Component::SafePointer<BWPresetList> rowList (&item.list);
     presets.loadPreset (item.id, 0);
 
-    if (list != nullptr && list->onPresetLoaded)
-        list->onPresetLoaded();
+    if (rowList != nullptr && rowList->onPresetLoaded)
+        rowList->onPresetLoaded();
 }
 
 bool PresetComponent::keyPressed (const juce::KeyPress& key)
@@ -312,10 +312,10 @@ juce::var PresetComponent::dragDescription (const std::vector<PresetItem*>& rows
 
 juce::Image PresetComponent::makeDragImage (const std::vector<PresetItem*>& rows) const
 {
-    const int rowUnit = item.list.rowUnit;
-    const float rowH = BWPresetRowLayout::rowHeight (rowUnit);
+    const int unit = item.list.rowUnit;
+    const float rowH = BWPresetRowLayout::rowHeight (unit);
     const int rowHi = (int) rowH;
-    const float width = BWPresetRowLayout::dragImageWidth (rowUnit, item.list.getWidth());
+    const float width = BWPresetRowLayout::dragImageWidth (unit, item.list.getWidth());
     const int imageH = juce::roundToInt ((float) rows.size() * rowH);
 
     juce::Image image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt (width)), juce::jmax (1, imageH), true);
@@ -413,11 +413,11 @@ void PresetComponent::commitRename()
     if (newId == oldId)
         return;
 
-    auto& manager = item.list.manager;
+    auto& libraryManager = item.list.manager;
 
     if (presets.factoryIds.count ("F" + text) != 0 || presets.userIds.count (newId) != 0)
     {
-        manager.popupSignal.emit (BWPopupType::presetExists, text, {});
+        libraryManager.popupSignal.emit (BWPopupType::presetExists, text, {});
         return;
     }
 
@@ -425,7 +425,7 @@ void PresetComponent::commitRename()
 
     if (target == juce::File())
     {
-        manager.popupSignal.emit (BWPopupType::presetSaveFailed, text, {});
+        libraryManager.popupSignal.emit (BWPopupType::presetSaveFailed, text, {});
         return;
     }
 
@@ -436,13 +436,13 @@ void PresetComponent::commitRename()
 
     if (existing.exists() && existing != source)
     {
-        manager.popupSignal.emit (BWPopupType::presetExists, text, {});
+        libraryManager.popupSignal.emit (BWPopupType::presetExists, text, {});
         return;
     }
 
     if (source == juce::File() || ! source.moveFileTo (target))
     {
-        manager.popupSignal.emit (BWPopupType::presetSaveFailed, text, {});
+        libraryManager.popupSignal.emit (BWPopupType::presetSaveFailed, text, {});
         return;
     }
 
@@ -450,22 +450,22 @@ void PresetComponent::commitRename()
     item.id = newId;
     presets.renamePresetIds (oldId, newId);
 
-    auto& list = item.list;
+    auto& rowList = item.list;
 
-    if (list.searchText.isNotEmpty())
+    if (rowList.searchText.isNotEmpty())
     {
-        list.refreshLater (true);
+        rowList.refreshLater (true);
         return;
     }
 
-    if (auto* root = list.getRootItem(); root != nullptr && root->getNumSubItems() >= 2)
+    if (auto* listRoot = rowList.getRootItem(); listRoot != nullptr && listRoot->getNumSubItems() >= 2)
     {
         RowOrder order;
-        root->sortSubItems (order);
+        listRoot->sortSubItems (order);
     }
 
-    list.relayoutRows();
-    list.scrollToKeepItemVisible (&item);
+    rowList.relayoutRows();
+    rowList.scrollToKeepItemVisible (&item);
 }
 
 void PresetComponent::assignFastSlot()
@@ -557,7 +557,7 @@ void PresetComponent::writeTags()
     if (itemGone())
         return;
 
-    auto& list = item.list;
+    auto& rowList = item.list;
 
     if (const auto stored = presets.readPresetTags (item.id))
     {
@@ -594,8 +594,8 @@ void PresetComponent::writeTags()
         showTags ({});
     }
 
-    if (list.genreFilter != 0)
-        list.refreshLater (true);
+    if (rowList.genreFilter != 0)
+        rowList.refreshLater (true);
 }
 
 void PresetComponent::confirmDelete()

@@ -47,11 +47,6 @@ float BWPresetControllerLayout::nameFontHeight (int height)
 }
 
 //==============================================================================
-BWPresetController::PresetButton::PresetButton (BWPresetManager& p)
-    : presets (p)
-{
-}
-
 void BWPresetController::PresetButton::showPreset (juce::String id)
 {
     // The kind letter goes whole, whatever its encoding.
@@ -78,8 +73,7 @@ void BWPresetController::PresetButton::paintButton (juce::Graphics& g, bool, boo
 BWPresetController::BWPresetController (BWManager& m, BWPresetList* l)
     : manager (m),
       presets (m.presetManager),
-      list (l),
-      presetButton (m.presetManager)
+      list (l)
 {
     presetButton.setClickingTogglesState (true);
     presetButton.showPreset (presets.currentPresetId);

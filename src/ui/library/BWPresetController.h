@@ -20,13 +20,8 @@ public:
     class PresetButton : public juce::TextButton, public BWListener
     {
     public:
-        explicit PresetButton (BWPresetManager& presets);
-
         void paintButton (juce::Graphics&, bool highlighted, bool down) override;
         void showPreset (juce::String id);
-
-    private:
-        BWPresetManager& presets;
     };
 
     BWPresetController (BWManager& manager, BWPresetList* list);

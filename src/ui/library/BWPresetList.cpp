@@ -16,13 +16,13 @@ juce::Rectangle<float> BWPresetRowLayout::nameArea (int rowUnit, int listWidth)
 {
     const float rowH = rowHeight (rowUnit);
     const float x = 1.2f * rowH;
-    return { x, 0.0f, juce::jmax (0.0f, juce::jmax (0.0f, listWidth - x) - 4.0f * rowH), rowH };
+    return { x, 0.0f, juce::jmax (0.0f, juce::jmax (0.0f, (float) listWidth - x) - 4.0f * rowH), rowH };
 }
 
 float BWPresetRowLayout::dragImageWidth (int rowUnit, int listWidth)
 {
     const float rowH = rowHeight (rowUnit);
-    return juce::jmax (0.0f, juce::jmax (0.0f, listWidth - 1.2f * rowH) - 2.0f * rowH);
+    return juce::jmax (0.0f, juce::jmax (0.0f, (float) listWidth - 1.2f * rowH) - 2.0f * rowH);
 }
 
 BWPresetRowLayout BWPresetRowLayout::compute (int rowUnit, int W, int H, int scrollBarThickness, bool isFactory)
@@ -349,7 +349,7 @@ void BWPresetList::relayoutRows()
 
 void BWPresetList::resized()
 {
-    scrollBarThickness = juce::roundToInt (getWidth() * 1.75f / 100.0f);
+    scrollBarThickness = juce::roundToInt ((float) getWidth() * 1.75f / 100.0f);
     getViewport()->setScrollBarThickness (scrollBarThickness);
     juce::TreeView::resized();
 }

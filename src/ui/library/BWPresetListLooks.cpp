@@ -103,39 +103,40 @@ juce::Rectangle<int> shrunkItemArea (juce::Rectangle<int> area)
 
 int itemTextMargin (int shrunkWidth)
 {
-    return juce::jmin (5, (int) (shrunkWidth * 0.05f));
+    return juce::jmin (5, (int) ((float) shrunkWidth * 0.05f));
 }
 
 juce::Rectangle<float> tagOutline (int w, int h)
 {
-    const float t = h * 0.039f;
-    return { t, t, juce::jmax (0.0f, w - 2.0f * t), juce::jmax (0.0f, h - 2.0f * t) };
+    const float t = (float) h * 0.039f;
+    return { t, t, juce::jmax (0.0f, (float) w - 2.0f * t), juce::jmax (0.0f, (float) h - 2.0f * t) };
 }
 
-float tagOutlineCorner (int h) { return h * 0.49f; }
-float tagOutlineThickness (int h) { return h * 0.078f; }
+float tagOutlineCorner (int h) { return (float) h * 0.49f; }
+float tagOutlineThickness (int h) { return (float) h * 0.078f; }
 
 juce::Rectangle<float> tagArrowArea (int w, int h)
 {
     const float s = (float) juce::jmin (w, h);
-    return { w - s + h * 0.34f, h * 0.42f, juce::jmax (0.0f, s - h * 0.68f), juce::jmax (0.0f, h - h * 0.84f) };
+    return { (float) w - s + (float) h * 0.34f, (float) h * 0.42f, juce::jmax (0.0f, s - (float) h * 0.68f),
+             juce::jmax (0.0f, (float) h - (float) h * 0.84f) };
 }
 
 juce::Rectangle<int> tagLabelBounds (int w, int h)
 {
-    return { 0, 0, juce::jmax (0, juce::roundToInt (w - h * 0.5f)), h };
+    return { 0, 0, juce::jmax (0, juce::roundToInt ((float) w - (float) h * 0.5f)), h };
 }
 
 juce::Point<int> tagFixedPopupPoint (juce::Rectangle<int> window)
 {
-    return { window.getX() + juce::roundToInt (window.getWidth() * 0.3228f),
-             window.getY() + juce::roundToInt (window.getHeight() * 0.21f) };
+    return { window.getX() + juce::roundToInt ((float) window.getWidth() * 0.3228f),
+             window.getY() + juce::roundToInt ((float) window.getHeight() * 0.21f) };
 }
 
 juce::Path fastSlotShape (int w, int h, bool popupShowing)
 {
     juce::Path path;
-    const float corner = h * 0.5f;
+    const float corner = (float) h * 0.5f;
     path.addRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, corner, corner, true, true, ! popupShowing,
                               ! popupShowing);
     return path;
@@ -188,14 +189,14 @@ void BWPresetTagComboLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rect
                                              const juce::String&, const juce::Drawable*, const juce::Colour*)
 {
     drawMenuItem (g, area, isActive, isHighlighted, isTicked, text, palette[11],
-                  BWAssets::getSemiBoldFont (shrunkItemArea (area).getHeight() * 0.7f));
+                  BWAssets::getSemiBoldFont ((float) shrunkItemArea (area).getHeight() * 0.7f));
 }
 
 void BWPresetTagComboLAF::getIdealPopupMenuItemSize (const juce::String& text, bool, int standardMenuItemHeight,
                                                      int& idealWidth, int& idealHeight)
 {
     idealHeight = standardMenuItemHeight;
-    idealWidth = BWAssets::getSemiBoldFont (standardMenuItemHeight * 0.7f).getStringWidth (text) + idealHeight;
+    idealWidth = BWAssets::getSemiBoldFont ((float) standardMenuItemHeight * 0.7f).getStringWidth (text) + idealHeight;
 }
 
 void BWPresetTagComboLAF::drawComboBox (juce::Graphics& g, int w, int h, bool, int, int, int, int, juce::ComboBox& box)
@@ -222,7 +223,7 @@ void BWPresetTagComboLAF::drawComboBox (juce::Graphics& g, int w, int h, bool, i
 
 void BWPresetTagComboLAF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    label.setFont (BWAssets::getSemiBoldFont (box.getHeight() * 0.6f));
+    label.setFont (BWAssets::getSemiBoldFont ((float) box.getHeight() * 0.6f));
     label.setJustificationType (juce::Justification::centred);
     label.setBounds (tagLabelBounds (box.getWidth(), box.getHeight()));
 }
@@ -265,7 +266,7 @@ void BWFastPresetComboLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rec
                                               const juce::String&, const juce::Drawable*, const juce::Colour*)
 {
     auto font = getPopupMenuFont();
-    font.setHeight (shrunkItemArea (area).getHeight() * 0.65f);
+    font.setHeight ((float) shrunkItemArea (area).getHeight() * 0.65f);
     drawMenuItem (g, area, isActive, isHighlighted, isTicked, text, popupHighlight, font);
 }
 
@@ -287,8 +288,8 @@ void BWFastPresetComboLAF::getIdealPopupMenuItemSize (const juce::String& text, 
     {
         idealHeight = standardMenuItemHeight;
 
-        if (font.getHeight() > standardMenuItemHeight / 1.3f)
-            font.setHeight (standardMenuItemHeight / 1.3f);
+        if (font.getHeight() > (float) standardMenuItemHeight / 1.3f)
+            font.setHeight ((float) standardMenuItemHeight / 1.3f);
     }
 
     idealWidth = font.getStringWidth (text) + idealHeight;
@@ -307,7 +308,7 @@ void BWFastPresetComboLAF::drawComboBox (juce::Graphics& g, int w, int h, bool, 
 
 void BWFastPresetComboLAF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    label.setFont (BWAssets::getBoldFont (box.getHeight() * 0.65f));
+    label.setFont (BWAssets::getBoldFont ((float) box.getHeight() * 0.65f));
     label.setJustificationType (juce::Justification::centred);
     label.setBounds (box.getLocalBounds());
 }

@@ -100,14 +100,16 @@ BWSequencerPanelLayout computeSequencerPanelLayout (int W, int H)
     l.deleteRobot = relative (W, H, 0.969, 0.5984, 0.018, 0.0531);
     l.deleteHuman = relative (W, H, 0.969, 0.7678, 0.018, 0.0531);
     // The slider's band grown by a quarter of its height above and below, the grid's by a tenth.
-    l.rangeSlider = roundedRect (0.0635f * W, 0.442f * H - 0.01275f * H, 0.8735f * W, 0.0765f * H);
-    l.stepGrid = roundedRect (0.0629f * W, 0.595f * H - 0.03184f * H, 0.879f * W, 0.38208f * H);
+    l.rangeSlider = roundedRect (0.0635f * (float) W, 0.442f * (float) H - 0.01275f * (float) H, 0.8735f * (float) W,
+                                 0.0765f * (float) H);
+    l.stepGrid = roundedRect (0.0629f * (float) W, 0.595f * (float) H - 0.03184f * (float) H, 0.879f * (float) W,
+                              0.38208f * (float) H);
     l.left = relative (W, H, 0.03, 0.447, 0.0115, 0.0408);
     l.right = relative (W, H, 0.958, 0.447, 0.0115, 0.0408);
     l.progressionSwitch = relative (W, H, 0.278, 0.23, 0.095, 0.126);
     l.chordNameMask = { 0, 0, W, H };
     l.chordsCountMask = l.chordsCountBox.expanded (1);
-    l.lockBackdrop = { 0.653f * W, 0.23f * H, 0.07f * W, 0.126f * H };
+    l.lockBackdrop = { 0.653f * (float) W, 0.23f * (float) H, 0.07f * (float) W, 0.126f * (float) H };
     return l;
 }
 

@@ -72,6 +72,9 @@ class BWMainView : public juce::Component,
                    public BWMenuHost
 {
 public:
+    // The overlay named notePresets and the global table of note presets keep their names:
+    // both are read by other code, and inside the view the overlay is the one meant.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
     enum Overlay
     {
         none = 0,
@@ -82,6 +85,7 @@ public:
         notePresets = 5,
         rhythmicPresets = 6
     };
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
     // The quarter-disc switch between the sequencer and the pads, in the top-right corner of
     // the lower panel. Only the quarter circle takes clicks; the rest of its square lets them
