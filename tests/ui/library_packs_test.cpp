@@ -271,6 +271,13 @@ TEST_F (LibraryPacks, TheShownPackAfterADelete)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.shown) + " " + juce::String (c.deleted));
+
+        // The packs below are rebuilt behind the writer's back. The last case's write must
+        // have landed, with whatever it reports, first: a reload arriving during this case
+        // would put the file's packs over them, and writes folded together merge in another
+        // order than one at a time.
+        settleLibrary();
+        uitest::flushMessages();
         library.packs.clear();
         addPack ("A", {});
         addPack ("B", {});
