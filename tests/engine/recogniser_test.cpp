@@ -130,10 +130,10 @@ private:
 class SineReader : public juce::AudioFormatReader
 {
 public:
-    SineReader (double rate, unsigned int channels, juce::int64 length, double frequencyToUse)
+    SineReader (double sampleRateToUse, unsigned int channels, juce::int64 length, double frequencyToUse)
         : juce::AudioFormatReader (nullptr, "sine"), frequency (frequencyToUse)
     {
-        sampleRate = rate;
+        sampleRate = sampleRateToUse;
         bitsPerSample = 32;
         lengthInSamples = length;
         numChannels = channels;

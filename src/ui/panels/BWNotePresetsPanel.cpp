@@ -1,5 +1,6 @@
 #include "ui/panels/BWNotePresetsPanel.h"
 
+#include "model/BWChordTables.h"
 #include "plugin/BWManager.h"
 #include "ui/kit/BWAssets.h"
 #include "ui/kit/BWDrawableHelpers.h"
@@ -45,11 +46,6 @@ const char* const noteNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "
 juce::String nameOfNote (int index)
 {
     return juce::isPositiveAndBelow (index, 12) ? juce::String (noteNames[index]) : juce::String();
-}
-
-int pitchClassOf (int value)
-{
-    return ((value % 12) + 12) % 12;
 }
 } // namespace
 
