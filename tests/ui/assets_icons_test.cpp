@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -186,13 +188,24 @@ struct ChildResult
 };
 
 // Runs this test executable again with one test selected, so it starts with empty caches.
+// The one test runs whole: a shard of the parent's run (GoogleTest's sharding variables, which
+// the child would inherit) might not hold it.
 ChildResult runChild (const char* role, const char* filter)
 {
+    std::vector<std::pair<const char*, std::string>> sharding;
+    for (const char* name : { "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX" })
+        if (const char* value = std::getenv (name))
+            sharding.emplace_back (name, value);
+    for (const auto& variable : sharding)
+        unsetenv (variable.first);
+
     setenv ("TUNEHIVE_ASSETS_CHILD", role, 1);
     juce::ChildProcess child;
     const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     const bool started = child.start (juce::StringArray { exe.getFullPathName(), juce::String ("--gtest_filter=") + filter });
     unsetenv ("TUNEHIVE_ASSETS_CHILD");
+    for (const auto& variable : sharding)
+        setenv (variable.first, variable.second.c_str(), 1);
 
     ChildResult result;
     if (! started)
