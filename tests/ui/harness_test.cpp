@@ -96,14 +96,14 @@ TEST (UiHarness, OffscreenSnapshotNeedsNoDisplayAndRoundTripsThroughPng)
 
 TEST (UiHarness, ContactSheetLaysOutLabelledPicturesOnItsBackground)
 {
-    juce::Image red (juce::Image::ARGB, 30, 30, true), green (juce::Image::ARGB, 50, 20, true);
-    red.clear (red.getBounds(), juce::Colours::red);
-    green.clear (green.getBounds(), juce::Colours::lime);
+    juce::Image redPicture (juce::Image::ARGB, 30, 30, true), greenPicture (juce::Image::ARGB, 50, 20, true);
+    redPicture.clear (redPicture.getBounds(), juce::Colours::red);
+    greenPicture.clear (greenPicture.getBounds(), juce::Colours::lime);
 
     uitest::ContactSheet sheet (juce::Colours::darkgrey, 2);
-    sheet.add ("red", red);
-    sheet.add ("green", green);
-    sheet.add ("red again", red);
+    sheet.add ("red", redPicture);
+    sheet.add ("green", greenPicture);
+    sheet.add ("red again", redPicture);
     const auto image = sheet.render();
 
     EXPECT_GT (image.getHeight(), 2 * 30); // two rows
