@@ -38,9 +38,8 @@ struct ChordEditorWindow : ::testing::Test, uitest::EditorWindow
     {
         input->advanceClock (1000);
         input->click (box, at);
-        const auto openedAt = juce::Time::getMillisecondCounter();
         ASSERT_TRUE (uitest::pumpUntil ([&] { return box.isMenuShowing() && box.getRow (0) != nullptr && box.getRow (0)->isShowing(); }));
-        ASSERT_TRUE (uitest::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > openedAt + 300; }));
+        ASSERT_TRUE (uitest::waitPastMenuOpening());
     }
 };
 } // namespace

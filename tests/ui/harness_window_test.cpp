@@ -178,7 +178,6 @@ TEST_F (UiHarnessWindow, PopupMenuInsideTheWindowPicksTheClickedItem)
     int chosen = -1;
     menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (&content).withTargetComponent (&content.button),
                         [&chosen] (int result) { chosen = result; });
-    const auto openedAt = juce::Time::getMillisecondCounter();
 
     // Views open their menus inside themselves, so the menu is a child of the content.
     juce::Component* menuWindow = nullptr;
@@ -191,7 +190,7 @@ TEST_F (UiHarnessWindow, PopupMenuInsideTheWindowPicksTheClickedItem)
 
     // JUCE ignores a release within a quarter second of the menu opening (it would be the
     // release of the click that opened it), so let that pass on the message loop first.
-    ASSERT_TRUE (uitest::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > openedAt + 300; }));
+    ASSERT_TRUE (uitest::waitPastMenuOpening());
 
     auto* second = menuWindow->getChildComponent (1);
     uitest::PeerInput input (*window);

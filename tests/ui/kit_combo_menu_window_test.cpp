@@ -124,10 +124,9 @@ struct CheckableMenuWindow : ::testing::Test
     void open (BWCheckableComboBox& box, uitest::PeerInput& input)
     {
         input.click (box, { 100, 15 });
-        const auto openedAt = juce::Time::getMillisecondCounter();
         ASSERT_TRUE (uitest::pumpUntil ([&] { return view.menuWindow() != nullptr && view.menuWindow()->isShowing(); }));
         ASSERT_TRUE (box.isMenuShowing());
-        ASSERT_TRUE (uitest::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > openedAt + 300; }));
+        ASSERT_TRUE (uitest::waitPastMenuOpening());
     }
 
     void waitClosed (BWCheckableComboBox& box)
@@ -279,10 +278,9 @@ TEST_F (CheckableMenuWindow, BoxWithoutTriggersSelectsOnRelease)
     view.octave.addListener (&octaveOwner);
 
     input.click (view.octave, { 75, 15 });
-    const auto openedAt = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (uitest::pumpUntil ([&] { return view.menuWindow() != nullptr; }));
     EXPECT_EQ (view.menuWindow()->getParentComponent(), &view); // the walk goes past the plain panel
-    ASSERT_TRUE (uitest::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > openedAt + 300; }));
+    ASSERT_TRUE (uitest::waitPastMenuOpening());
 
     auto* row = view.octave.getRow (3);
     EXPECT_EQ (row->getNumChildComponents(), 0);

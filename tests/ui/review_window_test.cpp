@@ -379,10 +379,9 @@ protected:
     {
         input->advanceClock (1000);
         input->click (box, box.getLocalBounds().getCentre().toFloat());
-        const auto openedAt = juce::Time::getMillisecondCounter();
         if (! uitest::pumpUntil ([&] { auto* m = reviewwin::findOpenMenu (view()); return m != nullptr && m->isShowing(); }))
             return nullptr;
-        uitest::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > openedAt + 300; });
+        uitest::waitPastMenuOpening();
         return reviewwin::findOpenMenu (view());
     }
 };

@@ -76,9 +76,8 @@ struct SettingsListsWindow : ::testing::Test
     void openMenu (uitest::PeerInput& input, juce::ComboBox& box)
     {
         input.click (box, box.getLocalBounds().getCentre().toFloat());
-        const auto openedAt = juce::Time::getMillisecondCounter();
         ASSERT_TRUE (uitest::pumpUntil ([&] { return view->menuWindow() != nullptr && view->menuWindow()->isShowing(); }));
-        ASSERT_TRUE (uitest::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > openedAt + 300; }));
+        ASSERT_TRUE (uitest::waitPastMenuOpening());
     }
 };
 } // namespace

@@ -36,6 +36,12 @@ bool flushMessages (int capMs)
     return pumpUntil ([&reached] { return reached->load(); }, capMs);
 }
 
+bool waitPastMenuOpening()
+{
+    const auto seenAt = juce::Time::getMillisecondCounter();
+    return pumpUntil ([seenAt] { return juce::Time::getMillisecondCounter() > seenAt + 300; });
+}
+
 void finishAnimations()
 {
     juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);

@@ -34,6 +34,12 @@ bool pumpUntil (const std::function<bool()>& condition, int capMs = defaultPumpC
 // and pumps until the loop reaches it.
 bool flushMessages (int capMs = defaultPumpCapMs);
 
+// JUCE's popup menu ignores a release within a quarter second of its window's creation (it
+// takes it for the release of the click that opened the menu). Called once a menu is seen
+// showing, this lets that time pass counting from no earlier than the menu's creation, which
+// on a loaded machine can come long after the click that asked for the menu.
+bool waitPastMenuOpening();
+
 // Moves every running desktop-animator slide to its final bounds and alpha at once.
 void finishAnimations();
 
