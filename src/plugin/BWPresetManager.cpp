@@ -603,9 +603,14 @@ void BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored,
     favouriteIds = stored.favourites;
     smartIds = stored.smart;
 
-    // The shown pack stays shown where another instance's edits moved it.
+    // The shown pack stays shown where another instance's edits moved it. One they deleted
+    // leaves none shown (the new-pack form), as deleting the last pack here does, rather
+    // than whichever pack came to stand at its place.
     const auto shownPack = packIndex >= 0 && packIndex < (int) packs.size() ? packs[(size_t) packIndex]->name : juce::String();
     packs.clear();
+
+    if (packIndex >= 0)
+        packIndex = -1;
 
     for (const auto& entry : stored.packs)
     {

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 using namespace packtest;
 
 namespace
@@ -462,6 +466,55 @@ TEST (LibraryFile, TwoInstancesEditingInTurnKeepEveryEditOfBoth)
     check (b, "the other");
     BWProcessor third;
     check (third.manager.presetManager, "next start");
+}
+
+// The pack an instance shows, when another instance's edits reach it: found again by its
+// name where they moved it, and none once they deleted it, never the pack that came to
+// stand at its place.
+TEST (LibraryFile, TheShownPackFollowsAnotherInstancesEdits)
+{
+    struct Case
+    {
+        const char* name;
+        const char* shown;
+        std::function<void (BWPresetManager&)> edit;
+        int packIndex;
+    };
+    const std::vector<Case> cases {
+        { "moved", "Two", [] (BWPresetManager& l) { l.packs.erase (l.packs.begin()); }, 0 },
+        { "deleted, another takes its place", "Three",
+          [] (BWPresetManager& l) {
+              l.packs.pop_back();
+              l.packs.push_back (makePack ("Four"));
+          },
+          -1 },
+        { "deleted, none after it", "Three", [] (BWPresetManager& l) { l.packs.pop_back(); }, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        plugintest::ScopedDataHome home;
+        BWProcessor first, second;
+        auto& a = first.manager.presetManager;
+        auto& b = second.manager.presetManager;
+        a.loadLibrary();
+        for (auto name : { "One", "Two", "Three" })
+            ASSERT_TRUE (a.addPack (makePack (name)));
+        settle (first.manager);
+
+        b.loadLibrary();
+        ASSERT_EQ (b.packs.size(), 3u);
+        b.category = 5;
+        b.packIndex = (std::int16_t) (std::string (c.shown) == "Two" ? 1 : 2);
+
+        c.edit (a);
+        a.saveContent();
+        settle (first.manager);
+
+        b.loadLibrary();
+        EXPECT_EQ (b.packIndex, c.packIndex);
+    }
 }
 
 TEST (LibraryFile, MergeAppliesOneInstancesEditsToTheOthersFile)
