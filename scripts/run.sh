@@ -14,7 +14,7 @@ cmake --build "$build" --target Tunehive_VST tunehive-host -j "$jobs"
 
 plugin="$(find "$build/Tunehive_artefacts" -path '*/VST/Tunehive.so' | head -n 1)"
 mkdir -p "$HOME/.vst"
-# Installed without its debug information (a tenth of the size); the build keeps the full
+# Installed without its line tables (a third of the size); the build keeps the full
 # file. The stripped copy is made beside the destination and moved over it, so a host
 # scanning the folder never loads half a file.
 staged="$(mktemp "$HOME/.vst/.Tunehive.so.XXXXXX")"
