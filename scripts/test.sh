@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the main build (plug-in,
-# host tool, unit tests, benchmarks), then the unit tests and the plug-in under AddressSanitizer
-# and UndefinedBehaviorSanitizer, a short libFuzzer run over the state chunk, then the threaded
-# tests under ThreadSanitizer. The view tests run under xvfb-run in the first two.
+# host tool, unit tests, benchmarks), a short libFuzzer run over the state chunk, the unit tests
+# and the plug-in under AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded tests
+# under ThreadSanitizer. The view tests run under xvfb-run in the main and ASan builds.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${TUNEHIVE_BUILD_ROOT:-$root}"
@@ -22,6 +22,15 @@ configure() {
 }
 
 step() { echo; echo "==== $* ($(date +%T))"; }
+
+# With TUNEHIVE_DROP_BUILD_TREES=1 (CI's run) a build tree is removed as soon as its stage has
+# passed: the four trees together take about ten gigabytes, one at a time about half that. A
+# failed stage stops the script first and leaves its tree to look into.
+drop_tree() {
+    if [ "${TUNEHIVE_DROP_BUILD_TREES:-0}" = 1 ]; then
+        rm -rf "$1"
+    fi
+}
 
 # ctest in one build tree. The view tests (labels ui and ui_window, and ui_picture and
 # ui_window_picture for the pure layout and picture checks) run under a virtual X display, the
@@ -65,13 +74,6 @@ bench_data="$(mktemp -d)"
 XDG_DATA_HOME="$bench_data" "$out/build/benchmarks/tunehive_bench" --benchmark_min_time=0.05
 rm -rf "$bench_data"
 
-step "AddressSanitizer + UndefinedBehaviorSanitizer"
-configure "$out/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTUNEHIVE_SANITIZE=address,undefined \
-    -DTUNEHIVE_BUILD_BENCHMARKS=OFF
-cmake --build "$out/build-asan" -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:suppressions=$root/tests/asan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_tests "$out/build-asan" no-pictures
-
 step "libFuzzer: the state chunk entry for 60 s, seeded with the golden documents"
 CC=clang-14 CXX=clang++-14 configure "$out/build-fuzz" -DCMAKE_BUILD_TYPE=Debug \
     -DTUNEHIVE_SANITIZE=address,undefined -DTUNEHIVE_FUZZ=ON \
@@ -92,6 +94,17 @@ ASAN_OPTIONS=detect_leaks=0 "$out/build-fuzz/tests/fuzz/state_chunk_fuzzer" -max
 grep -v -e "JUCE Assertion" -e "^ALSA" "$fuzz_work/log" | tail -n 40 || true
 rm -rf "$fuzz_work"
 [ "$status" -eq 0 ]
+drop_tree "$out/build-fuzz"
+# The main tree served the fuzzer its seeds, and the stages below need nothing of it.
+drop_tree "$out/build"
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer"
+configure "$out/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTUNEHIVE_SANITIZE=address,undefined \
+    -DTUNEHIVE_BUILD_BENCHMARKS=OFF
+cmake --build "$out/build-asan" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:suppressions=$root/tests/asan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_tests "$out/build-asan" no-pictures
+drop_tree "$out/build-asan"
 
 step "ThreadSanitizer"
 configure "$out/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNEHIVE_SANITIZE=thread \
@@ -107,5 +120,7 @@ if [ -n "$tsan_targets" ]; then
     (cd "$out/build-tsan" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan-suppressions.txt" \
         ctest --output-on-failure -j "$jobs" -L "^($labels)\$")
 fi
+
+drop_tree "$out/build-tsan"
 
 step "all tests passed"
