@@ -24,8 +24,8 @@ configure() {
 step() { echo; echo "==== $* ($(date +%T))"; }
 
 # With TUNEHIVE_DROP_BUILD_TREES=1 (CI's run) a build tree is removed as soon as its stage has
-# passed: the four trees together take about ten gigabytes, one at a time about half that. A
-# failed stage stops the script first and leaves its tree to look into.
+# passed: the four trees together take about eight gigabytes, one at a time four and a half at
+# most (ASan's). A failed stage stops the script first and leaves its tree to look into.
 drop_tree() {
     if [ "${TUNEHIVE_DROP_BUILD_TREES:-0}" = 1 ]; then
         rm -rf "$1"
