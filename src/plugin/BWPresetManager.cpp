@@ -608,9 +608,7 @@ void BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored,
     // than whichever pack came to stand at its place.
     const auto shownPack = packIndex >= 0 && packIndex < (int) packs.size() ? packs[(size_t) packIndex]->name : juce::String();
     packs.clear();
-
-    if (packIndex >= 0)
-        packIndex = -1;
+    packIndex = -1;
 
     for (const auto& entry : stored.packs)
     {
