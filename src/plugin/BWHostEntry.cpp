@@ -201,6 +201,9 @@ VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr v
 }
 } // namespace
 
+// The one symbol hosts look up by name, declared so that its definition has a prototype.
+extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audioMasterCallback audioMaster);
+
 extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audioMasterCallback audioMaster)
 {
     auto* effect = tunehiveJuceVstEntry (audioMaster);

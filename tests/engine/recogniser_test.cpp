@@ -810,19 +810,19 @@ TEST (RecogniserAudio, QuietRecordingsAreHeard)
 {
     FixtureFolder fixtures;
     juce::WavAudioFormat wav;
-    constexpr double rate = 44100.0;
+    constexpr double sampleRate = 44100.0;
 
     // C, F, G and C major triads, half a second each, at about -26 dBFS (a frame level near
     // 0.03, far below the fixed threshold).
     const std::vector<std::vector<double>> chords { { 261.63, 329.63, 392.0 }, { 349.23, 440.0, 523.25 },
                                                     { 392.0, 493.88, 587.33 }, { 261.63, 329.63, 392.0 } };
     const auto quiet = fixtures.file ("quiet.wav");
-    writeAudio (quiet, wav, rate, 1, 4 * 22050, [&chords] (int, juce::int64 i)
+    writeAudio (quiet, wav, sampleRate, 1, 4 * 22050, [&chords] (int, juce::int64 i)
                 {
                     const auto& chord = chords[(std::size_t) std::min<juce::int64> (i / 22050, 3)];
                     double v = 0.0;
                     for (const double f : chord)
-                        v += std::sin (twoPi * f * (double) i / rate);
+                        v += std::sin (twoPi * f * (double) i / sampleRate);
                     return (float) (0.017 * v);
                 });
 

@@ -25,8 +25,10 @@ inline int nearest (double v) { return juce::roundToInt (v); }
 // lands on whole pixels). The products are taken in single precision, as a relative
 // placement takes them: a product that lands on a half pixel in double precision may fall
 // just below it in single.
-inline Rule rel (float x, float y, float w, float h)
+// The fractions are written as double literals; the rule computes in float, as it always did.
+inline Rule rel (double xFraction, double yFraction, double wFraction, double hFraction)
 {
+    const auto x = (float) xFraction, y = (float) yFraction, w = (float) wFraction, h = (float) hFraction;
     return [=] (int W, int H) {
         const auto fw = (float) W, fh = (float) H;
         return R (juce::roundToInt (x * fw), juce::roundToInt (y * fh), juce::roundToInt (w * fw), juce::roundToInt (h * fh));

@@ -699,11 +699,11 @@ TEST_F (ArpTimeTest, LooksByProbes)
     for (int y = icon.getY(); y < icon.getBottom(); ++y)
         for (int x = icon.getX(); x < icon.getRight(); ++x)
         {
-            const auto bright = lit.getPixelAt (x, y);
-            if (uitest::coloursClose (bright, palette[34], 30))
+            const auto litPixel = lit.getPixelAt (x, y);
+            if (uitest::coloursClose (litPixel, palette[34], 30))
                 continue;
             ++compared;
-            EXPECT_TRUE (uitest::coloursClose (dimmed.getPixelAt (x, y), bright.overlaidWith (palette[34].withAlpha ((juce::uint8) 0xbf)), 4))
+            EXPECT_TRUE (uitest::coloursClose (dimmed.getPixelAt (x, y), litPixel.overlaidWith (palette[34].withAlpha ((juce::uint8) 0xbf)), 4))
                 << x << "," << y;
         }
     EXPECT_GT (compared, 0) << "the icon shows";

@@ -459,12 +459,12 @@ TEST_F (PadsPanelWindow, PadPressesReachTheAudioThreadWithoutAllocatingAndEveryN
     manager.sequencer.lockPadsToTempo.set (false, BWWriteFlags::notify);
     manager.sequencer.padsState.set (padList ({ padChord (0, 60), padChord (1, 65), padChord (9, 70) }), BWWriteFlags::notify);
     // Pad 2 is learned on note 40: the audio thread presses it itself, between the posts.
-    const int trigger = 40;
+    constexpr int trigger = 40;
     for (int row = 0; row < BWMidiManager::numTargets; ++row)
         if (juce::String (BWMidiManager::targets[(size_t) row].name) == "Trigger Pad #2")
             manager.midiManager.setMapping (row, { 1, BWMidiManager::kindNote, (std::uint8_t) trigger });
 
-    uitest::AudioBlockThread blocks (processor, blockSize, [trigger] (juce::MidiBuffer& midi, int n)
+    uitest::AudioBlockThread blocks (processor, blockSize, [] (juce::MidiBuffer& midi, int n)
     {
         if (n >= 0 && n % 16 == 3)
             midi.addEvent (juce::MidiMessage::noteOn (1, trigger, (juce::uint8) 100), 0);

@@ -217,7 +217,7 @@ juce::StringArray factoryPresetNames()
     juce::StringArray a ("INIT");
     for (int i = 0; i < FactoryPresets::namedResourceListSize; ++i)
     {
-        const juce::String file (juce::CharPointer_UTF8 (FactoryPresets::originalFilenames[i]));
+        const auto file = juce::String (juce::CharPointer_UTF8 (FactoryPresets::originalFilenames[i]));
         if (file.endsWithIgnoreCase (".bwp"))
             a.add (file.dropLastCharacters (4));
     }

@@ -426,7 +426,7 @@ TEST_F (ReviewTogetherWindow, AKeyLearnedInTheSettingsLightsOnTheKeyboardAtOnce)
     for (int n = keyboard.getRangeStart() + 2; n <= keyboard.getRangeEnd() && note < 0; ++n)
     {
         const auto key = view().getLocalArea (&keyboard, keyboard.getRectangleForKey (n));
-        if (! juce::MidiMessage::isMidiNoteBlack (n) && ! keyboard.isLearned (n) && key.getRight() < settings.getX())
+        if (! juce::MidiMessage::isMidiNoteBlack (n) && ! keyboard.isLearned (n) && key.getRight() < (float) settings.getX())
             note = n;
     }
     ASSERT_GE (note, 0);

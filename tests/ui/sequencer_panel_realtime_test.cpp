@@ -51,12 +51,12 @@ TEST (SequencerPanelRealtime, EditsThroughThePanelWhilePlayingEndEveryNote)
                 uitest::DirectMouse mouse (human);
                 const auto area = human.getChordBounds (0, 8);
                 mouse.press ({ area.getRight() + 3.0f, 14.0f });
-                mouse.dragTo ({ 2.6f * human.getWidth() / 32.0f, 14.0f });
+                mouse.dragTo ({ 2.6f * (float) human.getWidth() / 32.0f, 14.0f });
                 mouse.release();
 
                 const auto second = human.getChordBounds (8, 4);
                 mouse.press ({ second.getCentreX(), 14.0f });
-                mouse.dragTo ({ second.getCentreX() - 6.0f * human.getWidth() / 32.0f, 14.0f });
+                mouse.dragTo ({ second.getCentreX() - 6.0f * (float) human.getWidth() / 32.0f, 14.0f });
                 mouse.release();
             }
 

@@ -374,7 +374,7 @@ TEST_F (SettingsLists, HandlersTellTheControlsApartAndEveryEditNotifiesOnceWitho
     panel->comboBoxChanged (&stray);
     EXPECT_EQ (midi.getMapping (3), (Mapping { 1, cc, 30 }));
 
-    counter = {};
+    counter.mappings = counter.voices = counter.outputs = 0;
     choose (4, 40);
     clickSwitch (15);
     panel->resetMappings();

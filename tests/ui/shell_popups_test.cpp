@@ -268,7 +268,7 @@ TEST (PopupGeometry, ButtonsAndMessageOfEachButtonSet)
 
     const auto list = computePopupLayout (BWPopupType::samplesMissing, 512, 178);
     EXPECT_LE (list.list.getHeight(), juce::roundToInt (178 * 0.4f));
-    EXPECT_NEAR (list.list.getBottom() + 178 * 0.06f, (float) list.ok.getY(), 1.0f)
+    EXPECT_NEAR ((float) list.list.getBottom() + 178 * 0.06f, (float) list.ok.getY(), 1.0f)
         << "the list sits right above the buttons, 6 % short of them";
     EXPECT_EQ (list.message.getY(), 21); // 12 % top for the list kind
     EXPECT_LE (list.message.getBottom(), list.list.getY());

@@ -171,7 +171,8 @@ public:
         // changes runs on to that target, which is a whole semitone only in the old range. So
         // a bend is judged only when it settled more than a glide's time after the last change.
         const double glideWindow = glideSamples + 2 * 33 + 1;
-        if (lastBend[(size_t) channel] - glideSettingsChanged <= glideWindow || time - lastBend[(size_t) channel] <= glideWindow)
+        if ((double) (lastBend[(size_t) channel] - glideSettingsChanged) <= glideWindow
+            || (double) (time - lastBend[(size_t) channel]) <= glideWindow)
             return {};
 
         const double semitones = value > 8192 ? (value - 8192) * bendRange / 8191.0 : value * bendRange / 8192.0 - bendRange;
