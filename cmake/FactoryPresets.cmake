@@ -13,7 +13,10 @@ juce_add_binary_data(FactoryPresets
     HEADER_NAME FactoryPresets.h
     SOURCES ${_factory_presets})
 # Internal to the plug-in: the module exports its entry points and nothing of this set.
+# One unit for the whole set, as for the interface's resources (cmake/Resources.cmake).
 set_target_properties(FactoryPresets PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON)
+    VISIBILITY_INLINES_HIDDEN ON
+    UNITY_BUILD ON
+    UNITY_BUILD_BATCH_SIZE 0)

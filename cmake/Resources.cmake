@@ -62,10 +62,14 @@ add_custom_command(
     APPEND DEPENDS ${TUNEHIVE_RESOURCE_FILES})
 
 # Internal to the plug-in: the data symbols are not exported from the shared object.
+# The generator writes a file per resource, hundreds of them, each a compiler start-up for a
+# few kilobytes of data: one unit for the whole set compiles in seconds instead of a minute.
 set_target_properties(TunehiveResources PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
-    POSITION_INDEPENDENT_CODE ON)
+    POSITION_INDEPENDENT_CODE ON
+    UNITY_BUILD ON
+    UNITY_BUILD_BATCH_SIZE 0)
 
 # Public, so the tests that link the shared code also see the generated header.
 target_link_libraries(Tunehive PUBLIC TunehiveResources)
