@@ -14,7 +14,7 @@ packages=(
     xvfb xauth fonts-dejavu-core
     fonts-inter fonts-league-spartan
     python3 python3-mido
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev lld
     unzip
 )
 

@@ -3,6 +3,10 @@
 # host tool, unit tests, benchmarks), a short libFuzzer run over the state chunk, the unit tests
 # and the plug-in under AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded tests
 # under ThreadSanitizer. The view tests run under xvfb-run in the main and ASan builds.
+#
+# The sanitizer builds compile in the background, at the lowest priority, while the main
+# build's tests run: those mostly wait on editors, windows and idle timers, and leave the
+# processors half idle. A test keeps its processor whenever it wants it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${TUNEHIVE_BUILD_ROOT:-$root}"
@@ -13,6 +17,9 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # reuses objects compiled by another one.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# On a miss ccache would run the preprocessor once more just to hash the result; in depend
+# mode it hashes the files the compiler's own dependency list names instead.
+export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 
 bash "$root/scripts/setup.sh"
 
@@ -67,6 +74,55 @@ export TUNEHIVE_REVIEW_SIZES="${TUNEHIVE_REVIEW_SIZES:-1024x768}"
 step "main build"
 configure "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$out/build" -j "$jobs"
+
+# The sanitizer builds, one after the other, in a process group of their own (so that a failed
+# stage can stop them). Both are clang's: it compiles the instrumented code in half the time
+# GCC takes, and the ASan build carries the fuzzer's coverage too, so that the fuzzer links
+# from the same objects. Each writes its output to a log, shown when its stage begins.
+asan_log="$out/build-asan.log"
+tsan_log="$out/build-tsan.log"
+asan_built="$out/build-asan.built"
+rm -f "$asan_log" "$tsan_log" "$asan_built"
+# ThreadSanitizer runs the tests of every area; tests/CMakeLists.txt picks the view tests that
+# have threads at work (label ui, not ui_window); the layout and picture checks (ui_picture)
+# only run in the main build.
+tsan_targets=$(cd "$root/tests" && for area in framework model engine plugin ui; do
+    ls "$area"/*_test.cpp >/dev/null 2>&1 && echo "${area}_tests"; done || true)
+set -m
+(
+    set -e
+    CC=clang-14 CXX=clang++-14 configure "$out/build-asan" -DCMAKE_BUILD_TYPE=Debug \
+        -DTUNEHIVE_SANITIZE=address,undefined -DTUNEHIVE_FUZZ=ON -DTUNEHIVE_BUILD_BENCHMARKS=OFF
+    nice -n 19 cmake --build "$out/build-asan" -j "$jobs"
+    touch "$asan_built"
+    if [ -n "$tsan_targets" ]; then
+        CC=clang-14 CXX=clang++-14 configure "$out/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DTUNEHIVE_SANITIZE=thread -DTUNEHIVE_BUILD_PLUGIN=OFF -DTUNEHIVE_BUILD_BENCHMARKS=OFF >>"$tsan_log" 2>&1
+        nice -n 19 cmake --build "$out/build-tsan" -j "$jobs" --target $tsan_targets >>"$tsan_log" 2>&1
+    fi
+) >"$asan_log" 2>&1 &
+sanitizer_builds=$!
+set +m
+trap 'kill -- -"$sanitizer_builds" 2>/dev/null || true' EXIT
+
+# wait_for_build LOG [MARKER]: until MARKER exists (or, without one, the background builds
+# have ended); then the build's output. A failed build fails the script.
+wait_for_build() {
+    local log="$1" marker="${2:-}" status=0
+    if [ -n "$marker" ]; then
+        while [ ! -e "$marker" ] && kill -0 "$sanitizer_builds" 2>/dev/null; do sleep 2; done
+        [ -e "$marker" ] || wait "$sanitizer_builds" || status=$?
+        [ -e "$marker" ] || [ "$status" -ne 0 ] || status=1
+    else
+        wait "$sanitizer_builds" || status=$?
+    fi
+    cat "$log"
+    if [ "$status" -ne 0 ]; then
+        echo "the build in the background failed (status $status)" >&2
+        exit 1
+    fi
+}
+
 run_tests "$out/build"
 
 step "benchmarks (a short run: the numbers are for reading; only a stuck note or a failed check fails it)"
@@ -74,53 +130,46 @@ bench_data="$(mktemp -d)"
 XDG_DATA_HOME="$bench_data" "$out/build/benchmarks/tunehive_bench" --benchmark_min_time=0.05
 rm -rf "$bench_data"
 
-step "libFuzzer: the state chunk entry for 60 s, seeded with the golden documents"
-CC=clang-14 CXX=clang++-14 configure "$out/build-fuzz" -DCMAKE_BUILD_TYPE=Debug \
-    -DTUNEHIVE_SANITIZE=address,undefined -DTUNEHIVE_FUZZ=ON \
-    -DTUNEHIVE_BUILD_PLUGIN=OFF -DTUNEHIVE_BUILD_TESTS=OFF -DTUNEHIVE_BUILD_BENCHMARKS=OFF
-cmake --build "$out/build-fuzz" -j "$jobs" --target state_chunk_fuzzer
+# The fuzzer's seeds: the golden documents, and the states a few soak scenarios end with (full
+# lists, pads, odd settings), played through the main build's plug-in file.
 fuzz_work="$(mktemp -d)"
 mkdir -p "$fuzz_work/corpus" "$fuzz_work/seeds"
 cp "$root"/tests/plugin/fixtures/default-*.* "$root"/tests/plugin/fixtures/fuzz/* "$fuzz_work/seeds/" 2>/dev/null || true
-# And the states a few soak scenarios end with: full lists, pads, odd settings.
 XDG_DATA_HOME="$fuzz_work" "$out/build/tools/host/tunehive-soak" --seeds 16 --blocks 300 --save-chunks "$fuzz_work/seeds" \
     "$out/build/Tunehive_artefacts/RelWithDebInfo/VST/Tunehive.so" >/dev/null 2>&1 || true
-# A crashing input is written to build-fuzz/crash-*; keep it under tests/plugin/fixtures/fuzz.
+# The stages below need nothing more of the main tree.
+drop_tree "$out/build"
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer build (compiled in the background)"
+wait_for_build "$asan_log" "$asan_built"
+
+step "libFuzzer: the state chunk entry for 60 s, seeded with the golden documents"
+# A crashing input is written to build-asan/crash-*; keep it under tests/plugin/fixtures/fuzz.
 status=0
 # An input that takes more than a few seconds is a hang, and fails like a crash.
-ASAN_OPTIONS=detect_leaks=0 "$out/build-fuzz/tests/fuzz/state_chunk_fuzzer" -max_total_time=60 -timeout=5 \
+ASAN_OPTIONS=detect_leaks=0 "$out/build-asan/tests/fuzz/state_chunk_fuzzer" -max_total_time=60 -timeout=5 \
     -dict="$root/tests/fuzz/state_chunk.dict" \
-    -artifact_prefix="$out/build-fuzz/" "$fuzz_work/corpus" "$fuzz_work/seeds" >"$fuzz_work/log" 2>&1 || status=$?
+    -artifact_prefix="$out/build-asan/" "$fuzz_work/corpus" "$fuzz_work/seeds" >"$fuzz_work/log" 2>&1 || status=$?
 grep -v -e "JUCE Assertion" -e "^ALSA" "$fuzz_work/log" | tail -n 40 || true
 rm -rf "$fuzz_work"
 [ "$status" -eq 0 ]
-drop_tree "$out/build-fuzz"
-# The main tree served the fuzzer its seeds, and the stages below need nothing of it.
-drop_tree "$out/build"
 
-step "AddressSanitizer + UndefinedBehaviorSanitizer"
-configure "$out/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTUNEHIVE_SANITIZE=address,undefined \
-    -DTUNEHIVE_BUILD_BENCHMARKS=OFF
-cmake --build "$out/build-asan" -j "$jobs"
+step "AddressSanitizer + UndefinedBehaviorSanitizer tests"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:suppressions=$root/tests/asan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_tests "$out/build-asan" no-pictures
 drop_tree "$out/build-asan"
+rm -f "$asan_built"
+
+step "ThreadSanitizer build (compiled in the background)"
+wait_for_build "$tsan_log"
 
 step "ThreadSanitizer"
-configure "$out/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNEHIVE_SANITIZE=thread \
-    -DTUNEHIVE_BUILD_PLUGIN=OFF -DTUNEHIVE_BUILD_BENCHMARKS=OFF
-# The offscreen view tests that have threads at work (tests/CMakeLists.txt picks them; label
-# ui, not ui_window) run here too, without a display; the layout and picture checks
-# (ui_picture) only run in the main build.
-tsan_targets=$(cd "$root/tests" && for area in framework model engine plugin ui; do
-    ls "$area"/*_test.cpp >/dev/null 2>&1 && echo "${area}_tests"; done || true)
 if [ -n "$tsan_targets" ]; then
-    cmake --build "$out/build-tsan" -j "$jobs" --target $tsan_targets
     labels=$(echo $tsan_targets | sed 's/_tests//g; s/ /|/g')
     (cd "$out/build-tsan" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan-suppressions.txt" \
         ctest --output-on-failure -j "$jobs" -L "^($labels)\$")
 fi
-
 drop_tree "$out/build-tsan"
+rm -f "$asan_log" "$tsan_log"
 
 step "all tests passed"
