@@ -1,11 +1,12 @@
 // The plug-in's exported entry. JUCE's VST2 client is compiled with its own entry renamed
 // (see CMakeLists.txt); this one calls it and puts a thin guard around the effect's process
-// and dispatcher callbacks, because two calls careless hosts make would crash the whole host
+// and dispatcher callbacks, because calls careless hosts make would crash the whole host
 // inside the client:
 //   - processReplacing after effMainsChanged(0): the client writes into a channel array
 //     that the suspend freed. While suspended, a block clears the outputs and sends nothing.
 //   - a system exclusive event of no bytes or without data: the client reads its first byte
 //     before it checks the length. Such an event is dropped.
+//   - effProcessEvents with no list at all: the client reads it. It is ignored.
 // Only built into the plug-in file, never into the shared code the tests link.
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
@@ -179,7 +180,10 @@ VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr v
         return result;
     }
 
-    if (opcode == effProcessEvents && ptr != nullptr)
+    if (opcode == effProcessEvents && ptr == nullptr)
+        return 0;
+
+    if (opcode == effProcessEvents)
     {
         auto* events = static_cast<VstEvents*> (ptr);
 
