@@ -7,6 +7,9 @@
 //   - a system exclusive event of no bytes or without data: the client reads its first byte
 //     before it checks the length. Such an event is dropped.
 //   - effProcessEvents with no list at all: the client reads it. It is ignored.
+//   - effMainsChanged from another thread while a block runs: the suspend frees what the
+//     block is using. The suspending thread waits until the block has left the client, and a
+//     block that starts meanwhile renders nothing; the audio thread itself never waits.
 // Only built into the plug-in file, never into the shared code the tests link.
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
@@ -14,12 +17,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 extern "C" AEffect* tunehiveJuceVstEntry (audioMasterCallback audioMaster);
 
 namespace
 {
-// One effect's guard: the client's own callbacks and whether the host has suspended it.
+// One effect's guard: the client's own callbacks, whether the host has suspended it, and the
+// marks by which a suspend or resume and the audio thread keep out of each other's way.
 struct Guard
 {
     std::atomic<AEffect*> effect { nullptr };
@@ -27,7 +32,61 @@ struct Guard
     AEffectProcessProc processReplacing = nullptr;
     AEffectProcessDoubleProc processDoubleReplacing = nullptr;
     std::atomic<bool> suspended { false };
+    // Calls of the audio thread (blocks, event lists) inside the client right now.
+    std::atomic<int> inside { 0 };
+    // A suspend or resume is under way: calls of the audio thread stay out of the client.
+    std::atomic<bool> switching { false };
+    // One suspend or resume at a time, should two threads of the host make them.
+    std::atomic_flag switchTaken = ATOMIC_FLAG_INIT;
     Guard* next = nullptr;
+};
+
+// The audio thread's side: marks the call inside the client, unless a suspend or resume is
+// under way. Both marks are sequentially consistent: a switch that starts after this mark
+// sees it and waits, and one that started before it is seen here.
+bool enter (Guard& g) noexcept
+{
+    g.inside.fetch_add (1);
+
+    if (g.switching.load())
+    {
+        g.inside.fetch_sub (1, std::memory_order_release);
+        return false;
+    }
+
+    return true;
+}
+
+void leave (Guard& g) noexcept
+{
+    g.inside.fetch_sub (1, std::memory_order_release);
+}
+
+// The suspending or resuming thread's side: keeps new calls of the audio thread out and waits
+// until those already inside the client have left it. Blocks are short, so the wait is too.
+struct Switch
+{
+    explicit Switch (Guard& guard) noexcept : g (guard)
+    {
+        while (g.switchTaken.test_and_set (std::memory_order_acquire))
+            std::this_thread::yield();
+
+        g.switching.store (true);
+
+        while (g.inside.load() != 0)
+            std::this_thread::yield();
+    }
+
+    ~Switch()
+    {
+        g.switching.store (false, std::memory_order_release);
+        g.switchTaken.clear (std::memory_order_release);
+    }
+
+    Switch (const Switch&) = delete;
+    Switch& operator= (const Switch&) = delete;
+
+    Guard& g;
 };
 
 // Every guard ever made, newest first. A closed effect's guard is taken again by the next
@@ -92,26 +151,36 @@ void guardedProcessReplacing (AEffect* effect, float** inputs, float** outputs, 
 {
     auto* g = find (effect);
 
-    if (g == nullptr || g->suspended.load (std::memory_order_acquire))
+    if (g == nullptr || ! enter (*g))
     {
         clearOutputs (effect, outputs, sampleFrames);
         return;
     }
 
-    g->processReplacing (effect, inputs, outputs, sampleFrames);
+    if (g->suspended.load (std::memory_order_acquire))
+        clearOutputs (effect, outputs, sampleFrames);
+    else
+        g->processReplacing (effect, inputs, outputs, sampleFrames);
+
+    leave (*g);
 }
 
 void guardedProcessDoubleReplacing (AEffect* effect, double** inputs, double** outputs, int sampleFrames)
 {
     auto* g = find (effect);
 
-    if (g == nullptr || g->suspended.load (std::memory_order_acquire) || g->processDoubleReplacing == nullptr)
+    if (g == nullptr || ! enter (*g))
     {
         clearOutputs (effect, outputs, sampleFrames);
         return;
     }
 
-    g->processDoubleReplacing (effect, inputs, outputs, sampleFrames);
+    if (g->suspended.load (std::memory_order_acquire) || g->processDoubleReplacing == nullptr)
+        clearOutputs (effect, outputs, sampleFrames);
+    else
+        g->processDoubleReplacing (effect, inputs, outputs, sampleFrames);
+
+    leave (*g);
 }
 
 bool isEmptySysex (const VstEvent* e) noexcept
@@ -166,17 +235,20 @@ VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr v
     if (g == nullptr)
         return 0;
 
-    if (opcode == effMainsChanged && value == 0)
-    {
-        // Blocks stop reaching the client before it frees what they use.
-        g->suspended.store (true, std::memory_order_release);
-        return g->dispatcher (effect, opcode, index, value, ptr, opt);
-    }
-
     if (opcode == effMainsChanged)
     {
+        // Blocks stop reaching the client before it frees what they use, and start again
+        // only once the resume has prepared it.
+        const Switch change (*g);
+
+        if (value == 0)
+            g->suspended.store (true, std::memory_order_release);
+
         const auto result = g->dispatcher (effect, opcode, index, value, ptr, opt);
-        g->suspended.store (false, std::memory_order_release);
+
+        if (value != 0)
+            g->suspended.store (false, std::memory_order_release);
+
         return result;
     }
 
@@ -185,11 +257,25 @@ VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr v
 
     if (opcode == effProcessEvents)
     {
-        auto* events = static_cast<VstEvents*> (ptr);
+        // An event list during a suspend or resume is dropped: the resume starts the client
+        // with an empty list anyway.
+        if (! enter (*g))
+            return 0;
 
-        for (int i = 0; i < events->numEvents; ++i)
-            if (isEmptySysex (events->events[i]))
-                return processEventsWithout (*g, effect, index, value, events, opt);
+        auto* events = static_cast<VstEvents*> (ptr);
+        VstIntPtr result = 0;
+        bool filtered = false;
+
+        for (int i = 0; i < events->numEvents && ! filtered; ++i)
+            filtered = isEmptySysex (events->events[i]);
+
+        if (filtered)
+            result = processEventsWithout (*g, effect, index, value, events, opt);
+        else
+            result = g->dispatcher (effect, opcode, index, value, ptr, opt);
+
+        leave (*g);
+        return result;
     }
 
     if (opcode == effClose)

@@ -280,4 +280,67 @@ TEST (Entry, NullEventListIsIgnored)
     EXPECT_GT (host.ledger.struck.load(), 0);
     EXPECT_EQ (host.ledger.unended(), 0);
 }
+
+// One thread suspends and resumes the effect every half millisecond, now and then announcing
+// another block size while resumed; the audio thread meanwhile sends keys and runs blocks, with
+// no lock between the two.
+TEST (Entry, SuspendStormFromAnotherThreadWhileBlocksRun)
+{
+    constexpr int longest = 2048;
+    EntryHost host (256, longest);
+    ASSERT_TRUE (host.loaded());
+
+    std::atomic<bool> stop { false };
+    std::atomic<std::size_t> audioAllocations { 0 };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        testsupport::ScopedAllocationCounter counter;
+
+        for (int b = 0; ! stop.load(); ++b)
+        {
+            const auto key = (unsigned char) (48 + (b / 2) % 24);
+            if (b % 2 == 0)
+                host.send ({ keyOn (key) });
+            else
+                host.send ({ keyOff (key) });
+
+            host.block (256, Outputs::distinct);
+            blocks.fetch_add (1);
+        }
+
+        audioAllocations.store (counter.count());
+    });
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+    for (int i = 0; std::chrono::steady_clock::now() < end; ++i)
+    {
+        host.dispatch (effMainsChanged, 0, 0);
+        std::this_thread::sleep_for (std::chrono::microseconds (500));
+        if (i % 7 == 0)
+            host.dispatch (effSetBlockSize, 0, i % 2 == 0 ? 256 : 1024);
+        host.dispatch (effMainsChanged, 0, 1);
+        if (i % 5 == 0)
+            host.dispatch (effSetBlockSize, 0, 512);
+        std::this_thread::sleep_for (std::chrono::microseconds (500));
+    }
+
+    stop.store (true);
+    audio.join();
+
+    // Resumed: every key let go, then blocks until the plug-in is quiet.
+    for (unsigned char key = 48; key < 72; ++key)
+    {
+        host.send ({ keyOff (key) });
+        host.block (256, Outputs::distinct);
+    }
+    for (int i = 0; i < 8; ++i)
+        host.block (256, Outputs::distinct);
+
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_GT (host.ledger.struck.load(), 0);
+    EXPECT_EQ (host.ledger.unended(), 0);
+    EXPECT_EQ (audioAllocations.load(), 0u);
+}
 } // namespace
