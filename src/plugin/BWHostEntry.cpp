@@ -7,6 +7,11 @@
 //   - a system exclusive event of no bytes or without data: the client reads its first byte
 //     before it checks the length. Such an event is dropped.
 //   - effProcessEvents with no list at all: the client reads it. It is ignored.
+//   - output pointers that are NULL or repeated (hosts pass them for outputs a track leaves
+//     unused): the client then takes a channel of twice the announced block size on the
+//     audio thread, once, and copies every later block into it whatever its length. The
+//     guard hands it distinct channels of its own instead, prepared at the resume and at each
+//     announced block size, several times that size; a block longer still renders nothing.
 //   - effMainsChanged from another thread while a block runs: the suspend frees what the
 //     block is using. The suspending thread waits until the block has left the client, and a
 //     block that starts meanwhile renders nothing; the audio thread itself never waits.
@@ -17,7 +22,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
 
 extern "C" AEffect* tunehiveJuceVstEntry (audioMasterCallback audioMaster);
 
@@ -34,21 +41,39 @@ struct Guard
     std::atomic<bool> suspended { false };
     // Calls of the audio thread (blocks, event lists) inside the client right now.
     std::atomic<int> inside { 0 };
-    // A suspend or resume is under way: calls of the audio thread stay out of the client.
-    std::atomic<bool> switching { false };
-    // One suspend or resume at a time, should two threads of the host make them.
+    // What is being changed (a Switching value): calls of the audio thread that it concerns
+    // stay out of the client meanwhile.
+    std::atomic<int> switching { 0 };
+    // One change at a time, should two threads of the host make them.
     std::atomic_flag switchTaken = ATOMIC_FLAG_INIT;
+
+    // The block size the host announced last, and distinct channels of the guard's own for the
+    // client where the host's output pointers are NULL or repeated. Changed only by a Switch.
+    int announced = 0;
+    std::unique_ptr<float[]> ownSamples;
+    std::vector<float*> ownChannels;
+    int ownLength = 0;
+
     Guard* next = nullptr;
 };
 
-// The audio thread's side: marks the call inside the client, unless a suspend or resume is
-// under way. Both marks are sequentially consistent: a switch that starts after this mark
-// sees it and waits, and one that started before it is seen here.
-bool enter (Guard& g) noexcept
+// What a Switch changes, in the order of what it keeps out: the guard's own channels keep
+// blocks out; a suspend or resume keeps blocks and event lists out.
+enum Switching
+{
+    channelsChanging = 1,
+    mainsChanging = 2
+};
+
+// The audio thread's side: marks the call inside the client, unless a change that keeps it
+// out is under way (channelsChanging for blocks, mainsChanging for event lists). Both marks
+// are sequentially consistent: a switch that starts after this mark sees it and waits, and one
+// that started before it is seen here.
+bool enter (Guard& g, int keptOutBy) noexcept
 {
     g.inside.fetch_add (1);
 
-    if (g.switching.load())
+    if (g.switching.load() >= keptOutBy)
     {
         g.inside.fetch_sub (1, std::memory_order_release);
         return false;
@@ -62,16 +87,16 @@ void leave (Guard& g) noexcept
     g.inside.fetch_sub (1, std::memory_order_release);
 }
 
-// The suspending or resuming thread's side: keeps new calls of the audio thread out and waits
-// until those already inside the client have left it. Blocks are short, so the wait is too.
+// The changing thread's side: keeps new calls of the audio thread out and waits until those
+// already inside the client have left it. Blocks are short, so the wait is too.
 struct Switch
 {
-    explicit Switch (Guard& guard) noexcept : g (guard)
+    Switch (Guard& guard, Switching what) noexcept : g (guard)
     {
         while (g.switchTaken.test_and_set (std::memory_order_acquire))
             std::this_thread::yield();
 
-        g.switching.store (true);
+        g.switching.store (what);
 
         while (g.inside.load() != 0)
             std::this_thread::yield();
@@ -79,7 +104,7 @@ struct Switch
 
     ~Switch()
     {
-        g.switching.store (false, std::memory_order_release);
+        g.switching.store (0, std::memory_order_release);
         g.switchTaken.clear (std::memory_order_release);
     }
 
@@ -136,6 +161,58 @@ Guard* take (AEffect* effect)
     return g;
 }
 
+// Channels of the guard's own for the announced block size, several times as long, so that a
+// host that raises its buffer size without announcing it is still served. Off the audio thread,
+// inside a Switch. Without memory for them, blocks that need them render nothing.
+void prepareOwnChannels (Guard& g, const AEffect* effect) noexcept
+{
+    const long long wanted = std::clamp (4LL * g.announced, 16384LL, 1LL << 22);
+    const auto count = (size_t) std::max (0, effect->numOutputs);
+
+    if (g.ownLength >= wanted && g.ownChannels.size() == count)
+        return;
+
+    g.ownSamples.reset();
+    g.ownChannels.clear();
+    g.ownLength = 0;
+
+    try
+    {
+        g.ownSamples.reset (new float[count * (size_t) wanted]);
+        g.ownChannels.resize (count);
+    }
+    catch (...)
+    {
+        g.ownSamples.reset();
+        return;
+    }
+
+    for (size_t i = 0; i < count; ++i)
+        g.ownChannels[i] = g.ownSamples.get() + i * (size_t) wanted;
+
+    g.ownLength = (int) wanted;
+}
+
+// True where the client would take a channel of its own: an output pointer is NULL or the
+// same as an earlier one.
+bool needsOwnChannels (const AEffect* effect, float* const* outputs) noexcept
+{
+    if (outputs == nullptr)
+        return effect->numOutputs > 0;
+
+    for (int i = 0; i < effect->numOutputs; ++i)
+    {
+        if (outputs[i] == nullptr)
+            return true;
+
+        for (int j = 0; j < i; ++j)
+            if (outputs[j] == outputs[i])
+                return true;
+    }
+
+    return false;
+}
+
 template <typename Sample>
 void clearOutputs (AEffect* effect, Sample** outputs, int sampleFrames) noexcept
 {
@@ -151,16 +228,30 @@ void guardedProcessReplacing (AEffect* effect, float** inputs, float** outputs, 
 {
     auto* g = find (effect);
 
-    if (g == nullptr || ! enter (*g))
+    if (g == nullptr || ! enter (*g, channelsChanging))
     {
         clearOutputs (effect, outputs, sampleFrames);
         return;
     }
 
-    if (g->suspended.load (std::memory_order_acquire))
+    float** channels = outputs;
+
+    // The plug-in's outputs are silent: rendered into the guard's own channels, the host's are
+    // only cleared.
+    if (needsOwnChannels (effect, outputs))
+        channels = sampleFrames <= g->ownLength ? g->ownChannels.data() : nullptr;
+
+    if (g->suspended.load (std::memory_order_acquire) || channels == nullptr)
+    {
         clearOutputs (effect, outputs, sampleFrames);
+    }
     else
-        g->processReplacing (effect, inputs, outputs, sampleFrames);
+    {
+        g->processReplacing (effect, inputs, channels, sampleFrames);
+
+        if (channels != outputs)
+            clearOutputs (effect, outputs, sampleFrames);
+    }
 
     leave (*g);
 }
@@ -169,7 +260,7 @@ void guardedProcessDoubleReplacing (AEffect* effect, double** inputs, double** o
 {
     auto* g = find (effect);
 
-    if (g == nullptr || ! enter (*g))
+    if (g == nullptr || ! enter (*g, channelsChanging))
     {
         clearOutputs (effect, outputs, sampleFrames);
         return;
@@ -239,10 +330,12 @@ VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr v
     {
         // Blocks stop reaching the client before it frees what they use, and start again
         // only once the resume has prepared it.
-        const Switch change (*g);
+        const Switch change (*g, mainsChanging);
 
         if (value == 0)
             g->suspended.store (true, std::memory_order_release);
+        else
+            prepareOwnChannels (*g, effect);
 
         const auto result = g->dispatcher (effect, opcode, index, value, ptr, opt);
 
@@ -252,6 +345,15 @@ VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr v
         return result;
     }
 
+    if (opcode == effSetBlockSize)
+    {
+        // Hosts announce a new size while resumed too, when their buffer size changes.
+        const Switch change (*g, channelsChanging);
+        g->announced = (int) std::clamp<VstIntPtr> (value, 0, 1 << 24);
+        prepareOwnChannels (*g, effect);
+        return g->dispatcher (effect, opcode, index, value, ptr, opt);
+    }
+
     if (opcode == effProcessEvents && ptr == nullptr)
         return 0;
 
@@ -259,7 +361,7 @@ VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr v
     {
         // An event list during a suspend or resume is dropped: the resume starts the client
         // with an empty list anyway.
-        if (! enter (*g))
+        if (! enter (*g, mainsChanging))
             return 0;
 
         auto* events = static_cast<VstEvents*> (ptr);

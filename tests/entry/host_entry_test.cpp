@@ -264,6 +264,94 @@ private:
 constexpr std::array<unsigned char, 3> keyOn (unsigned char key) { return { 0x90, key, 100 }; }
 constexpr std::array<unsigned char, 3> keyOff (unsigned char key) { return { 0x80, key, 0 }; }
 
+// Blocks of a length against output pointers of an arrangement, in a host that announced a
+// block size at its resume and perhaps another one while resumed (as hosts do when their
+// buffer size changes). A block far longer than announced, where the plug-in has no channels
+// of its own to render into, renders nothing, and its keys reach the next block.
+struct BlockCase
+{
+    const char* name;
+    int announced;
+    int announcedWhileResumed; // 0: none
+    int length;
+    bool playsWithSharedOrNone;
+};
+
+const BlockCase blockCases[] = {
+    { "announced", 512, 0, 512, true },
+    { "twiceAndOneMore", 512, 0, 1025, true },
+    { "eightTimes", 512, 0, 4096, true },
+    { "announcedWhileResumed", 512, 4096, 4096, true },
+    { "pastAnyChannelOfTheEntry", 512, 0, 1 << 23, false },
+};
+
+const char* name (Outputs o)
+{
+    return o == Outputs::distinct ? "distinct" : o == Outputs::shared ? "shared" : "none";
+}
+
+void PrintTo (const BlockCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo (Outputs o, std::ostream* out) { *out << name (o); }
+
+class EntryBlocks : public ::testing::TestWithParam<std::tuple<BlockCase, Outputs>>
+{
+};
+
+TEST_P (EntryBlocks, NoCrashNoAllocationEveryNoteEnded)
+{
+    const auto& [c, how] = GetParam();
+    EntryHost host (c.announced, c.length);
+    ASSERT_TRUE (host.loaded());
+
+    if (c.announcedWhileResumed > 0)
+        host.dispatch (effSetBlockSize, 0, c.announcedWhileResumed);
+
+    bool silent = true;
+    std::size_t allocations = 0;
+    int struckInLongBlocks = 0;
+    {
+        testsupport::ScopedAllocationCounter counter;
+
+        host.send ({ keyOn (60) });
+        silent = host.block (c.length, how) && silent;
+        silent = host.block (c.length, how) && silent;
+        host.send ({ keyOff (60), keyOn (64) });
+        silent = host.block (c.length, how) && silent;
+        host.send ({ keyOff (64) });
+        silent = host.block (c.length, how) && silent;
+        silent = host.block (c.length, how) && silent;
+        struckInLongBlocks = host.ledger.struck.load();
+
+        // Blocks of the announced length carry on whatever a longer block left, and play.
+        const int announced = c.announcedWhileResumed > 0 ? c.announcedWhileResumed : c.announced;
+        host.send ({ keyOn (67) });
+        silent = host.block (announced, how) && silent;
+        silent = host.block (announced, how) && silent;
+        host.send ({ keyOff (67) });
+        for (int i = 0; i < 3; ++i)
+            silent = host.block (announced, how) && silent;
+
+        allocations = counter.count();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_TRUE (silent) << "the outputs stay silent";
+    if (c.playsWithSharedOrNone || how == Outputs::distinct)
+    {
+        EXPECT_GT (struckInLongBlocks, 0) << "the keys played chords";
+    }
+    EXPECT_GT (host.ledger.struck.load(), struckInLongBlocks) << "the blocks after them play";
+    EXPECT_EQ (host.ledger.unended(), 0) << "every note the plug-in struck has its own note-off";
+}
+
+INSTANTIATE_TEST_SUITE_P (LengthsAndPointers, EntryBlocks,
+                          ::testing::Combine (::testing::ValuesIn (blockCases),
+                                              ::testing::Values (Outputs::distinct, Outputs::shared, Outputs::none)),
+                          [] (const auto& p)
+                          {
+                              return std::string (std::get<0> (p.param).name) + "_" + name (std::get<1> (p.param));
+                          });
+
 TEST (Entry, NullEventListIsIgnored)
 {
     EntryHost host (512, 512);
@@ -282,8 +370,8 @@ TEST (Entry, NullEventListIsIgnored)
 }
 
 // One thread suspends and resumes the effect every half millisecond, now and then announcing
-// another block size while resumed; the audio thread meanwhile sends keys and runs blocks, with
-// no lock between the two.
+// another block size while resumed; the audio thread meanwhile sends keys and runs blocks, its
+// output pointers NULL every other block, with no lock between the two.
 TEST (Entry, SuspendStormFromAnotherThreadWhileBlocksRun)
 {
     constexpr int longest = 2048;
@@ -306,7 +394,7 @@ TEST (Entry, SuspendStormFromAnotherThreadWhileBlocksRun)
             else
                 host.send ({ keyOff (key) });
 
-            host.block (256, Outputs::distinct);
+            host.block (256, b % 4 < 2 ? Outputs::none : Outputs::distinct);
             blocks.fetch_add (1);
         }
 
