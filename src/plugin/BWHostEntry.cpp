@@ -12,6 +12,9 @@
 //     audio thread, once, and copies every later block into it whatever its length. The
 //     guard hands it distinct channels of its own instead, prepared at the resume and at each
 //     announced block size, several times that size; a block longer still renders nothing.
+//   - processDoubleReplacing: the plug-in does not announce double precision, yet the client
+//     sets the call, and there renders nothing and hands the host its own events back. The
+//     guard renders such a block as processReplacing does.
 //   - effMainsChanged from another thread while a block runs: the suspend frees what the
 //     block is using. The suspending thread waits until the block has left the client, and a
 //     block that starts meanwhile renders nothing; the audio thread itself never waits.
@@ -37,7 +40,6 @@ struct Guard
     std::atomic<AEffect*> effect { nullptr };
     AEffectDispatcherProc dispatcher = nullptr;
     AEffectProcessProc processReplacing = nullptr;
-    AEffectProcessDoubleProc processDoubleReplacing = nullptr;
     std::atomic<bool> suspended { false };
     // Calls of the audio thread (blocks, event lists) inside the client right now.
     std::atomic<int> inside { 0 };
@@ -213,6 +215,12 @@ bool needsOwnChannels (const AEffect* effect, float* const* outputs) noexcept
     return false;
 }
 
+// The guard's own channels for a block of this length, or nullptr where it has none as long.
+float** ownChannelsFor (Guard& g, int sampleFrames) noexcept
+{
+    return sampleFrames <= g.ownLength && ! g.ownChannels.empty() ? g.ownChannels.data() : nullptr;
+}
+
 template <typename Sample>
 void clearOutputs (AEffect* effect, Sample** outputs, int sampleFrames) noexcept
 {
@@ -239,7 +247,7 @@ void guardedProcessReplacing (AEffect* effect, float** inputs, float** outputs, 
     // The plug-in's outputs are silent: rendered into the guard's own channels, the host's are
     // only cleared.
     if (needsOwnChannels (effect, outputs))
-        channels = sampleFrames <= g->ownLength ? g->ownChannels.data() : nullptr;
+        channels = ownChannelsFor (*g, sampleFrames);
 
     if (g->suspended.load (std::memory_order_acquire) || channels == nullptr)
     {
@@ -256,7 +264,10 @@ void guardedProcessReplacing (AEffect* effect, float** inputs, float** outputs, 
     leave (*g);
 }
 
-void guardedProcessDoubleReplacing (AEffect* effect, double** inputs, double** outputs, int sampleFrames)
+// The plug-in renders in single precision only: a double-precision block is rendered into the
+// guard's own channels as a single-precision one, and the host's outputs are cleared. The
+// plug-in has no audio inputs, so the client is handed none.
+void guardedProcessDoubleReplacing (AEffect* effect, double** /*inputs*/, double** outputs, int sampleFrames)
 {
     auto* g = find (effect);
 
@@ -266,11 +277,12 @@ void guardedProcessDoubleReplacing (AEffect* effect, double** inputs, double** o
         return;
     }
 
-    if (g->suspended.load (std::memory_order_acquire) || g->processDoubleReplacing == nullptr)
-        clearOutputs (effect, outputs, sampleFrames);
-    else
-        g->processDoubleReplacing (effect, inputs, outputs, sampleFrames);
+    auto** channels = ownChannelsFor (*g, sampleFrames);
 
+    if (! g->suspended.load (std::memory_order_acquire) && channels != nullptr)
+        g->processReplacing (effect, nullptr, channels, sampleFrames);
+
+    clearOutputs (effect, outputs, sampleFrames);
     leave (*g);
 }
 
@@ -417,7 +429,6 @@ extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audi
 
     g->dispatcher = effect->dispatcher;
     g->processReplacing = effect->processReplacing;
-    g->processDoubleReplacing = effect->processDoubleReplacing;
     g->suspended.store (false);
 
     effect->dispatcher = guardedDispatcher;

@@ -431,4 +431,51 @@ TEST (Entry, SuspendStormFromAnotherThreadWhileBlocksRun)
     EXPECT_EQ (host.ledger.unended(), 0);
     EXPECT_EQ (audioAllocations.load(), 0u);
 }
+
+// A host that asks for 64-bit processing and calls processDoubleReplacing gets the chords
+// processReplacing gives, and silent outputs.
+TEST (Entry, DoubleReplacingRendersAsSingle)
+{
+    auto play = [] (bool doublePrecision, bool& silent)
+    {
+        EntryHost host (512, 512);
+        if (! host.loaded())
+            return std::vector<NoteLedger::Event>();
+
+        silent = true;
+        auto block = [&]
+        {
+            silent = (doublePrecision ? host.doubleBlock (512) : host.block (512, Outputs::distinct)) && silent;
+        };
+
+        if (doublePrecision)
+        {
+            host.dispatch (effMainsChanged, 0, 0);
+            host.dispatch (effSetProcessPrecision, 0, kVstProcessPrecision64);
+            host.dispatch (effMainsChanged, 0, 1);
+            if (host.effect->processDoubleReplacing == nullptr)
+                return std::vector<NoteLedger::Event>();
+        }
+
+        host.send ({ keyOn (60) });
+        block();
+        block();
+        host.send ({ keyOff (60), keyOn (67) });
+        block();
+        host.send ({ keyOff (67) });
+        block();
+        block();
+        EXPECT_EQ (host.ledger.unended(), 0);
+        return host.ledger.events();
+    };
+
+    bool singleSilent = false, doubleSilent = false;
+    const auto single = play (false, singleSilent);
+    const auto twice = play (true, doubleSilent);
+
+    ASSERT_FALSE (single.empty());
+    EXPECT_TRUE (singleSilent);
+    EXPECT_TRUE (doubleSilent);
+    EXPECT_TRUE (single == twice) << single.size() << " events in single precision, " << twice.size() << " in double";
+}
 } // namespace
