@@ -12,6 +12,8 @@
 //     audio thread, once, and copies every later block into it whatever its length. The
 //     guard hands it distinct channels of its own instead, prepared at the resume and at each
 //     announced block size, several times that size; a block longer still renders nothing.
+//   - a block of a negative length: the client clears that many samples, read as a huge
+//     count. Such a block is left out of the client.
 //   - processDoubleReplacing: the plug-in does not announce double precision, yet the client
 //     sets the call, and there renders nothing and hands the host its own events back. The
 //     guard renders such a block as processReplacing does.
@@ -236,7 +238,7 @@ void guardedProcessReplacing (AEffect* effect, float** inputs, float** outputs, 
 {
     auto* g = find (effect);
 
-    if (g == nullptr || ! enter (*g, channelsChanging))
+    if (g == nullptr || sampleFrames < 0 || ! enter (*g, channelsChanging))
     {
         clearOutputs (effect, outputs, sampleFrames);
         return;
@@ -271,7 +273,7 @@ void guardedProcessDoubleReplacing (AEffect* effect, double** /*inputs*/, double
 {
     auto* g = find (effect);
 
-    if (g == nullptr || ! enter (*g, channelsChanging))
+    if (g == nullptr || sampleFrames < 0 || ! enter (*g, channelsChanging))
     {
         clearOutputs (effect, outputs, sampleFrames);
         return;

@@ -163,7 +163,7 @@ public:
     bool block (int length, Outputs how)
     {
         for (auto& channel : channels)
-            std::fill (channel.begin(), channel.begin() + length, 1.0f);
+            std::fill (channel.begin(), channel.begin() + std::max (0, length), 1.0f);
 
         float* pointers[2] = { channels[0].data(), channels[1].data() };
         if (how == Outputs::shared)
@@ -351,6 +351,30 @@ INSTANTIATE_TEST_SUITE_P (LengthsAndPointers, EntryBlocks,
                           {
                               return std::string (std::get<0> (p.param).name) + "_" + name (std::get<1> (p.param));
                           });
+
+// A block of a negative length, whatever the output pointers, renders nothing; its keys reach
+// the next block.
+TEST (Entry, NegativeBlockLengthRendersNothing)
+{
+    for (auto how : { Outputs::distinct, Outputs::shared, Outputs::none })
+    {
+        SCOPED_TRACE (name (how));
+        EntryHost host (512, 512);
+        ASSERT_TRUE (host.loaded());
+
+        host.send ({ keyOn (60) });
+        EXPECT_TRUE (host.block (-1, how));
+        EXPECT_EQ (host.ledger.struck.load(), 0);
+
+        host.block (512, how);
+        host.send ({ keyOff (60) });
+        host.block (512, how);
+        host.block (512, how);
+
+        EXPECT_GT (host.ledger.struck.load(), 0);
+        EXPECT_EQ (host.ledger.unended(), 0);
+    }
+}
 
 TEST (Entry, NullEventListIsIgnored)
 {
