@@ -860,6 +860,8 @@ int BWRenderer::midiBufferBytesFor (int blockSamples) noexcept
 void BWRenderer::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     transportPlaying = false;
+    // The host may have moved while it was suspended: the next block takes its position.
+    hostBeatsValid = false;
 
     // A rate that is not a finite number above 0, or too large for the whole samples the
     // voicings count in, is refused; the previous one stays.
@@ -928,6 +930,7 @@ void BWRenderer::updateTransport (int numSamples, const juce::Optional<juce::Aud
 
     if (! syncToHost.get())
     {
+        hostBeatsValid = false;
         blockStartPosition = playPosition.get();
 
         if (transportPlaying)
@@ -938,22 +941,57 @@ void BWRenderer::updateTransport (int numSamples, const juce::Optional<juce::Aud
 
     blockStartPosition = 0;
 
-    if (! position.hasValue())
-        return;
-
     // The host's position in quarter notes keeps the step grid on its beats across tempo
     // changes; the time in samples, counted at the tempo of each moment, drifts off it after
     // the first change. It is rounded to the nearest sample: at a constant tempo the product
     // lands a hair below a whole sample as often as above it.
-    const auto ppq = position->getPpqPosition();
+    const auto ppq = position.hasValue() ? position->getPpqPosition() : juce::Optional<double>();
     const double fromPpq = ppq.hasValue() ? std::floor (*ppq * noteLengthSamples[3] + 0.5) : 0.0;
-    constexpr double limit = 9.0e18;
 
-    // A position beyond the 64-bit range cannot be converted.
     if (ppq.hasValue() && std::isfinite (fromPpq))
-        blockStartPosition = (std::int64_t) juce::jlimit (-limit, limit, fromPpq);
-    else if (const auto samples = position->getTimeInSamples(); samples.hasValue())
-        blockStartPosition = *samples;
+    {
+        blockStartPosition = blockStartFromQuarterNotes (*ppq, fromPpq);
+        hostBeatsValid = transportPlaying;
+        hostBeatsEnd = blockStartPosition + numSamples;
+        hostBeatsQuarter = noteLengthSamples[3];
+        return;
+    }
+
+    hostBeatsValid = false;
+
+    if (position.hasValue())
+        if (const auto samples = position->getTimeInSamples(); samples.hasValue())
+            blockStartPosition = *samples;
+}
+
+std::int64_t BWRenderer::blockStartFromQuarterNotes (double ppq, double fromPpq) const noexcept
+{
+    constexpr double limit = 9.0e18;
+    // A position beyond the 64-bit range cannot be converted.
+    const auto reported = (std::int64_t) juce::jlimit (-limit, limit, fromPpq);
+
+    if (! hostBeatsValid || ! transportPlaying)
+        return reported;
+
+    // The last block's end at this block's tempo. After a tempo change the first sample at or
+    // after it: a sample before it could lie behind a step boundary the last block counted.
+    const double quarter = noteLengthSamples[3];
+    double end = (double) hostBeatsEnd;
+
+    if (quarter != hostBeatsQuarter)
+        end = std::ceil (end / hostBeatsQuarter * quarter - 1.0e-6);
+
+    // Hosts that count in ticks of 1/1920 of a beat round each block's start to the tick, up
+    // to half a tick either way: a start within one tick (and the sample rounding) of the last
+    // end is that block's continuation. Anything further is a jump (a loop, a seek), taken as
+    // the host reports it.
+    constexpr double ticksPerQuarter = 1920.0;
+    const double tolerance = quarter / ticksPerQuarter + 1.0;
+
+    if (! (std::abs (ppq * quarter - end) <= tolerance) || std::abs (end) > limit)
+        return reported;
+
+    return (std::int64_t) end;
 }
 
 void BWRenderer::updateNoteLengths() noexcept
