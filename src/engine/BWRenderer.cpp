@@ -502,7 +502,8 @@ BWRenderer::BWRenderer (BWManager& owner)
                       },
                       TriggerNotification::yes);
 
-    BWListener::bind (fluidTransitions, &BWRenderer::requestAllNotesOff, TriggerNotification::yes);
+    // A switch of fluid transitions is served by the blocks themselves (see process).
+    requestAllNotesOff();
 }
 
 BWRenderer::~BWRenderer() = default;
@@ -1159,7 +1160,9 @@ void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
 {
     // One fluid-transition mode for the whole block: a state loaded on another thread
     // switches it between blocks, never between a note's strike and its end in one walk.
-    blockFluid = fluidTransitions.get();
+    // Until the switch is served below, blockFluid still holds the mode of the last block,
+    // under which everything that sounds now was struck.
+    const bool fluid = fluidTransitions.get();
     inBlock = true;
     numSamples = std::max (0, numSamples);
     // Nothing of a block is ever stamped past its last sample.
@@ -1181,10 +1184,22 @@ void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
     for (auto* buffer : { &hostMidi, &robotMidi, &humanMidi, &padMidi, &playedMidi })
         buffer->clear();
 
-    // An empty block has no sample to stamp the all-notes-off at: the request waits.
-    // Served at the block's first sample, before anything of the block can sound.
-    if (numSamples > 0 && allNotesOffRequested.exchange (false))
-        serveAllNotesOff (0);
+    // An empty block has no sample to stamp the all-notes-off at: the request waits, and so
+    // does a switch of fluid transitions. Served at the block's first sample, before anything
+    // of the block can sound. A switch ends every note under the mode it was struck in, here
+    // on the audio thread: a state loaded between blocks faster than real time (an offline
+    // bounce, a host rendering ahead) must not wait for a listener on the message thread, by
+    // whose turn notes struck under the new mode would be ended under the old one or the
+    // other way round.
+    if (numSamples > 0)
+    {
+        const bool requested = allNotesOffRequested.exchange (false);
+
+        if (requested || fluid != blockFluid)
+            serveAllNotesOff (0);
+
+        blockFluid = fluid;
+    }
 
     refreshSequences();
 

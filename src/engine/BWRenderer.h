@@ -315,7 +315,8 @@ private:
 
     // The fluid-transition mode the walk works under. A block takes the value once, at its
     // start: a state loaded on another thread while the block runs would otherwise strike a
-    // note under one mode and end it under the other. Outside a block (direct calls) the
+    // note under one mode and end it under the other. A block that finds it changed since the
+    // last block first ends every note under the old mode. Outside a block (direct calls) the
     // value itself is read.
     bool fluidMode() const noexcept { return inBlock ? blockFluid : fluidTransitions.get(); }
     bool inBlock = false;
