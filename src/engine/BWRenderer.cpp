@@ -502,7 +502,8 @@ BWRenderer::BWRenderer (BWManager& owner)
                       },
                       TriggerNotification::yes);
 
-    BWListener::bind (fluidTransitions, &BWRenderer::requestAllNotesOff, TriggerNotification::yes);
+    // A switch of fluid transitions is served by the blocks themselves (see process).
+    requestAllNotesOff();
 }
 
 BWRenderer::~BWRenderer() = default;
@@ -860,6 +861,8 @@ int BWRenderer::midiBufferBytesFor (int blockSamples) noexcept
 void BWRenderer::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     transportPlaying = false;
+    // The host may have moved while it was suspended: the next block takes its position.
+    hostBeatsValid = false;
 
     // A rate that is not a finite number above 0, or too large for the whole samples the
     // voicings count in, is refused; the previous one stays.
@@ -928,6 +931,7 @@ void BWRenderer::updateTransport (int numSamples, const juce::Optional<juce::Aud
 
     if (! syncToHost.get())
     {
+        hostBeatsValid = false;
         blockStartPosition = playPosition.get();
 
         if (transportPlaying)
@@ -938,22 +942,57 @@ void BWRenderer::updateTransport (int numSamples, const juce::Optional<juce::Aud
 
     blockStartPosition = 0;
 
-    if (! position.hasValue())
-        return;
-
     // The host's position in quarter notes keeps the step grid on its beats across tempo
     // changes; the time in samples, counted at the tempo of each moment, drifts off it after
     // the first change. It is rounded to the nearest sample: at a constant tempo the product
     // lands a hair below a whole sample as often as above it.
-    const auto ppq = position->getPpqPosition();
+    const auto ppq = position.hasValue() ? position->getPpqPosition() : juce::Optional<double>();
     const double fromPpq = ppq.hasValue() ? std::floor (*ppq * noteLengthSamples[3] + 0.5) : 0.0;
-    constexpr double limit = 9.0e18;
 
-    // A position beyond the 64-bit range cannot be converted.
     if (ppq.hasValue() && std::isfinite (fromPpq))
-        blockStartPosition = (std::int64_t) juce::jlimit (-limit, limit, fromPpq);
-    else if (const auto samples = position->getTimeInSamples(); samples.hasValue())
-        blockStartPosition = *samples;
+    {
+        blockStartPosition = blockStartFromQuarterNotes (*ppq, fromPpq);
+        hostBeatsValid = transportPlaying;
+        hostBeatsEnd = blockStartPosition + numSamples;
+        hostBeatsQuarter = noteLengthSamples[3];
+        return;
+    }
+
+    hostBeatsValid = false;
+
+    if (position.hasValue())
+        if (const auto samples = position->getTimeInSamples(); samples.hasValue())
+            blockStartPosition = *samples;
+}
+
+std::int64_t BWRenderer::blockStartFromQuarterNotes (double ppq, double fromPpq) const noexcept
+{
+    constexpr double limit = 9.0e18;
+    // A position beyond the 64-bit range cannot be converted.
+    const auto reported = (std::int64_t) juce::jlimit (-limit, limit, fromPpq);
+
+    if (! hostBeatsValid || ! transportPlaying)
+        return reported;
+
+    // The last block's end at this block's tempo. After a tempo change the first sample at or
+    // after it: a sample before it could lie behind a step boundary the last block counted.
+    const double quarter = noteLengthSamples[3];
+    double end = (double) hostBeatsEnd;
+
+    if (quarter != hostBeatsQuarter)
+        end = std::ceil (end / hostBeatsQuarter * quarter - 1.0e-6);
+
+    // Hosts that count in ticks of 1/1920 of a beat round each block's start to the tick, up
+    // to half a tick either way: a start within one tick (and the sample rounding) of the last
+    // end is that block's continuation. Anything further is a jump (a loop, a seek), taken as
+    // the host reports it.
+    constexpr double ticksPerQuarter = 1920.0;
+    const double tolerance = quarter / ticksPerQuarter + 1.0;
+
+    if (! (std::abs (ppq * quarter - end) <= tolerance) || std::abs (end) > limit)
+        return reported;
+
+    return (std::int64_t) end;
 }
 
 void BWRenderer::updateNoteLengths() noexcept
@@ -1121,7 +1160,9 @@ void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
 {
     // One fluid-transition mode for the whole block: a state loaded on another thread
     // switches it between blocks, never between a note's strike and its end in one walk.
-    blockFluid = fluidTransitions.get();
+    // Until the switch is served below, blockFluid still holds the mode of the last block,
+    // under which everything that sounds now was struck.
+    const bool fluid = fluidTransitions.get();
     inBlock = true;
     numSamples = std::max (0, numSamples);
     // Nothing of a block is ever stamped past its last sample.
@@ -1143,10 +1184,22 @@ void BWRenderer::process (juce::MidiBuffer& midi, int numSamples,
     for (auto* buffer : { &hostMidi, &robotMidi, &humanMidi, &padMidi, &playedMidi })
         buffer->clear();
 
-    // An empty block has no sample to stamp the all-notes-off at: the request waits.
-    // Served at the block's first sample, before anything of the block can sound.
-    if (numSamples > 0 && allNotesOffRequested.exchange (false))
-        serveAllNotesOff (0);
+    // An empty block has no sample to stamp the all-notes-off at: the request waits, and so
+    // does a switch of fluid transitions. Served at the block's first sample, before anything
+    // of the block can sound. A switch ends every note under the mode it was struck in, here
+    // on the audio thread: a state loaded between blocks faster than real time (an offline
+    // bounce, a host rendering ahead) must not wait for a listener on the message thread, by
+    // whose turn notes struck under the new mode would be ended under the old one or the
+    // other way round.
+    if (numSamples > 0)
+    {
+        const bool requested = allNotesOffRequested.exchange (false);
+
+        if (requested || fluid != blockFluid)
+            serveAllNotesOff (0);
+
+        blockFluid = fluid;
+    }
 
     refreshSequences();
 

@@ -292,6 +292,17 @@ private:
                      juce::MidiBuffer& out);
 
     void updateTransport (int numSamples, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
+    // The block's start from the host's position in quarter notes, or where the last block
+    // ended when the host's position lies within a tick of that (see hostBeatsEnd).
+    std::int64_t blockStartFromQuarterNotes (double ppq, double fromPpq) const noexcept;
+
+    // Where the last block placed from the host's quarter notes ended while the transport
+    // played, in samples counted at hostBeatsQuarter samples a quarter note. Hosts that count
+    // in ticks report each block's start rounded to the tick: the next block goes on from
+    // here, so that a step boundary just behind a rounded start is not counted again.
+    bool hostBeatsValid = false;
+    std::int64_t hostBeatsEnd = 0;
+    double hostBeatsQuarter = 0.0;
     void updateNoteLengths() noexcept;
     void mergeKeyboard (juce::MidiBuffer& midi, int numSamples);
     // Moves a posted pad press or release into the audio thread's pad fields.
@@ -304,7 +315,8 @@ private:
 
     // The fluid-transition mode the walk works under. A block takes the value once, at its
     // start: a state loaded on another thread while the block runs would otherwise strike a
-    // note under one mode and end it under the other. Outside a block (direct calls) the
+    // note under one mode and end it under the other. A block that finds it changed since the
+    // last block first ends every note under the old mode. Outside a block (direct calls) the
     // value itself is read.
     bool fluidMode() const noexcept { return inBlock ? blockFluid : fluidTransitions.get(); }
     bool inBlock = false;

@@ -10,6 +10,7 @@
 #include "engine/BWThreadRandom.h"
 #include "plugin/BWProcessor.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -111,7 +112,7 @@ struct SequencerRig
         midi.clear();
         auto p = position (bpm, playing, start);
         if (ppq)
-            p.setPpqPosition (*ppq);
+            p.setPpqPosition (ppqTicks > 0 ? std::round (*ppq * ppqTicks) / ppqTicks : *ppq);
         r.process (midi, block, juce::Optional<juce::AudioPlayHead::PositionInfo> (p));
         receiver.receive (midi);
         if (ppq && playing)
@@ -163,6 +164,8 @@ struct SequencerRig
     juce::MidiBuffer midi;
     // When set, the host also gives its song position in quarter notes, advanced here.
     std::optional<double> ppq;
+    // Above 0: the host reports that position rounded to its tick, 1 / ppqTicks of a beat.
+    int ppqTicks = 0;
     // Every block's output, as the receiving synthesiser holds it.
     testsupport::NoteReceiver receiver;
     bool collect = true;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "AllocationCounter.h"
@@ -548,4 +549,174 @@ TEST (SequencerClock, AtAConstantTempoQuarterNotesAndSamplesGiveTheSameSteps)
     const auto fromSamples = startsWith (false);
     EXPECT_GE (fromSamples.size(), 20u);
     EXPECT_EQ (startsWith (true), fromSamples);
+}
+
+//==============================================================================
+namespace
+{
+// Some hosts count their song position in ticks and report it in quarter notes rounded to the
+// tick, 1/1920 of a beat: a block's reported start then lies up to half a tick before or
+// after where the previous block ended.
+constexpr int hostTicks = 1920;
+
+// Every note-on and note-off of the musical test state played for a minute with the host's
+// position in quarter notes, exact or rounded to ticks, and then stopped. The robot chords
+// re-roll with the audio thread's own dice, seeded so that two runs roll the same.
+struct MinutePlayed
+{
+    std::vector<Event> notes;
+    int noteOns = 0;
+    int struckWhileSounding = 0;
+    std::string leftSounding;
+};
+
+MinutePlayed playAMinute (double bpm, int block, BWNoteLength length, int ticks)
+{
+    SequencerRig rig;
+    rig.m.sequencer.noteLength.set (length, BWWriteFlags::notify);
+    rig.m.sequencer.activeRange.set (juce::Range<int> (0, 15), BWWriteFlags::notify);
+    rig.setHuman ({ makeChord (0, 4, 48), makeChord (4, 2, 53), makeChord (6, 6, 55), makeChord (12, 4, 50) });
+    rig.setRobot ({ makeChord (0, 8, 60), makeChord (8, 3, 62), makeChord (11, 5, 57) });
+    rig.ppq = 0.0;
+    rig.ppqTicks = ticks;
+    rig.receiver.honoursAllNotesOff = false;
+
+    const auto minute = (juce::int64) (60.0 * SequencerRig::rate);
+    rig.onAudioThread ([&]
+                       {
+                           threadRandom().setSeed (62);
+                           juce::int64 done = 0;
+                           for (; done < minute; done += block)
+                               rig.runBlock (done, block, true, bpm);
+                           rig.runBlock (done, block, false, bpm);
+                       });
+
+    MinutePlayed played;
+    for (const auto& e : rig.host)
+        if (e.isNoteOn() || e.isNoteOff())
+            played.notes.push_back (e);
+    played.noteOns = rig.receiver.noteOns;
+    played.struckWhileSounding = rig.receiver.struckWhileSounding;
+    played.leftSounding = rig.receiver.silent() ? "" : rig.receiver.describe();
+    return played;
+}
+} // namespace
+
+TEST (SequencerClock, AHostThatRoundsItsBeatPositionToTicksPlaysTheSameStepsAsAnExactOne)
+{
+    for (const double bpm : { 97.3, 130.0, 140.0 })
+    {
+        // Samples of one tick at this tempo: the rounding the block starts may carry.
+        const double tickSamples = 60.0 / bpm * SequencerRig::rate / hostTicks;
+
+        for (const int block : { 256, 512, 1024, 8192 })
+        {
+            for (const auto length : { BWNoteLength::sixteenth, BWNoteLength::thirtySecond })
+            {
+                SCOPED_TRACE (testing::Message() << bpm << " BPM, blocks of " << block << ", step length " << (int) length);
+                const auto exact = playAMinute (bpm, block, length, 0);
+                const auto rounded = playAMinute (bpm, block, length, hostTicks);
+
+                for (const auto* run : { &exact, &rounded })
+                {
+                    EXPECT_GT (run->noteOns, 300);
+                    EXPECT_EQ (run->struckWhileSounding, 0);
+                    EXPECT_EQ (run->leftSounding, "") << "notes without their own note-off";
+                }
+
+                // The same notes in the same order, each within a tick of its exact place.
+                ASSERT_EQ (rounded.notes.size(), exact.notes.size());
+                int apart = 0;
+                for (size_t i = 0; i < exact.notes.size(); ++i)
+                {
+                    const auto& a = exact.notes[i];
+                    const auto& b = rounded.notes[i];
+                    const bool same = a.status == b.status && a.data1 == b.data1
+                                      && (double) std::abs (a.position - b.position) <= tickSamples;
+                    if (! same && apart++ < 3)
+                        ADD_FAILURE() << "note event " << i << ": exact " << a << ", rounded " << b;
+                }
+                EXPECT_EQ (apart, 0) << "of " << exact.notes.size() << " note events";
+            }
+        }
+    }
+}
+
+// A loop back by about a bar, a seek ahead by about three bars and a tempo change, each made
+// in the first half of a step by a host that rounds its position to ticks: the chords after
+// it start on the host's steps again, each step's own chord. The moves land half a step
+// further on, so that the sequence moves on by a step only where the host's steps do.
+TEST (SequencerClock, LoopsSeeksAndTempoChangesOfATickRoundingHostLandOnItsSteps)
+{
+    struct Case
+    {
+        const char* what;
+        double beatsMoved;
+        double bpmAfter;
+    };
+    const Case cases[] = { { "loop back", -3.875, 130.0 }, { "seek ahead", 12.125, 130.0 },
+                           { "tempo change", 0.0, 140.0 } };
+
+    constexpr int block = 1024;
+    constexpr double bpmBefore = 130.0;
+    const auto quarterAt = [] (double bpm) { return 60.0 / bpm * SequencerRig::rate; };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SequencerRig rig;
+        rig.m.sequencer.activeRange.set (juce::Range<int> (0, 15), BWWriteFlags::notify);
+        rig.m.sequencer.robotEnabled.set (false, BWWriteFlags::notify);
+        rig.setHuman (oneChordPerStep (16));
+        rig.ppq = 0.0;
+        rig.ppqTicks = hostTicks;
+        rig.receiver.honoursAllNotesOff = false;
+
+        // The host's own timeline: its sample count follows its beats at each tempo.
+        juce::int64 sample = 0;
+        double beatsAtMove = 0.0;
+        juce::int64 sampleAtMove = 0;
+
+        rig.onAudioThread ([&]
+                           {
+                               // Six beats and then on to the first half of a step.
+                               for (;;)
+                               {
+                                   const double steps = *rig.ppq * 4.0;
+                                   if (*rig.ppq >= 6.0 && steps - std::floor (steps) > 0.2 && steps - std::floor (steps) < 0.4)
+                                       break;
+                                   rig.runBlock (sample, block, true, bpmBefore);
+                                   sample += block;
+                               }
+
+                               *rig.ppq += c.beatsMoved;
+                               sample += (juce::int64) std::llround (c.beatsMoved * quarterAt (bpmBefore));
+                               beatsAtMove = *rig.ppq;
+                               sampleAtMove = sample;
+                               rig.clear();
+
+                               for (int i = 0; i < 40; ++i, sample += block)
+                                   rig.runBlock (sample, block, true, c.bpmAfter);
+                               rig.runBlock (sample, block, false, c.bpmAfter);
+                           });
+
+        // The step boundaries after the move, on the host's timeline, and the chord of each.
+        std::vector<std::pair<juce::int64, int>> expected;
+        for (int step = (int) std::ceil (beatsAtMove * 4.0); expected.size() < 6; ++step)
+            expected.emplace_back ((juce::int64) std::llround ((double) sampleAtMove + (step / 4.0 - beatsAtMove) * quarterAt (c.bpmAfter)),
+                                   40 + step % 16);
+
+        const auto starts = startsOf (rig.host);
+        ASSERT_GE (starts.size(), expected.size());
+        const double tickSamples = quarterAt (c.bpmAfter) / hostTicks;
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ (starts[i].second, expected[i].second) << "start " << i;
+            EXPECT_LE ((double) std::abs (starts[i].first - expected[i].first), tickSamples)
+                << "start " << i << " at " << starts[i].first << ", the host's step at " << expected[i].first;
+        }
+
+        EXPECT_EQ (rig.receiver.struckWhileSounding, 0);
+        EXPECT_TRUE (rig.receiver.silent()) << "notes without their own note-off: " << rig.receiver.describe();
+    }
 }

@@ -12,9 +12,9 @@ using namespace midiinput;
 
 namespace
 {
-// The switch as a host's state restore on its own thread makes it: the listeners, and the
-// all-notes-off the switch asks for, wait for the message thread, which may run many
-// blocks later (never, in these tests).
+// The switch as a host's state restore on its own thread makes it: the listeners wait for
+// the message thread, which may run many blocks later (never, in these tests). The next
+// block sees the switch itself.
 void switchFluidTransitionsFromTheHostsThread (BWRenderer& r, bool on)
 {
     std::thread host ([&r, on]
@@ -186,11 +186,14 @@ TEST (SoakFindings, AnArpeggioEndsItsGlidesAtTheNextStepAfterFluidTransitionsAre
 
 // A strummed chord whose first voice sounded before fluid transitions were switched on and
 // whose later voices struck after, as glides. The next key saw the glides and let the chord
-// glide on, but nothing carried the first voice: it sounded on after every key was up.
+// glide on, but nothing carried the first voice: it sounded on after every key was up. Now
+// the switch ends the half-struck strum at the next block, its first voice by its own
+// note-off, and no voice of it strikes under the new mode.
 TEST (SoakFindings, AStrumHalfStruckBeforeFluidTransitionsEndsWhenTheNextKeyComes)
 {
     MidiInputRig rig;
     testsupport::NoteReceiver receiver;
+    receiver.honoursAllNotesOff = false;
     auto block = [&] { rig.block(); receiver.receive (rig.output); };
 
     rig.m.dice.chordMode.set (BWChordMode::timing, BWWriteFlags::notify);
@@ -203,9 +206,11 @@ TEST (SoakFindings, AStrumHalfStruckBeforeFluidTransitionsEndsWhenTheNextKeyCome
 
     switchFluidTransitionsFromTheHostsThread (rig.r, true);
 
+    block();
+    EXPECT_TRUE (receiver.silent()) << "the switch ended the first voice: " << receiver.describe();
     for (int i = 0; i < 40; ++i)
         block();
-    ASSERT_TRUE (rig.r.playedGroup.hasActiveGlides()) << "the later voices struck as glides";
+    EXPECT_FALSE (rig.r.playedGroup.hasActiveGlides()) << "no later voice struck after the switch";
 
     rig.noteOn (67, 100);
     for (int i = 0; i < 40; ++i)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <random>
 #include <thread>
@@ -52,6 +53,20 @@ struct SwitchRig
     BWRenderer& r = processor.manager.renderer;
     StoppedHead head;
 };
+
+// Two states of the plug-in that differ only in the switch, off and on; the switch is left off.
+std::array<juce::MemoryBlock, 2> statesDifferingOnlyInTheSwitch (BWProcessor& processor)
+{
+    auto& fluid = processor.manager.renderer.fluidTransitions;
+    std::array<juce::MemoryBlock, 2> states;
+    for (size_t i = 0; i < states.size(); ++i)
+    {
+        fluid.set (i == 1, BWWriteFlags::notify);
+        processor.getStateInformation (states[i]);
+    }
+    fluid.set (false, BWWriteFlags::notify);
+    return states;
+}
 
 BWChord arpeggioPad()
 {
@@ -151,14 +166,7 @@ TEST (FluidSwitchThreads, StatesSwitchingFluidTransitionsLoadedWhileBlocksPlayLo
     m.dice.arpeggiatorNoteLength.set (BWNoteLength (11), BWWriteFlags::notify);
     m.renderer.fluidTransitionDuration.set (0.01f, BWWriteFlags::notify);
 
-    // Two states that differ only in the switch.
-    juce::MemoryBlock states[2];
-    for (int i = 0; i < 2; ++i)
-    {
-        m.renderer.fluidTransitions.set (i == 1, BWWriteFlags::notify);
-        processor.getStateInformation (states[i]);
-    }
-    m.renderer.fluidTransitions.set (false, BWWriteFlags::notify);
+    const auto states = statesDifferingOnlyInTheSwitch (processor);
 
     testsupport::NoteReceiver receiver;
     receiver.honoursAllNotesOff = false;
@@ -279,4 +287,158 @@ TEST (FluidSwitchThreads, ASwitchInsideABlockWaitsForTheNextBlock)
     for (const auto& message : secondBlock)
         text += message.getDescription().toStdString() + "; ";
     EXPECT_TRUE (bent) << "the next block glides: " << text;
+}
+
+namespace
+{
+// A host whose transport plays at 140 BPM, where a 1/16 step is a fractional number of
+// samples; the audio thread moves it on after every block.
+struct PlayingHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing.load());
+        info.setBpm (140.0);
+        info.setTimeInSamples (samples.load());
+        info.setPpqPosition ((double) samples.load() / (60.0 / 140.0 * 48000.0));
+        return info;
+    }
+
+    std::atomic<juce::int64> samples { 0 };
+    std::atomic<bool> playing { true };
+};
+
+BWChord sequenceChord (int firstStep, int steps, int note, BWChordMode mode)
+{
+    auto c = plugintest::soundingChord (note, mode);
+    c.firstStep = (std::uint8_t) firstStep;
+    c.steps = (std::uint8_t) steps;
+    c.arpeggiatorNoteLength = BWNoteLength::thirtySecond;
+    return c;
+}
+} // namespace
+
+// States that differ only in the switch, loaded every 30 blocks with no pause while the
+// sequence, the keys and a pad play: between blocks on the audio thread itself (an offline
+// bounce, a host rendering ahead), and from a second thread while blocks run. Either way the
+// loads notify on the message thread, tens of blocks later at this speed: the blocks
+// themselves must end every note under the mode it was struck in, each with its own note-off.
+// A receiver that ignores controller 123 hears what a lost note-off would leave.
+TEST (FluidSwitchThreads, FluidSwitchingStateLoadsAtAnySpeedEndEveryNoteWithItsOwnNoteOff)
+{
+    constexpr int blockSize = 256;
+    constexpr int loadsToMake = 400;
+
+    for (const bool fromSecondThread : { false, true })
+    {
+        SCOPED_TRACE (fromSecondThread ? "loaded from a second thread" : "loaded between blocks on the audio thread");
+        plugintest::ScopedDataHome home;
+        BWProcessor processor;
+        BWManager& m = processor.manager;
+        PlayingHead head;
+        processor.setPlayHead (&head);
+        processor.prepareToPlay (48000.0, blockSize);
+
+        auto& sequencer = m.sequencer;
+        sequencer.enabled.set (true, BWWriteFlags::notify);
+        sequencer.activeRange.set (juce::Range<int> (0, 15), BWWriteFlags::notify);
+        sequencer.humanChordsState.set ({ sequenceChord (0, 4, 48, BWChordMode::timing),
+                                          sequenceChord (4, 3, 53, BWChordMode::arpeggiator),
+                                          sequenceChord (7, 9, 55, BWChordMode::syncTiming) },
+                                        BWWriteFlags::notify);
+        sequencer.robotChordsState.set ({ sequenceChord (0, 6, 60, BWChordMode::arpeggiator),
+                                          sequenceChord (6, 10, 62, BWChordMode::timing) },
+                                        BWWriteFlags::notify);
+        plugintest::learnFirstPad (m, arpeggioPad(), padNote);
+        m.dice.arpeggiatorNoteLength.set (BWNoteLength (11), BWWriteFlags::notify);
+        m.renderer.fluidTransitionDuration.set (0.01f, BWWriteFlags::notify);
+
+        const auto states = statesDifferingOnlyInTheSwitch (processor);
+        auto load = [&] (int i)
+        { processor.setStateInformation (states[(size_t) (i % 2)].getData(), (int) states[(size_t) (i % 2)].getSize()); };
+
+        testsupport::NoteReceiver receiver;
+        receiver.honoursAllNotesOff = false;
+        std::atomic<bool> playing { true };
+        std::atomic<int> loads { 0 };
+
+        std::thread loader ([&]
+                            {
+                                if (fromSecondThread)
+                                    for (int i = 0; playing.load(); ++i)
+                                    {
+                                        load (i);
+                                        ++loads;
+                                        std::this_thread::yield();
+                                    }
+                            });
+
+        std::thread audio ([&]
+                           {
+                               juce::AudioBuffer<float> buffer (2, blockSize);
+                               juce::MidiBuffer midi;
+                               midi.ensureSize ((size_t) BWRenderer::midiBufferBytesFor (blockSize));
+                               threadRandom().setSeed (59);
+
+                               auto block = [&]
+                               {
+                                   processor.processBlock (buffer, midi);
+                                   receiver.receive (midi);
+                                   midi.clear();
+                                   head.samples += blockSize;
+                               };
+
+                               for (int i = 0; fromSecondThread ? loads.load() < loadsToMake : i < 30 * loadsToMake; ++i)
+                               {
+                                   if (! fromSecondThread && i % 30 == 29)
+                                       load (loads++);
+
+                                   // A load takes longer than a block: the blocks run at most
+                                   // 30 ahead of the second thread's loads, which land among them.
+                                   while (fromSecondThread && i >= 30 * (loads.load() + 1))
+                                       std::this_thread::yield();
+
+                                   // Keys legato and the pad, at shifting samples.
+                                   const int key = 60 + (i / 2) % 12;
+                                   const int at = (i * 37) % blockSize;
+                                   if (i % 6 == 0)
+                                       midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), at);
+                                   else if (i % 6 == 3)
+                                       midi.addEvent (juce::MidiMessage::noteOff (1, 60 + ((i - 3) / 2) % 12), at);
+                                   if (i % 10 == 0)
+                                       midi.addEvent (juce::MidiMessage::noteOn (1, padNote, (juce::uint8) 90), (at + 13) % blockSize);
+                                   else if (i % 10 == 5)
+                                       midi.addEvent (juce::MidiMessage::noteOff (1, padNote), (at + 13) % blockSize);
+                                   block();
+                               }
+
+                               playing.store (false);
+                           });
+        // The message thread delivers what the loads deferred to it while the blocks run.
+        while (playing.load())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        audio.join();
+        loader.join();
+
+        // Every key and the pad let go, the transport stopped.
+        plugintest::onAudioThread ([&]
+                                   {
+                                       juce::AudioBuffer<float> buffer (2, blockSize);
+                                       juce::MidiBuffer midi;
+                                       for (int key = 0; key < 128; ++key)
+                                           midi.addEvent (juce::MidiMessage::noteOff (1, key), 0);
+                                       head.playing.store (false);
+                                       for (int i = 0; i < 4; ++i)
+                                       {
+                                           processor.processBlock (buffer, midi);
+                                           receiver.receive (midi);
+                                           midi.clear();
+                                       }
+                                   });
+
+        EXPECT_GT (receiver.noteOns, 500) << "the blocks played something";
+        EXPECT_EQ (receiver.struckWhileSounding, 0) << "notes struck again before their own note-off";
+        EXPECT_TRUE (receiver.silent()) << "notes whose note-off was lost: " << receiver.describe();
+    }
 }

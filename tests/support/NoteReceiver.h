@@ -27,6 +27,9 @@ public:
 
         if (kind == 0x90)
         {
+            // Struck again with no note-off since: the first strike's own note-off is missing.
+            if (data[2] > 0 && channel[note])
+                ++struckWhileSounding;
             channel[note] = data[2] > 0;
             noteOns += data[2] > 0 ? 1 : 0;
         }
@@ -76,10 +79,13 @@ public:
     {
         sounding = {};
         noteOns = 0;
+        struckWhileSounding = 0;
     }
 
     // Note-ons received (velocity above 0) since construction or reset.
     int noteOns = 0;
+    // Note-ons of a note that was still sounding on its channel.
+    int struckWhileSounding = 0;
 
     // False: a receiver (or a recording of the output) that ignores controller 123, so only
     // a note's own note-off ends it.

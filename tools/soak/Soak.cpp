@@ -402,6 +402,18 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     Transport transport;
     std::int64_t now = 0; // samples since the scenario began
 
+    // Half the hosts count their song position in ticks and report it in quarter notes rounded
+    // to the tick, 1/1920 of a beat, so that block starts wander a few samples around where
+    // the blocks before them ended. Drawn apart from the scenario, which it leaves as it was.
+    const bool ppqInTicks = Random (seed ^ 0x7469636b73ull).chance (0.5);
+    auto reported = [&transport, ppqInTicks]
+    {
+        auto t = transport;
+        if (ppqInTicks)
+            t.ppq = std::round (t.ppq * 1920.0) / 1920.0;
+        return t;
+    };
+
     // Mostly the sizes hosts use; sometimes tiny or odd ones.
     auto blockSize = [&r]() { return r.chance (0.7) ? r.pick (usualBlockSizes) : r.chance (0.5) ? r.pick (oddBlockSizes) : r.in (1, 4096); };
     double rate = r.pick (sampleRates);
@@ -425,8 +437,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         result.ok = false;
         result.failedBlock = block;
         char text[160];
-        std::snprintf (text, sizeof text, "seed %llu block %d (rate %g, block size %d announced): ",
-                       (unsigned long long) seed, block, rate, announced);
+        std::snprintf (text, sizeof text, "seed %llu block %d (rate %g, block size %d announced%s): ",
+                       (unsigned long long) seed, block, rate, announced, ppqInTicks ? ", position in ticks" : "");
         result.message = text + what;
         if (! settings.replayCommand.empty())
             result.message += "\n  replay: " + settings.replayCommand + " --seed " + std::to_string (seed)
@@ -716,12 +728,12 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         std::stable_sort (in.begin(), in.end(), [] (const Event& a, const Event& b) { return a.offset < b.offset; });
         out.clear();
         target.serveMessageThread();
-        target.process (in, numSamples, transport, out);
+        target.process (in, numSamples, reported(), out);
         input.swap (in);
         in.clear();
         if (settings.trace)
         {
-            std::printf ("block %d n %d play %d ppq %.3f tempo %.1f tv %d pv %d:", block, numSamples, transport.playing, transport.ppq, transport.tempo, transport.tempoValid, transport.positionValid);
+            std::printf ("block %d n %d play %d ppq %.6f tempo %.1f tv %d pv %d:", block, numSamples, transport.playing, reported().ppq, transport.tempo, transport.tempoValid, transport.positionValid);
             for (auto& e : input) std::printf (" <%d: %s>", e.offset, hex (e.bytes).c_str());
             std::printf (" ->");
             for (auto& e : out) std::printf (" [%d: %s]", e.offset, hex (e.bytes).c_str());
