@@ -495,6 +495,14 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
 
     library.importProgress = 0.2;
 
+    // The user folder is listed once; the names this import takes join the set. Asking the
+    // folder for every name made an import into a large library take minutes.
+    BWPresetIdSet takenNames;
+
+    for (const auto& stored : library.listUserPresetFiles())
+        takenNames.insert (stored.first);
+
+    const int listed = presets != nullptr ? presets->getNumChildElements() : 0;
     int index = -1;
     // Presets the archive lists but that could not be imported: the user is told once.
     int leftOut = 0;
@@ -504,6 +512,7 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
         for (const auto* child : presets->getChildIterator())
         {
             ++index;
+            library.importProgress = 0.2 + 0.8 * (double) index / (double) listed;
 
             if (shouldExit())
                 return jobHasFinished;
@@ -536,16 +545,12 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
             for (int n = 1; n <= BWPresetNames::maxNumberedNames; ++n)
             {
                 const auto candidate = BWPresetNames::numberedName (name, n, presetExtension);
-                const auto file = library.getUserPresetFile ("U" + candidate);
 
-                if (file == juce::File())
-                    break;
+                if (takenNames.count (candidate) != 0 || library.factoryIds.count ("F" + candidate) != 0)
+                    continue;
 
-                if (! file.exists() && library.factoryIds.count ("F" + candidate) == 0)
-                {
-                    target = file;
-                    break;
-                }
+                target = BWPresetNames::childFile (library.userFolder, candidate, presetExtension);
+                break;
             }
 
             if (target == juce::File() || ! BWSafeFiles::writeXmlAtomically (target, *document))
@@ -554,9 +559,12 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
                 continue;
             }
 
+            takenNames.insert (target.getFileNameWithoutExtension());
             pack->presetIds.insert ("U" + target.getFileNameWithoutExtension());
         }
     }
+
+    library.importProgress = 1.0;
 
     // A pack that lost every preset it lists would only be an empty name in the library:
     // nothing of it is kept, and the damaged popup says why.

@@ -167,6 +167,20 @@ juce::File BWPresetManager::getUserPresetFile (const juce::String& id) const
     return exact;
 }
 
+std::map<juce::String, juce::File, PresetIdLess> BWPresetManager::listUserPresetFiles() const
+{
+    auto files = userFolder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension);
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
+
+    std::map<juce::String, juce::File, PresetIdLess> stored;
+
+    for (const auto& file : files)
+        stored.emplace (file.getFileNameWithoutExtension(), file);
+
+    return stored;
+}
+
 std::unique_ptr<juce::InputStream> BWPresetManager::openPreset (const juce::String& id) const
 {
     if (id.startsWith ("U"))

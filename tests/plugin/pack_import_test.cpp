@@ -113,7 +113,7 @@ TEST (PackImport, ImportsPresetsAsANewShownPack)
     EXPECT_EQ (library.packIndex, 1);
     EXPECT_EQ (recorder.added, 1);
     EXPECT_EQ (recorder.finished.load(), 1);
-    EXPECT_EQ (library.importProgress.load(), 0.2);
+    EXPECT_EQ (library.importProgress.load(), 1.0) << "the progress reaches its end with the last preset";
 }
 
 
@@ -499,4 +499,66 @@ TEST (PackImport, DestroyingTheModelStopsAnImportAtTheNextPreset)
     EXPECT_EQ (finished.load(), 0);
     const auto root = juce::parseXML (libraryFile);
     EXPECT_TRUE (root == nullptr || root->getChildByName ("Packs")->getNumChildElements() == 0);
+}
+
+namespace
+{
+// A pack archive of `count` presets named "Imp 0000"... (in reverse order when asked), each
+// preset's first tag telling which pack it came from, with a cover image when asked.
+juce::File writeImpPack (const juce::File& file, const juce::String& packName, int count, bool reversed, int tag,
+                         bool withImage = false)
+{
+    std::vector<Entry> entries;
+    juce::StringArray names;
+
+    for (int i = 0; i < count; ++i)
+    {
+        entries.push_back (textEntry ("_presets/p" + juce::String (i) + ".bwp", presetWithTag (tag)));
+        names.add ("Imp " + juce::String (reversed ? count - 1 - i : i).paddedLeft ('0', 4));
+    }
+
+    if (withImage)
+    {
+        const auto png = smallPng (8, 8);
+        entries.push_back ({ "cover.png", png });
+    }
+
+    entries.push_back (textEntry ("pack.bwx", packDocument (packName, names, {}, withImage ? "cover" : juce::String())));
+    return writeZip (file, entries);
+}
+
+// Imports the archive and waits for it, calling atEachPreset (one call at a time) with each
+// preset file the import writes, once its contents are complete and before it takes its name.
+void importCallingAtEachPreset (BWManager& m, const juce::File& archive, std::function<void (const juce::File&)> atEachPreset)
+{
+    BWSafeFiles::setWriteFailureForTests ([&] (const juce::File& target)
+                                          {
+                                              if (target.getFileExtension() == ".bwp")
+                                                  atEachPreset (target);
+                                              return false;
+                                          });
+    m.presetManager.importPack (juce::URL (archive));
+    settle (m);
+    BWSafeFiles::setWriteFailureForTests (nullptr);
+}
+} // namespace
+
+// The progress shown while an import runs moves with the presets written, not only at the end.
+TEST (PackImport, ProgressAdvancesWithThePresets)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    const auto archive = writeImpPack (home.folder.getChildFile ("in.thpack"), "New", 20, false, 1);
+
+    std::vector<double> seen;
+    importCallingAtEachPreset (m, archive, [&] (const juce::File&) { seen.push_back (library.importProgress.load()); });
+
+    ASSERT_EQ (seen.size(), 20u);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GT (seen[i], seen[i - 1]) << i;
+    EXPECT_GE (seen.front(), 0.2);
+    EXPECT_GT (seen.back(), 0.9);
+    EXPECT_EQ (library.importProgress.load(), 1.0);
 }
