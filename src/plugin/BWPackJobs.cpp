@@ -538,28 +538,14 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
                 continue;
             }
 
-            // A name someone else chose never replaces the musician's own preset: taken (in any
-            // letter case or spacing the library treats as the same), it arrives as " 2", " 3"...
-            juce::File target;
+            const auto target = writeUnderFreeName (name, *document, takenNames);
 
-            for (int n = 1; n <= BWPresetNames::maxNumberedNames; ++n)
-            {
-                const auto candidate = BWPresetNames::numberedName (name, n, presetExtension);
-
-                if (takenNames.count (candidate) != 0 || library.factoryIds.count ("F" + candidate) != 0)
-                    continue;
-
-                target = BWPresetNames::childFile (library.userFolder, candidate, presetExtension);
-                break;
-            }
-
-            if (target == juce::File() || ! BWSafeFiles::writeXmlAtomically (target, *document))
+            if (target == juce::File())
             {
                 ++leftOut;
                 continue;
             }
 
-            takenNames.insert (target.getFileNameWithoutExtension());
             pack->presetIds.insert ("U" + target.getFileNameWithoutExtension());
         }
     }
@@ -588,6 +574,43 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
         library.manager.popupSignal.emit (BWPopupType::packImportFailed, {}, {});
 
     return jobHasFinished;
+}
+
+juce::File ImportPackJob::writeUnderFreeName (const juce::String& name, const juce::XmlElement& document,
+                                              BWPresetIdSet& takenNames) const
+{
+    // A name someone else chose never replaces a preset: taken (in any letter case or spacing
+    // the library treats as the same, or claimed by another import or a save since the folder
+    // was listed), it arrives as " 2", " 3"... The name is claimed by the write itself, which
+    // never replaces a file.
+    for (int n = 1; n <= BWPresetNames::maxNumberedNames; ++n)
+    {
+        const auto candidate = BWPresetNames::numberedName (name, n, presetExtension);
+
+        if (takenNames.count (candidate) != 0 || library.factoryIds.count ("F" + candidate) != 0)
+            continue;
+
+        const auto target = BWPresetNames::childFile (library.userFolder, candidate, presetExtension);
+
+        if (target == juce::File())
+            return {};
+
+        const auto outcome = BWSafeFiles::writeNewFileAtomically (target, [&document] (juce::OutputStream& out)
+                                                                  {
+                                                                      document.writeTo (out);
+                                                                      return true;
+                                                                  });
+
+        if (outcome == BWSafeFiles::NewFile::failed)
+            return {};
+
+        takenNames.insert (candidate);
+
+        if (outcome == BWSafeFiles::NewFile::written)
+            return target;
+    }
+
+    return {};
 }
 
 //==============================================================================

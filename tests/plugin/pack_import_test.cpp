@@ -543,6 +543,93 @@ void importCallingAtEachPreset (BWManager& m, const juce::File& archive, std::fu
 }
 } // namespace
 
+// Two packs sharing 200 preset names (the second in reverse order) imported at the same time,
+// by one instance or by two instances on one data folder, never land on one file: all 400
+// presets arrive, each pack complete, every member its own file with its own pack's preset.
+TEST (PackImportRaces, OverlappingImportsOfTheSameNamesKeepEveryPreset)
+{
+    constexpr int perPack = 200;
+    constexpr int rounds = 6;
+    ScopedProcessorCount fourThreads (4);
+
+    for (const bool twoInstances : { false, true })
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            SCOPED_TRACE ((twoInstances ? "two instances, round " : "one instance, round ") + juce::String (round));
+            plugintest::ScopedDataHome home;
+            const auto forward = writeImpPack (home.folder.getChildFile ("a.thpack"), "Forward", perPack, false, 1);
+            const auto backward = writeImpPack (home.folder.getChildFile ("b.thpack"), "Backward", perPack, true, 2);
+
+            BWProcessor first;
+            std::unique_ptr<BWProcessor> second;
+            if (twoInstances)
+                second = std::make_unique<BWProcessor>();
+            auto& firstLibrary = first.manager.presetManager;
+            auto& secondLibrary = twoInstances ? second->manager.presetManager : firstLibrary;
+
+            firstLibrary.importPack (juce::URL (forward));
+            secondLibrary.importPack (juce::URL (backward));
+            settle (first.manager);
+            if (twoInstances)
+                settle (second->manager);
+
+            const auto findPack = [] (const BWPresetManager& library, const juce::String& name)
+            {
+                for (const auto& pack : library.packs)
+                    if (pack->name == name)
+                        return pack.get();
+                return static_cast<BWPresetManager::Pack*> (nullptr);
+            };
+            const auto* forwardPack = findPack (firstLibrary, "Forward");
+            const auto* backwardPack = findPack (secondLibrary, "Backward");
+
+            ASSERT_NE (forwardPack, nullptr);
+            ASSERT_NE (backwardPack, nullptr);
+            EXPECT_EQ (forwardPack->presetIds.size(), (size_t) perPack);
+            EXPECT_EQ (backwardPack->presetIds.size(), (size_t) perPack);
+            EXPECT_EQ (firstLibrary.userFolder.findChildFiles (juce::File::findFiles, false, "*.bwp").size(), 2 * perPack);
+
+            for (const auto* pack : { forwardPack, backwardPack })
+            {
+                const int tag = pack == forwardPack ? 1 : 2;
+                for (const auto& id : pack->presetIds)
+                {
+                    const auto document = juce::parseXML (firstLibrary.userFolder.getChildFile (id.substring (1) + ".bwp"));
+                    ASSERT_NE (document, nullptr) << id;
+                    EXPECT_EQ (document->getIntAttribute ("t0"), tag) << id;
+                }
+            }
+
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
+// A preset the musician saves under a name at the moment an import writes it stays theirs:
+// the import's preset takes the next number instead of replacing it.
+TEST (PackImportRaces, APresetSavedWhileTheImportWritesItsNameIsKept)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    const auto archive = writeImpPack (home.folder.getChildFile ("in.thpack"), "New", 1, false, 1);
+    const auto musicians = presettest::minimalPreset (9);
+
+    importCallingAtEachPreset (m, archive, [&] (const juce::File& target)
+                               {
+                                   if (target.getFileName() == "Imp 0000.bwp")
+                                       presettest::writeUserFile (library, "Imp 0000.bwp", musicians);
+                               });
+
+    EXPECT_EQ (library.userFolder.getChildFile ("Imp 0000.bwp").loadFileAsString(), musicians);
+    ASSERT_EQ (library.packs.size(), 1u);
+    EXPECT_EQ (library.packs[0]->presetIds, (BWPresetIdSet { "UImp 0000 2" }));
+    EXPECT_EQ (juce::parseXML (library.userFolder.getChildFile ("Imp 0000 2.bwp"))->getIntAttribute ("t0"), 1);
+}
+
 // The progress shown while an import runs moves with the presets written, not only at the end.
 TEST (PackImport, ProgressAdvancesWithThePresets)
 {
