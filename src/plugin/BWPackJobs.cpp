@@ -8,6 +8,7 @@
 #include "plugin/BWSafeFiles.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -176,6 +177,36 @@ const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, 
 
     return nullptr;
 }
+
+// The files one pack import wrote (its presets and its image). Unless kept, they are removed
+// when the last owner lets go: an import that ends before its pack is recorded leaves none.
+class ImportedFiles
+{
+public:
+    ImportedFiles() = default;
+
+    ~ImportedFiles()
+    {
+        if (kept)
+            return;
+
+        // Only files this import created under names nothing stood at: nothing the musician
+        // had. Names in the image cache are chosen under its lock.
+        const std::lock_guard<std::mutex> l (BWPackFiles::imageCacheLock());
+
+        for (const auto& file : files)
+            file.deleteFile();
+    }
+
+    void add (const juce::File& file) { files.push_back (file); }
+    void keep() { kept = true; }
+
+private:
+    std::vector<juce::File> files;
+    bool kept = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ImportedFiles)
+};
 } // namespace
 
 //==============================================================================
@@ -456,11 +487,14 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
         return jobHasFinished;
     }
 
+    // Everything the import writes goes again unless its pack is recorded: an import stopped
+    // part-way (the plug-in closed) leaves no preset in no pack.
+    auto written = std::make_shared<ImportedFiles>();
+
     // The image: only under its fixed name, only within the limits, written under a name
     // that stays inside the image cache.
     const auto imageName = root->getStringAttribute ("image");
     const int imageIndex = BWPresetNames::isSafeFileName (imageName, ".png") ? zip.getIndexOfFileName (imageName + ".png", false) : -1;
-    juce::File cachedImage;
 
     if (imageIndex >= 0)
     {
@@ -482,10 +516,12 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
                 // own bytes: whatever else they hold is read again at every start.
                 juce::PNGImageFormat png;
 
-                if (BWSafeFiles::writeFileAtomically (output, [&] (juce::OutputStream& out)
-                                                      { return png.writeImageToStream (decoded, out); }))
+                // Another instance may take the name meanwhile: its image is never replaced.
+                if (BWSafeFiles::writeNewFileAtomically (output, [&] (juce::OutputStream& out)
+                                                         { return png.writeImageToStream (decoded, out); })
+                    == BWSafeFiles::NewFile::written)
                 {
-                    cachedImage = output;
+                    written->add (output);
                     pack->imageName = output.getFileNameWithoutExtension();
                     pack->image = decoded;
                 }
@@ -546,6 +582,7 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
                 continue;
             }
 
+            written->add (target);
             pack->presetIds.insert ("U" + target.getFileNameWithoutExtension());
         }
     }
@@ -553,21 +590,21 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
     library.importProgress = 1.0;
 
     // A pack that lost every preset it lists would only be an empty name in the library:
-    // nothing of it is kept, and the damaged popup says why.
+    // nothing of it is kept (its image goes too), and the damaged popup says why.
     if (leftOut > 0 && pack->presetIds.empty())
     {
-        if (cachedImage != juce::File())
-        {
-            const std::lock_guard<std::mutex> l (BWPackFiles::imageCacheLock());
-            cachedImage.deleteFile();
-        }
-
         fail (BWPopupType::packImportFailed, {});
         return jobHasFinished;
     }
 
+    // The files stay once the pack is in the library. A result that is never applied (the
+    // library closed first) takes them with it.
     std::shared_ptr<BWPresetManager::Pack> result (std::move (pack));
-    results->post ([result] (BWPresetManager& m) { m.finishImport (std::move (*result)); });
+    results->post ([result, files = std::move (written)] (BWPresetManager& m)
+                   {
+                       m.finishImport (std::move (*result));
+                       files->keep();
+                   });
 
     // The pack arrives with what could be imported; that it is incomplete is not silent.
     if (leftOut > 0)

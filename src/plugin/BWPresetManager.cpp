@@ -133,13 +133,16 @@ BWPresetManager::~BWPresetManager()
     // Results still on their way find no library; jobs go before the data they use (a
     // running import stops at its next preset; its thread is waited for, never cancelled);
     // a library snapshot still waiting is written here, so an edit made just before closing
-    // is not lost.
+    // is not lost. An import's result that never arrives takes the files that import wrote
+    // with it; they are removed outside the queue's lock.
+    std::vector<std::function<void (BWPresetManager&)>> undelivered;
     {
         const std::lock_guard<std::mutex> lock (results->lock);
         results->owner = nullptr;
-        results->items.clear();
+        std::swap (undelivered, results->items);
     }
 
+    undelivered.clear();
     pool.stop();
     libraryWriter->flush();
 }

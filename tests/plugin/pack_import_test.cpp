@@ -541,6 +541,15 @@ void importCallingAtEachPreset (BWManager& m, const juce::File& archive, std::fu
     settle (m);
     BWSafeFiles::setWriteFailureForTests (nullptr);
 }
+
+juce::String fileNamesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names.joinIntoString (", ");
+}
 } // namespace
 
 // Two packs sharing 200 preset names (the second in reverse order) imported at the same time,
@@ -648,4 +657,93 @@ TEST (PackImport, ProgressAdvancesWithThePresets)
     EXPECT_GE (seen.front(), 0.2);
     EXPECT_GT (seen.back(), 0.9);
     EXPECT_EQ (library.importProgress.load(), 1.0);
+}
+
+// Closing the plug-in during an import: an import stopped before its pack is recorded takes
+// away the presets and the cover it wrote; one whose pack was recorded keeps them. The
+// musician's own presets (one of them named like a preset of the pack) are untouched.
+TEST (PackImport, AnImportStoppedBeforeItsPackIsRecordedLeavesNothingBehind)
+{
+    enum class StopAt
+    {
+        partWay,       // while it writes presets
+        beforeApplied, // every preset written, the pack not yet in the library
+        afterApplied   // the pack recorded
+    };
+
+    const struct
+    {
+        StopAt stop;
+        const char* what;
+    } cases[] = { { StopAt::partWay, "part-way" }, { StopAt::beforeApplied, "before the pack is added" },
+                  { StopAt::afterApplied, "after the pack is added" } };
+
+    constexpr int count = 300;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        plugintest::ScopedDataHome home;
+        const auto archive = writeImpPack (home.folder.getChildFile ("in.thpack"), "Big", count, false, 1, true);
+        const auto mine = presettest::minimalPreset (5);
+        juce::File userFolder, imageCache;
+        std::atomic<int> writes { 0 };
+
+        if (c.stop == StopAt::partWay)
+            BWSafeFiles::setWriteFailureForTests ([&] (const juce::File& target)
+                                                  {
+                                                      if (target.getFileExtension() == ".bwp")
+                                                      {
+                                                          ++writes;
+                                                          juce::Thread::sleep (1);
+                                                      }
+                                                      return false;
+                                                  });
+        {
+            BWProcessor processor;
+            auto& library = processor.manager.presetManager;
+            userFolder = library.userFolder;
+            imageCache = library.imageCacheFolder;
+            presettest::writeUserFile (library, "Mine.bwp", mine);
+            presettest::writeUserFile (library, "Imp 0003.bwp", mine);
+            library.scanUserPresets();
+            library.importPack (juce::URL (archive));
+
+            if (c.stop == StopAt::partWay)
+            {
+                while (writes < 20)
+                    juce::Thread::sleep (1);
+            }
+            else
+            {
+                while (library.pool.getNumJobs() > 0)
+                    juce::Thread::sleep (1);
+
+                if (c.stop == StopAt::afterApplied)
+                    library.deliverJobResults();
+            }
+        }
+        BWSafeFiles::setWriteFailureForTests (nullptr);
+
+        EXPECT_EQ (userFolder.getChildFile ("Mine.bwp").loadFileAsString(), mine);
+        EXPECT_EQ (userFolder.getChildFile ("Imp 0003.bwp").loadFileAsString(), mine);
+
+        BWProcessor reopened;
+        auto& library = reopened.manager.presetManager;
+
+        if (c.stop == StopAt::afterApplied)
+        {
+            ASSERT_EQ (library.packs.size(), 1u);
+            EXPECT_EQ (library.packs[0]->presetIds.size(), (size_t) count);
+            EXPECT_EQ (library.packs[0]->presetIds.count ("UImp 0003 2"), 1u);
+            EXPECT_EQ (userFolder.findChildFiles (juce::File::findFiles, false, "*.bwp").size(), count + 2);
+            EXPECT_TRUE (library.packs[0]->image.isValid());
+        }
+        else
+        {
+            EXPECT_TRUE (library.packs.empty());
+            EXPECT_EQ (fileNamesIn (userFolder), "Imp 0003.bwp, Mine.bwp");
+            EXPECT_EQ (fileNamesIn (imageCache), "");
+        }
+    }
 }
