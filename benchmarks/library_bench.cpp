@@ -84,15 +84,26 @@ static void BM_ExportPackOf500Presets (benchmark::State& state)
 }
 BENCHMARK (BM_ExportPackOf500Presets)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 
-static void BM_ImportPackOf500Presets (benchmark::State& state)
+namespace
 {
-    LibraryBench bench;
+// Exports 500 full-size user presets as the pack "Big"; the presets and the pack stay.
+juce::File exportPackOf500Presets (LibraryBench& bench)
+{
     auto& library = bench.library();
     writeUserPresets (library, 500, presetText());
     library.packs.push_back (packOf ("Big", library.userIds));
     const auto archive = bench.home.folder.getChildFile ("Big.thpack");
     library.exportPack (0, archive, {});
     bench.settle();
+    return archive;
+}
+} // namespace
+
+static void BM_ImportPackOf500Presets (benchmark::State& state)
+{
+    LibraryBench bench;
+    auto& library = bench.library();
+    const auto archive = exportPackOf500Presets (bench);
 
     for (auto _ : state)
     {
@@ -106,6 +117,38 @@ static void BM_ImportPackOf500Presets (benchmark::State& state)
     }
 }
 BENCHMARK (BM_ImportPackOf500Presets)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+
+// A 500-preset pack into a user folder that already holds range(0) presets of other names:
+// the import should cost about the same beside 10,000 presets as into an empty folder. Each
+// round starts from the same folder (the imported presets go while the clock is stopped).
+static void BM_ImportPackOf500PresetsBesideUserPresets (benchmark::State& state)
+{
+    LibraryBench bench;
+    auto& library = bench.library();
+    const auto archive = exportPackOf500Presets (bench);
+
+    library.packs.clear();
+    library.userFolder.deleteRecursively();
+    library.userFolder.createDirectory();
+    const auto others = (int) state.range (0);
+    for (int i = 0; i < others; ++i)
+        library.userFolder.getChildFile ("Other " + juce::String (i) + ".bwp").replaceWithText ("<" + presetTag + "/>");
+
+    for (auto _ : state)
+    {
+        library.importPack (juce::URL (archive));
+        bench.settle();
+
+        state.PauseTiming();
+        if (library.packs.size() != 1 || library.packs[0]->presetIds.size() != 500)
+            state.SkipWithError ("import incomplete");
+        for (const auto& id : library.packs[0]->presetIds)
+            library.userFolder.getChildFile (id.substring (1) + ".bwp").deleteFile();
+        library.packs.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (BM_ImportPackOf500PresetsBesideUserPresets)->Arg (0)->Arg (10000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
 // 2000 small user presets in 50 packs of 40, all favourites, written to the library file.
 void fillLibraryWith2000PresetsIn50Packs (LibraryBench& bench)

@@ -6,7 +6,6 @@
 #include "plugin/BWPresetNames.h"
 #include "plugin/BWSafeFiles.h"
 
-#include <algorithm>
 #include <map>
 
 namespace
@@ -107,16 +106,7 @@ void BWPresetManager::migrateLegacyPresets()
     // The user folder is listed once, into a set that compares names as identifiers do (other
     // letter case is the same name); each converted preset joins it. Listing the folder for
     // every candidate name made a large old file block the host's instantiation for minutes.
-    std::map<juce::String, juce::File, PresetIdLess> stored;
-    {
-        auto files = userFolder.findChildFiles (juce::File::findFiles, false, "*.bwp");
-        std::sort (files.begin(), files.end(),
-                   [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
-
-        // Of two spellings the first in byte order stands for the name, as the library finds it.
-        for (const auto& file : files)
-            stored.emplace (file.getFileNameWithoutExtension(), file);
-    }
+    auto stored = listUserPresetFiles();
 
     // Where the search for a free name goes on for each base name: the names before it are
     // taken for good, so many presets of one name do not try them all again.

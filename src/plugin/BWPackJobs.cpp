@@ -8,6 +8,7 @@
 #include "plugin/BWSafeFiles.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -176,6 +177,36 @@ const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, 
 
     return nullptr;
 }
+
+// The files one pack import wrote (its presets and its image). Unless kept, they are removed
+// when the last owner lets go: an import that ends before its pack is recorded leaves none.
+class ImportedFiles
+{
+public:
+    ImportedFiles() = default;
+
+    ~ImportedFiles()
+    {
+        if (kept)
+            return;
+
+        // Only files this import created under names nothing stood at: nothing the musician
+        // had. Names in the image cache are chosen under its lock.
+        const std::lock_guard<std::mutex> l (BWPackFiles::imageCacheLock());
+
+        for (const auto& file : files)
+            file.deleteFile();
+    }
+
+    void add (const juce::File& file) { files.push_back (file); }
+    void keep() { kept = true; }
+
+private:
+    std::vector<juce::File> files;
+    bool kept = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ImportedFiles)
+};
 } // namespace
 
 //==============================================================================
@@ -456,11 +487,14 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
         return jobHasFinished;
     }
 
+    // Everything the import writes goes again unless its pack is recorded: an import stopped
+    // part-way (the plug-in closed) leaves no preset in no pack.
+    auto written = std::make_shared<ImportedFiles>();
+
     // The image: only under its fixed name, only within the limits, written under a name
     // that stays inside the image cache.
     const auto imageName = root->getStringAttribute ("image");
     const int imageIndex = BWPresetNames::isSafeFileName (imageName, ".png") ? zip.getIndexOfFileName (imageName + ".png", false) : -1;
-    juce::File cachedImage;
 
     if (imageIndex >= 0)
     {
@@ -482,10 +516,12 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
                 // own bytes: whatever else they hold is read again at every start.
                 juce::PNGImageFormat png;
 
-                if (BWSafeFiles::writeFileAtomically (output, [&] (juce::OutputStream& out)
-                                                      { return png.writeImageToStream (decoded, out); }))
+                // Another instance may take the name meanwhile: its image is never replaced.
+                if (BWSafeFiles::writeNewFileAtomically (output, [&] (juce::OutputStream& out)
+                                                         { return png.writeImageToStream (decoded, out); })
+                    == BWSafeFiles::NewFile::written)
                 {
-                    cachedImage = output;
+                    written->add (output);
                     pack->imageName = output.getFileNameWithoutExtension();
                     pack->image = decoded;
                 }
@@ -495,6 +531,14 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
 
     library.importProgress = 0.2;
 
+    // The user folder is listed once; the names this import takes join the set. Asking the
+    // folder for every name made an import into a large library take minutes.
+    BWPresetIdSet takenNames;
+
+    for (const auto& stored : library.listUserPresetFiles())
+        takenNames.insert (stored.first);
+
+    const int listed = presets != nullptr ? presets->getNumChildElements() : 0;
     int index = -1;
     // Presets the archive lists but that could not be imported: the user is told once.
     int leftOut = 0;
@@ -504,6 +548,7 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
         for (const auto* child : presets->getChildIterator())
         {
             ++index;
+            library.importProgress = 0.2 + 0.8 * (double) index / (double) listed;
 
             if (shouldExit())
                 return jobHasFinished;
@@ -529,57 +574,80 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
                 continue;
             }
 
-            // A name someone else chose never replaces the musician's own preset: taken (in any
-            // letter case or spacing the library treats as the same), it arrives as " 2", " 3"...
-            juce::File target;
+            const auto target = writeUnderFreeName (name, *document, takenNames);
 
-            for (int n = 1; n <= BWPresetNames::maxNumberedNames; ++n)
-            {
-                const auto candidate = BWPresetNames::numberedName (name, n, presetExtension);
-                const auto file = library.getUserPresetFile ("U" + candidate);
-
-                if (file == juce::File())
-                    break;
-
-                if (! file.exists() && library.factoryIds.count ("F" + candidate) == 0)
-                {
-                    target = file;
-                    break;
-                }
-            }
-
-            if (target == juce::File() || ! BWSafeFiles::writeXmlAtomically (target, *document))
+            if (target == juce::File())
             {
                 ++leftOut;
                 continue;
             }
 
+            written->add (target);
             pack->presetIds.insert ("U" + target.getFileNameWithoutExtension());
         }
     }
 
+    library.importProgress = 1.0;
+
     // A pack that lost every preset it lists would only be an empty name in the library:
-    // nothing of it is kept, and the damaged popup says why.
+    // nothing of it is kept (its image goes too), and the damaged popup says why.
     if (leftOut > 0 && pack->presetIds.empty())
     {
-        if (cachedImage != juce::File())
-        {
-            const std::lock_guard<std::mutex> l (BWPackFiles::imageCacheLock());
-            cachedImage.deleteFile();
-        }
-
         fail (BWPopupType::packImportFailed, {});
         return jobHasFinished;
     }
 
+    // The files stay once the pack is in the library. A result that is never applied (the
+    // library closed first) takes them with it.
     std::shared_ptr<BWPresetManager::Pack> result (std::move (pack));
-    results->post ([result] (BWPresetManager& m) { m.finishImport (std::move (*result)); });
+    results->post ([result, files = std::move (written)] (BWPresetManager& m)
+                   {
+                       m.finishImport (std::move (*result));
+                       files->keep();
+                   });
 
     // The pack arrives with what could be imported; that it is incomplete is not silent.
     if (leftOut > 0)
         library.manager.popupSignal.emit (BWPopupType::packImportFailed, {}, {});
 
     return jobHasFinished;
+}
+
+juce::File ImportPackJob::writeUnderFreeName (const juce::String& name, const juce::XmlElement& document,
+                                              BWPresetIdSet& takenNames) const
+{
+    // A name someone else chose never replaces a preset: taken (in any letter case or spacing
+    // the library treats as the same, or claimed by another import or a save since the folder
+    // was listed), it arrives as " 2", " 3"... The name is claimed by the write itself, which
+    // never replaces a file.
+    for (int n = 1; n <= BWPresetNames::maxNumberedNames; ++n)
+    {
+        const auto candidate = BWPresetNames::numberedName (name, n, presetExtension);
+
+        if (takenNames.count (candidate) != 0 || library.factoryIds.count ("F" + candidate) != 0)
+            continue;
+
+        const auto target = BWPresetNames::childFile (library.userFolder, candidate, presetExtension);
+
+        if (target == juce::File())
+            return {};
+
+        const auto outcome = BWSafeFiles::writeNewFileAtomically (target, [&document] (juce::OutputStream& out)
+                                                                  {
+                                                                      document.writeTo (out);
+                                                                      return true;
+                                                                  });
+
+        if (outcome == BWSafeFiles::NewFile::failed)
+            return {};
+
+        takenNames.insert (candidate);
+
+        if (outcome == BWSafeFiles::NewFile::written)
+            return target;
+    }
+
+    return {};
 }
 
 //==============================================================================

@@ -66,6 +66,10 @@ public:
 private:
     void finish(); // calls the panel's completion callback
     void fail (BWPopupType kind, const juce::String& text);
+    // Writes the preset under name or the first free numbered name, never replacing a file;
+    // the file written, or none when no name could be written.
+    juce::File writeUnderFreeName (const juce::String& name, const juce::XmlElement& document,
+                                   BWPresetIdSet& takenNames) const;
 
     BWPresetManager& library;
     std::shared_ptr<BWPresetManager::ResultQueue> results;

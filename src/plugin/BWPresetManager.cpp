@@ -133,13 +133,16 @@ BWPresetManager::~BWPresetManager()
     // Results still on their way find no library; jobs go before the data they use (a
     // running import stops at its next preset; its thread is waited for, never cancelled);
     // a library snapshot still waiting is written here, so an edit made just before closing
-    // is not lost.
+    // is not lost. An import's result that never arrives takes the files that import wrote
+    // with it; they are removed outside the queue's lock.
+    std::vector<std::function<void (BWPresetManager&)>> undelivered;
     {
         const std::lock_guard<std::mutex> lock (results->lock);
         results->owner = nullptr;
-        results->items.clear();
+        std::swap (undelivered, results->items);
     }
 
+    undelivered.clear();
     pool.stop();
     libraryWriter->flush();
 }
@@ -165,6 +168,20 @@ juce::File BWPresetManager::getUserPresetFile (const juce::String& id) const
             return file;
 
     return exact;
+}
+
+std::map<juce::String, juce::File, PresetIdLess> BWPresetManager::listUserPresetFiles() const
+{
+    auto files = userFolder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension);
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
+
+    std::map<juce::String, juce::File, PresetIdLess> stored;
+
+    for (const auto& file : files)
+        stored.emplace (file.getFileNameWithoutExtension(), file);
+
+    return stored;
 }
 
 std::unique_ptr<juce::InputStream> BWPresetManager::openPreset (const juce::String& id) const

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,6 +72,11 @@ public:
     // first, else the first in byte order), so open, save and delete reuse the stored
     // spelling. Empty when the name cannot be a file name inside the user folder.
     juce::File getUserPresetFile (const juce::String& id) const;
+
+    // Every *.bwp file directly inside the user folder by name; of names that differ only in
+    // letter case the first in byte order stands for the name, as the library finds it. For
+    // work that asks about many names: one listing serves them all. Any thread.
+    std::map<juce::String, juce::File, PresetIdLess> listUserPresetFiles() const;
 
     // Rebuilds userIds from the *.bwp files directly inside the user folder, visited in byte
     // order so that of two names differing only in case the same one is kept every run.

@@ -995,6 +995,30 @@ bool moveAside (const juce::File& file)
     return false;
 }
 
+NewFile writeNewFileAtomically (const juce::File& target, const Writer& write)
+{
+    // A name seen taken is not worth a write; one taken later is caught by the rename.
+    struct stat info {};
+
+    if (target != juce::File() && ::lstat (target.getFullPathName().toRawUTF8(), &info) == 0)
+        return NewFile::taken;
+
+    if (! prepareTarget (target, write))
+        return NewFile::failed;
+
+    TemporarySibling temporary (target);
+
+    if (! writeTemporary (target, temporary.file, write, true))
+        return NewFile::failed;
+
+    temporary.moved = renameWithoutReplacing (temporary.file, target);
+
+    if (temporary.moved)
+        return NewFile::written;
+
+    return errno == EEXIST ? NewFile::taken : NewFile::failed;
+}
+
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,
                          const juce::XmlElement::TextFormat& format)
 {

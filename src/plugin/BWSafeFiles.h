@@ -114,6 +114,21 @@ void removeLeftoverTemporaryFiles (const juce::File& folder);
 // could not be moved.
 bool moveAside (const juce::File& file);
 
+// What writeNewFileAtomically did.
+enum class NewFile
+{
+    written,
+    taken, // something (a file, a folder, a link) stands at the name: nothing was written
+    failed
+};
+
+// Writes a file that must not replace anything: as writeFileAtomically, but the complete file
+// takes target's name only while nothing stands there, in one step (a rename that never
+// replaces). Two writers that picked the same free name, in this process or another, thus
+// never replace each other's file, nor one saved there in the meantime: one of them is told
+// the name is taken.
+NewFile writeNewFileAtomically (const juce::File& target, const Writer& write);
+
 // The same for a whole XML document in the given text format.
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,
                          const juce::XmlElement::TextFormat& format = {});

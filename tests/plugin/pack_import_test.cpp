@@ -113,7 +113,7 @@ TEST (PackImport, ImportsPresetsAsANewShownPack)
     EXPECT_EQ (library.packIndex, 1);
     EXPECT_EQ (recorder.added, 1);
     EXPECT_EQ (recorder.finished.load(), 1);
-    EXPECT_EQ (library.importProgress.load(), 0.2);
+    EXPECT_EQ (library.importProgress.load(), 1.0) << "the progress reaches its end with the last preset";
 }
 
 
@@ -499,4 +499,251 @@ TEST (PackImport, DestroyingTheModelStopsAnImportAtTheNextPreset)
     EXPECT_EQ (finished.load(), 0);
     const auto root = juce::parseXML (libraryFile);
     EXPECT_TRUE (root == nullptr || root->getChildByName ("Packs")->getNumChildElements() == 0);
+}
+
+namespace
+{
+// A pack archive of `count` presets named "Imp 0000"... (in reverse order when asked), each
+// preset's first tag telling which pack it came from, with a cover image when asked.
+juce::File writeImpPack (const juce::File& file, const juce::String& packName, int count, bool reversed, int tag,
+                         bool withImage = false)
+{
+    std::vector<Entry> entries;
+    juce::StringArray names;
+
+    for (int i = 0; i < count; ++i)
+    {
+        entries.push_back (textEntry ("_presets/p" + juce::String (i) + ".bwp", presetWithTag (tag)));
+        names.add ("Imp " + juce::String (reversed ? count - 1 - i : i).paddedLeft ('0', 4));
+    }
+
+    if (withImage)
+    {
+        const auto png = smallPng (8, 8);
+        entries.push_back ({ "cover.png", png });
+    }
+
+    entries.push_back (textEntry ("pack.bwx", packDocument (packName, names, {}, withImage ? "cover" : juce::String())));
+    return writeZip (file, entries);
+}
+
+// Imports the archive and waits for it, calling atEachPreset (one call at a time) with each
+// preset file the import writes, once its contents are complete and before it takes its name.
+void importCallingAtEachPreset (BWManager& m, const juce::File& archive, std::function<void (const juce::File&)> atEachPreset)
+{
+    BWSafeFiles::setWriteFailureForTests ([&] (const juce::File& target)
+                                          {
+                                              if (target.getFileExtension() == ".bwp")
+                                                  atEachPreset (target);
+                                              return false;
+                                          });
+    m.presetManager.importPack (juce::URL (archive));
+    settle (m);
+    BWSafeFiles::setWriteFailureForTests (nullptr);
+}
+
+juce::String fileNamesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names.joinIntoString (", ");
+}
+} // namespace
+
+// Two packs sharing 200 preset names (the second in reverse order) imported at the same time,
+// by one instance or by two instances on one data folder, never land on one file: all 400
+// presets arrive, each pack complete, every member its own file with its own pack's preset.
+TEST (PackImportRaces, OverlappingImportsOfTheSameNamesKeepEveryPreset)
+{
+    constexpr int perPack = 200;
+    constexpr int rounds = 6;
+    ScopedProcessorCount fourThreads (4);
+
+    for (const bool twoInstances : { false, true })
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            SCOPED_TRACE ((twoInstances ? "two instances, round " : "one instance, round ") + juce::String (round));
+            plugintest::ScopedDataHome home;
+            const auto forward = writeImpPack (home.folder.getChildFile ("a.thpack"), "Forward", perPack, false, 1);
+            const auto backward = writeImpPack (home.folder.getChildFile ("b.thpack"), "Backward", perPack, true, 2);
+
+            BWProcessor first;
+            std::unique_ptr<BWProcessor> second;
+            if (twoInstances)
+                second = std::make_unique<BWProcessor>();
+            auto& firstLibrary = first.manager.presetManager;
+            auto& secondLibrary = twoInstances ? second->manager.presetManager : firstLibrary;
+
+            firstLibrary.importPack (juce::URL (forward));
+            secondLibrary.importPack (juce::URL (backward));
+            settle (first.manager);
+            if (twoInstances)
+                settle (second->manager);
+
+            const auto findPack = [] (const BWPresetManager& library, const juce::String& name)
+            {
+                for (const auto& pack : library.packs)
+                    if (pack->name == name)
+                        return pack.get();
+                return static_cast<BWPresetManager::Pack*> (nullptr);
+            };
+            const auto* forwardPack = findPack (firstLibrary, "Forward");
+            const auto* backwardPack = findPack (secondLibrary, "Backward");
+
+            ASSERT_NE (forwardPack, nullptr);
+            ASSERT_NE (backwardPack, nullptr);
+            EXPECT_EQ (forwardPack->presetIds.size(), (size_t) perPack);
+            EXPECT_EQ (backwardPack->presetIds.size(), (size_t) perPack);
+            EXPECT_EQ (firstLibrary.userFolder.findChildFiles (juce::File::findFiles, false, "*.bwp").size(), 2 * perPack);
+
+            for (const auto* pack : { forwardPack, backwardPack })
+            {
+                const int tag = pack == forwardPack ? 1 : 2;
+                for (const auto& id : pack->presetIds)
+                {
+                    const auto document = juce::parseXML (firstLibrary.userFolder.getChildFile (id.substring (1) + ".bwp"));
+                    ASSERT_NE (document, nullptr) << id;
+                    EXPECT_EQ (document->getIntAttribute ("t0"), tag) << id;
+                }
+            }
+
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
+// A preset the musician saves under a name at the moment an import writes it stays theirs:
+// the import's preset takes the next number instead of replacing it.
+TEST (PackImportRaces, APresetSavedWhileTheImportWritesItsNameIsKept)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    const auto archive = writeImpPack (home.folder.getChildFile ("in.thpack"), "New", 1, false, 1);
+    const auto musicians = presettest::minimalPreset (9);
+
+    importCallingAtEachPreset (m, archive, [&] (const juce::File& target)
+                               {
+                                   if (target.getFileName() == "Imp 0000.bwp")
+                                       presettest::writeUserFile (library, "Imp 0000.bwp", musicians);
+                               });
+
+    EXPECT_EQ (library.userFolder.getChildFile ("Imp 0000.bwp").loadFileAsString(), musicians);
+    ASSERT_EQ (library.packs.size(), 1u);
+    EXPECT_EQ (library.packs[0]->presetIds, (BWPresetIdSet { "UImp 0000 2" }));
+    EXPECT_EQ (juce::parseXML (library.userFolder.getChildFile ("Imp 0000 2.bwp"))->getIntAttribute ("t0"), 1);
+}
+
+// The progress shown while an import runs moves with the presets written, not only at the end.
+TEST (PackImport, ProgressAdvancesWithThePresets)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    const auto archive = writeImpPack (home.folder.getChildFile ("in.thpack"), "New", 20, false, 1);
+
+    std::vector<double> seen;
+    importCallingAtEachPreset (m, archive, [&] (const juce::File&) { seen.push_back (library.importProgress.load()); });
+
+    ASSERT_EQ (seen.size(), 20u);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GT (seen[i], seen[i - 1]) << i;
+    EXPECT_GE (seen.front(), 0.2);
+    EXPECT_GT (seen.back(), 0.9);
+    EXPECT_EQ (library.importProgress.load(), 1.0);
+}
+
+// Closing the plug-in during an import: an import stopped before its pack is recorded takes
+// away the presets and the cover it wrote; one whose pack was recorded keeps them. The
+// musician's own presets (one of them named like a preset of the pack) are untouched.
+TEST (PackImport, AnImportStoppedBeforeItsPackIsRecordedLeavesNothingBehind)
+{
+    enum class StopAt
+    {
+        partWay,       // while it writes presets
+        beforeApplied, // every preset written, the pack not yet in the library
+        afterApplied   // the pack recorded
+    };
+
+    const struct
+    {
+        StopAt stop;
+        const char* what;
+    } cases[] = { { StopAt::partWay, "part-way" }, { StopAt::beforeApplied, "before the pack is added" },
+                  { StopAt::afterApplied, "after the pack is added" } };
+
+    constexpr int count = 300;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        plugintest::ScopedDataHome home;
+        const auto archive = writeImpPack (home.folder.getChildFile ("in.thpack"), "Big", count, false, 1, true);
+        const auto mine = presettest::minimalPreset (5);
+        juce::File userFolder, imageCache;
+        std::atomic<int> writes { 0 };
+
+        if (c.stop == StopAt::partWay)
+            BWSafeFiles::setWriteFailureForTests ([&] (const juce::File& target)
+                                                  {
+                                                      if (target.getFileExtension() == ".bwp")
+                                                      {
+                                                          ++writes;
+                                                          juce::Thread::sleep (1);
+                                                      }
+                                                      return false;
+                                                  });
+        {
+            BWProcessor processor;
+            auto& library = processor.manager.presetManager;
+            userFolder = library.userFolder;
+            imageCache = library.imageCacheFolder;
+            presettest::writeUserFile (library, "Mine.bwp", mine);
+            presettest::writeUserFile (library, "Imp 0003.bwp", mine);
+            library.scanUserPresets();
+            library.importPack (juce::URL (archive));
+
+            if (c.stop == StopAt::partWay)
+            {
+                while (writes < 20)
+                    juce::Thread::sleep (1);
+            }
+            else
+            {
+                while (library.pool.getNumJobs() > 0)
+                    juce::Thread::sleep (1);
+
+                if (c.stop == StopAt::afterApplied)
+                    library.deliverJobResults();
+            }
+        }
+        BWSafeFiles::setWriteFailureForTests (nullptr);
+
+        EXPECT_EQ (userFolder.getChildFile ("Mine.bwp").loadFileAsString(), mine);
+        EXPECT_EQ (userFolder.getChildFile ("Imp 0003.bwp").loadFileAsString(), mine);
+
+        BWProcessor reopened;
+        auto& library = reopened.manager.presetManager;
+
+        if (c.stop == StopAt::afterApplied)
+        {
+            ASSERT_EQ (library.packs.size(), 1u);
+            EXPECT_EQ (library.packs[0]->presetIds.size(), (size_t) count);
+            EXPECT_EQ (library.packs[0]->presetIds.count ("UImp 0003 2"), 1u);
+            EXPECT_EQ (userFolder.findChildFiles (juce::File::findFiles, false, "*.bwp").size(), count + 2);
+            EXPECT_TRUE (library.packs[0]->image.isValid());
+        }
+        else
+        {
+            EXPECT_TRUE (library.packs.empty());
+            EXPECT_EQ (fileNamesIn (userFolder), "Imp 0003.bwp, Mine.bwp");
+            EXPECT_EQ (fileNamesIn (imageCache), "");
+        }
+    }
 }
