@@ -599,9 +599,11 @@ bool ExportPackJob::buildAndWrite()
     juce::ZipFile::Builder builder;
     juce::XmlElement document (packTag);
     document.setAttribute ("v", "1");
-    document.setAttribute ("name", pack.name);
-    document.setAttribute ("author", pack.author);
-    document.setAttribute ("description", pack.description);
+    // Stored as every library document is: an odd character never makes the archive
+    // unreadable for whoever imports it.
+    document.setAttribute ("name", BWSafeFiles::storableText (pack.name));
+    document.setAttribute ("author", BWSafeFiles::storableText (pack.author));
+    document.setAttribute ("description", BWSafeFiles::storableText (pack.description));
 
     // Every entry is read into memory under its cap and added from there, so the archive
     // holds no open file while it is built.

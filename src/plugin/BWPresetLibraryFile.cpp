@@ -28,7 +28,7 @@ std::function<void()>& hook()
 void appendIds (juce::XmlElement& parent, const char* childName, const BWPresetIdSet& ids)
 {
     for (const auto& id : ids)
-        parent.createNewChildElement (childName)->addTextElement (id);
+        parent.createNewChildElement (childName)->addTextElement (BWSafeFiles::storableText (id));
 }
 
 const juce::XmlElement* firstChild (const juce::XmlElement& parent, const char* name)
@@ -126,7 +126,7 @@ std::unique_ptr<juce::XmlElement> createDocument (const Snapshot& s)
     auto root = std::make_unique<juce::XmlElement> (presetLibraryTag);
 
     for (int i = 0; i < BWPresetManager::numFastSlots; ++i)
-        root->setAttribute ("fp-" + juce::String (i), s.fastSlots[(size_t) i]);
+        root->setAttribute ("fp-" + juce::String (i), BWSafeFiles::storableText (s.fastSlots[(size_t) i]));
 
     appendIds (*root->createNewChildElement ("Favorite"), "F", s.favourites);
     appendIds (*root->createNewChildElement ("Smart"), "S", s.smart);
@@ -136,10 +136,10 @@ std::unique_ptr<juce::XmlElement> createDocument (const Snapshot& s)
     for (const auto& pack : s.packs)
     {
         auto* e = packs->createNewChildElement ("Pack");
-        e->setAttribute ("name", pack.name);
-        e->setAttribute ("author", pack.author);
-        e->setAttribute ("description", pack.description);
-        e->setAttribute ("image", pack.imageName);
+        e->setAttribute ("name", BWSafeFiles::storableText (pack.name));
+        e->setAttribute ("author", BWSafeFiles::storableText (pack.author));
+        e->setAttribute ("description", BWSafeFiles::storableText (pack.description));
+        e->setAttribute ("image", BWSafeFiles::storableText (pack.imageName));
         appendIds (*e, "P", pack.presetIds);
     }
 

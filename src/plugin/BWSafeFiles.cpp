@@ -102,6 +102,34 @@ private:
 };
 } // namespace
 
+bool isStorableCharacter (juce::juce_wchar c)
+{
+    const auto value = (juce::uint32) c;
+    return value != 0 && value <= 0x10ffff && ! (value >= 0xd800 && value <= 0xdfff) && value != 0xfffe && value != 0xffff;
+}
+
+juce::String storableText (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty() && isStorableCharacter (*p))
+        ++p;
+
+    if (p.isEmpty())
+        return text;
+
+    juce::String result;
+    result.preallocateBytes (text.getNumBytesAsUTF8() + 4);
+
+    for (auto q = text.getCharPointer(); ! q.isEmpty();)
+    {
+        const auto c = q.getAndAdvance();
+        result += juce::String::charToString (isStorableCharacter (c) ? c : (juce::juce_wchar) 0xfffd);
+    }
+
+    return result;
+}
+
 bool isRegularFile (const juce::File& file)
 {
     struct stat info {};
@@ -411,7 +439,7 @@ private:
             ++p;
             // Control characters are written as references by the writer, so every
             // character but NUL, surrogates and the two non-characters reads back.
-            return value != 0 && ! (value >= 0xd800 && value <= 0xdfff) && value != 0xfffe && value != 0xffff;
+            return isStorableCharacter ((juce::juce_wchar) value);
         }
 
         for (auto* entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })

@@ -22,6 +22,16 @@ constexpr juce::int64 maxStateDocumentSize = 1024 * 1024;
 // deep; the bound keeps damaged or hostile text from exhausting a thread's stack.
 constexpr int maxNestingDepth = 16;
 
+// Whether the documents read here can hold c, as text or as a reference: not NUL, not a
+// surrogate, neither of the non-characters U+FFFE and U+FFFF, at most U+10FFFF. Every other
+// character the writer spells (control characters as references) reads back.
+bool isStorableCharacter (juce::juce_wchar c);
+
+// text with every character isStorableCharacter refuses replaced by U+FFFD. Whatever goes
+// into a document written here passes through this, so that one odd name, from a file name
+// or anywhere else, can never make the whole document unreadable.
+juce::String storableText (const juce::String& text);
+
 // Whether file is a regular file (a symbolic link is followed). A FIFO, a device, a socket or
 // a folder is not: opening a FIFO for reading blocks until something writes into it.
 bool isRegularFile (const juce::File& file);

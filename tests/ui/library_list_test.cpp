@@ -921,6 +921,8 @@ TEST (FileNameFilter, KeepsLettersOfEveryScriptAndDropsSeparatorsAndInvisibles)
         { ')', true }, { 'a', true }, { 'Z', true }, { '7', true },
         { '/', false }, { '\\', false }, { '.', false }, { ':', false }, { '*', false }, { 0x200b, false },
         { 0x202e, false }, { 0xfeff, false }, { 0x00a0, false }, { 0x3000, false }, { '\t', false },
+        // The library's files cannot hold these.
+        { 0xfffe, false }, { 0xffff, false }, { 0xd800, false }, { 0xdfff, false },
     };
 
     const BWFileNameFilter filter (" -_()");
