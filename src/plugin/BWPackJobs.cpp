@@ -445,8 +445,10 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
         return jobHasFinished;
     }
 
-    pack->author = root->getStringAttribute ("author");
-    pack->description = root->getStringAttribute ("description");
+    // Cut to what the pack header takes: a stranger's archive may hold up to an entry's
+    // size here, which would grow the library file past what it can read back.
+    pack->author = root->getStringAttribute ("author").substring (0, BWPresetManager::Pack::maxAuthorLength);
+    pack->description = root->getStringAttribute ("description").substring (0, BWPresetManager::Pack::maxDescriptionLength);
 
     const auto* presets = firstChildIgnoringCase (*root, "Presets");
 

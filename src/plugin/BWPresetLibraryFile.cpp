@@ -301,7 +301,17 @@ bool write (const juce::File& target, const Snapshot& snapshot)
             hook()();
     }
 
-    const bool ok = BWSafeFiles::writeXmlAtomically (target, *document);
+    juce::MemoryBlock text;
+    {
+        juce::MemoryOutputStream out (text, false);
+        document->writeTo (out);
+    }
+
+    // A file larger than the reader takes would cost every slot, favourite and pack at the
+    // next start: such a write fails as any other, and the file on disk stays whole.
+    const bool ok = (juce::int64) text.getSize() <= maxFileSize
+                    && BWSafeFiles::writeFileAtomically (target, [&text] (juce::OutputStream& out)
+                                                         { return out.write (text.getData(), text.getSize()); });
     --writesInFlight();
     return ok;
 }

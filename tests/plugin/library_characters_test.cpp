@@ -14,7 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// What the library writes it must read back: names with characters its files cannot hold.
+// What the library writes it must read back: names with characters its files cannot hold,
+// and packs from strangers with endless texts.
 
 using namespace packtest;
 
@@ -26,6 +27,13 @@ const juce::juce_wchar unstorableCharacters[] = { 0xfffe, 0xffff, 0xd800 };
 juce::String codePoint (juce::juce_wchar c)
 {
     return "U+" + juce::String::toHexString ((int) c).toUpperCase();
+}
+
+juce::MemoryBlock storedBytes (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
 }
 
 struct LibraryContents
@@ -46,6 +54,11 @@ struct LibraryContents
     {
         return favourites == other.favourites && slots == other.slots && packs == other.packs;
     }
+};
+
+struct CharactersSeamReset
+{
+    ~CharactersSeamReset() { BWSafeFiles::setWriteFailureForTests (nullptr); }
 };
 } // namespace
 
@@ -159,4 +172,54 @@ TEST (LibraryCharacters, StateTakenWithAnOddPresetNameRestoresByteForByte)
         third.setStateInformation (oddChunk.data(), (int) oddChunk.size());
         EXPECT_EQ (third.manager.renderer.bpm.get(), 133.0) << "the state was taken";
     }
+}
+
+// A stranger's pack can carry texts up to an archive entry's size; the library keeps what
+// the pack header would take. And should the library ever grow past what its reader takes,
+// the write is refused as a failed one: the user is told and the old file stays whole.
+TEST (LibraryCharacters, LongPackTextsAreCutAndAnOversizedLibraryIsNeverWritten)
+{
+    plugintest::ScopedDataHome home;
+    CharactersSeamReset reset;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    presettest::PopupRecorder popups (m);
+
+    // Non-ASCII text is stored as numeric references, seven bytes for this one.
+    const auto note = juce::String::charToString (0x266b);
+    const auto author = juce::String::repeatedString (note, 40);
+    const auto description = juce::String::repeatedString (note, 330000);
+    const juce::String document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + packTag + " v=\"1\" name=\"Long\" author=\""
+                                  + author + "\" description=\"" + description + "\"><Presets><P name=\"One\"/></Presets></"
+                                  + packTag + ">";
+    const auto archive = writeZip (home.folder.getChildFile ("long.thpack"),
+                                   { textEntry ("_presets/p0.bwp", presettest::minimalPreset (1)), textEntry ("pack.bwx", document) });
+
+    library.importPack (juce::URL (archive));
+    settle (m);
+
+    EXPECT_TRUE (popups.popups.empty());
+    ASSERT_EQ (library.packs.size(), 1u);
+    EXPECT_EQ (library.packs[0]->author, author.substring (0, 30));
+    EXPECT_EQ (library.packs[0]->description, description.substring (0, 120));
+    EXPECT_EQ (library.packs[0]->presetIds, BWPresetIdSet { "UOne" });
+    const auto before = storedBytes (library.libraryFile);
+    ASSERT_GT (before.getSize(), 0u);
+    EXPECT_LT (before.getSize(), 8192u);
+
+    // Texts that got in some other way (an old library): 17.5 MB of references.
+    library.packs[0]->description = juce::String::repeatedString (note, 2500000);
+    library.saveContent();
+    settle (m);
+
+    ASSERT_EQ (popups.popups.size(), 1u);
+    EXPECT_EQ (popups.popups[0].first, BWPopupType::libraryWriteFailed);
+    EXPECT_EQ (storedBytes (library.libraryFile), before);
+    EXPECT_EQ (library.packs[0]->description, description.substring (0, 120)) << "the edit does not show as stored";
+    EXPECT_EQ (library.libraryFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+
+    BWProcessor restarted;
+    ASSERT_EQ (restarted.manager.presetManager.packs.size(), 1u);
+    EXPECT_EQ (restarted.manager.presetManager.packs[0]->presetIds, BWPresetIdSet { "UOne" });
 }
