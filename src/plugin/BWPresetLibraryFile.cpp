@@ -52,15 +52,28 @@ BWPresetIdSet readIds (const juce::XmlElement& root, const char* section)
     return ids;
 }
 
+// Whether ids holds id spelled exactly so; the sets themselves compare without case.
+bool holdsSpelling (const BWPresetIdSet& ids, const juce::String& id)
+{
+    const auto found = ids.find (id);
+    return found != ids.end() && *found == id;
+}
+
+// A spelling the edit changed (a rename of the letter case only) replaces the old one too.
 void applySetEdits (BWPresetIdSet& target, const BWPresetIdSet& base, const BWPresetIdSet& edited)
 {
     for (const auto& id : base)
-        if (edited.count (id) == 0)
+        if (! holdsSpelling (edited, id))
             target.erase (id);
 
     for (const auto& id : edited)
-        if (base.count (id) == 0)
+    {
+        if (! holdsSpelling (base, id))
+        {
+            target.erase (id);
             target.insert (id);
+        }
+    }
 }
 
 bool sameButName (const Snapshot::PackEntry& a, const Snapshot::PackEntry& b)

@@ -379,6 +379,21 @@ TEST_F (PresetListTest, RenameTable)
         { "INIT", "INIT", nullptr, refused (BWPopupType::presetExists, "INIT") },
         { "user name", "Bass 10", nullptr, refused (BWPopupType::presetExists, "Bass 10") },
         { "user name in other case", "bASS 10", nullptr, refused (BWPopupType::presetExists, "bASS 10") },
+        { "only the letter case changed", "zED", nullptr,
+          [] (ListFixture& f) {
+              EXPECT_TRUE (f.recorder.popups.empty());
+              EXPECT_TRUE (f.library.userFolder.getChildFile ("zED.bwp").existsAsFile());
+              EXPECT_FALSE (f.library.userFolder.getChildFile ("Zed.bwp").exists()) << "the old file is not left behind";
+              const std::vector<juce::String> users (f.library.userIds.begin(), f.library.userIds.end());
+              EXPECT_EQ (users, (std::vector<juce::String> { "UBass 10", "UzED" }));
+              EXPECT_EQ (f.ids(), users);
+          } },
+        { "only the letter case, over an unlisted file of that spelling", "zED",
+          [] (ListFixture& f) { f.library.userFolder.getChildFile ("zED.bwp").replaceWithText ("its own bytes"); },
+          [&] (ListFixture& f) {
+              refused (BWPopupType::presetExists, "zED") (f);
+              EXPECT_EQ (f.library.userFolder.getChildFile ("zED.bwp").loadFileAsString(), "its own bytes");
+          } },
         { "blank", "   ", nullptr,
           [] (ListFixture& f) {
               EXPECT_TRUE (f.recorder.popups.empty());
@@ -456,6 +471,58 @@ TEST_F (PresetListTest, RenamingCarriesEveryPlaceOfThePreset)
     const auto saved = libraryFileText();
     EXPECT_TRUE (saved.contains ("UNew"));
     EXPECT_FALSE (saved.contains ("UOld"));
+}
+
+// The sets compare names without case, the file system does not: a rename of the letter case
+// alone moves the file and carries every place of the preset, also in the library file as
+// read again (as at the next start).
+TEST_F (PresetListTest, RenamingOnlyTheLetterCaseCarriesEveryPlaceOfThePreset)
+{
+    writeUser ("bass line", 3, 0, 0);
+    writeUser ("Other");
+    library.loadPreset ("Ubass line", 0);
+    library.favouriteIds = { "Ubass line" };
+    library.smartIds = { "Ubass line" };
+    library.fastSlots[3] = "Ubass line";
+    auto pack = std::make_unique<BWPresetManager::Pack>();
+    pack->name = "P";
+    pack->presetIds = { "Ubass line", "UOther" };
+    library.packs.push_back (std::move (pack));
+    library.saveContent();
+    settleLibrary();
+    show (2);
+
+    auto* c = component ("Ubass line");
+    ASSERT_NE (c, nullptr);
+    c->beginRename();
+    c->nameEditor.setText ("Bass Line");
+    c->commitRename();
+    settleLibrary();
+
+    EXPECT_TRUE (recorder.popups.empty());
+    EXPECT_TRUE (library.userFolder.getChildFile ("Bass Line.bwp").existsAsFile());
+    EXPECT_FALSE (library.userFolder.getChildFile ("bass line.bwp").exists());
+    EXPECT_EQ (library.currentPresetId, "UBass Line");
+
+    // Spelled exactly so: the sets' own comparison would take either spelling.
+    const auto spelled = [] (const BWPresetIdSet& ids) { return std::vector<juce::String> (ids.begin(), ids.end()); };
+    const std::vector<juce::String> renamed { "UBass Line" };
+    const std::vector<juce::String> withOther { "UBass Line", "UOther" };
+
+    for (const char* when : { "in memory", "read again from the file" })
+    {
+        SCOPED_TRACE (when);
+        EXPECT_EQ (spelled (library.userIds), withOther);
+        EXPECT_EQ (spelled (library.favouriteIds), renamed);
+        EXPECT_EQ (spelled (library.smartIds), renamed);
+        EXPECT_EQ (library.fastSlots[3], "UBass Line");
+        ASSERT_EQ (library.packs.size(), 1u);
+        EXPECT_EQ (spelled (library.packs[0]->presetIds), withOther);
+
+        library.loadLibrary();
+    }
+
+    EXPECT_FALSE (libraryFileText().contains ("Ubass line"));
 }
 
 TEST_F (PresetListTest, RenamingUnderASearchRefreshesLaterKeepingTheRowSelected)
