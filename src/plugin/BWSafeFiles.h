@@ -73,9 +73,18 @@ using Writer = std::function<bool (juce::OutputStream&)>;
 // renames it over target in one step. A missing parent folder is created. On any failure
 // (target is a folder, the stream fails, the writer returns false, the file did not take
 // every byte, as on a disk or quota that fills part-way, the rename fails) it
-// returns false, leaves target byte for byte as it was and removes the temporary file. A
-// symbolic link standing at target is replaced, never followed.
-bool writeFileAtomically (const juce::File& target, const Writer& write);
+// returns false, leaves target byte for byte as it was and removes the temporary file.
+// A symbolic link standing at target (a musician who keeps the data folder's files elsewhere
+// through links) is followed by default: the file at the end of the chain is written, beside
+// itself, and the link stays. Where a link may be planted by someone else (a folder all users
+// share) the caller asks for the link to be replaced instead, never followed.
+enum class AtLink
+{
+    writeItsTarget,
+    replaceIt,
+};
+
+bool writeFileAtomically (const juce::File& target, const Writer& write, AtLink atLink = AtLink::writeItsTarget);
 
 // Many new files written into one folder and made durable together, where a sync of each
 // file would make a large conversion block its caller for seconds. Each file is written into

@@ -15,7 +15,8 @@
 #include <unistd.h>
 
 // What the library writes it must read back: names with characters its files cannot hold,
-// and packs from strangers with endless texts.
+// packs from strangers with endless texts, and files the musician keeps elsewhere through
+// links.
 
 using namespace packtest;
 
@@ -222,4 +223,86 @@ TEST (LibraryCharacters, LongPackTextsAreCutAndAnOversizedLibraryIsNeverWritten)
     BWProcessor restarted;
     ASSERT_EQ (restarted.manager.presetManager.packs.size(), 1u);
     EXPECT_EQ (restarted.manager.presetManager.packs[0]->presetIds, BWPresetIdSet { "UOne" });
+}
+
+// The musician keeps library.bwx and presets in a synced folder through links: every write
+// reaches the file the link points to, atomically beside it, and the link stays.
+TEST (LibraryCharacters, WritesThroughALinkReachItsTarget)
+{
+    enum class Shape { absolute, relative, chain, dangling };
+    const std::pair<Shape, const char*> shapes[] = { { Shape::absolute, "an absolute link" },
+                                                     { Shape::relative, "a relative link" },
+                                                     { Shape::chain, "a link to a link" },
+                                                     { Shape::dangling, "a link whose file is gone" } };
+
+    for (const auto& [shape, shapeName] : shapes)
+    {
+        SCOPED_TRACE (shapeName);
+        plugintest::ScopedDataHome home;
+        const auto synced = home.folder.getChildFile ("synced");
+        ASSERT_TRUE (synced.createDirectory().wasOk());
+        const auto presets = getApplicationDataFolder().getChildFile ("Presets");
+        ASSERT_TRUE (presets.getChildFile ("User").createDirectory().wasOk());
+
+        const auto realLibrary = synced.getChildFile ("library.bwx");
+        const auto realPreset = synced.getChildFile ("Keys.bwp");
+
+        if (shape != Shape::dangling)
+        {
+            ASSERT_TRUE (realLibrary.replaceWithText ("<?xml version=\"1.0\"?>\n<" + presetLibraryTag
+                                                      + "><Favorite><F>UKeys</F></Favorite></" + presetLibraryTag + ">"));
+            ASSERT_TRUE (realPreset.replaceWithText (presettest::minimalPreset (1)));
+        }
+
+        const auto link = [&] (const juce::File& target, const juce::File& at) {
+            juce::String path = target.getFullPathName();
+            if (shape == Shape::relative)
+                path = target.getRelativePathFrom (at.getParentDirectory());
+            if (shape == Shape::chain)
+            {
+                const auto middle = synced.getChildFile ("via-" + at.getFileName());
+                ASSERT_EQ (::symlink (path.toRawUTF8(), middle.getFullPathName().toRawUTF8()), 0);
+                path = middle.getFullPathName();
+            }
+            ASSERT_EQ (::symlink (path.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0);
+        };
+
+        const auto libraryLink = presets.getChildFile ("library.bwx");
+        const auto presetLink = presets.getChildFile ("User").getChildFile ("Keys.bwp");
+        link (realLibrary, libraryLink);
+        link (realPreset, presetLink);
+
+        {
+            BWProcessor processor;
+            auto& m = processor.manager;
+            auto& library = m.presetManager;
+
+            if (shape != Shape::dangling)
+            {
+                EXPECT_EQ (library.favouriteIds, BWPresetIdSet { "UKeys" }) << "read through the link";
+                EXPECT_EQ (library.userIds, BWPresetIdSet { "UKeys" });
+            }
+
+            library.favouriteIds.insert ("UNew");
+            library.saveContent();
+            EXPECT_TRUE (library.savePreset ("UKeys", { 5, 0, 0 }));
+            settle (m);
+        }
+
+        for (const auto& [at, real] : { std::pair { libraryLink, realLibrary }, std::pair { presetLink, realPreset } })
+        {
+            SCOPED_TRACE (at.getFileName());
+            EXPECT_TRUE (at.isSymbolicLink()) << "the link stays";
+            EXPECT_TRUE (real.existsAsFile());
+        }
+
+        EXPECT_TRUE (realLibrary.loadFileAsString().contains ("UNew"));
+        EXPECT_TRUE (realPreset.loadFileAsString().contains ("t0=\"5\""));
+        EXPECT_EQ (synced.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+        EXPECT_EQ (presets.findChildFiles (juce::File::findFiles, true, "*.tmp").size(), 0);
+
+        BWProcessor restarted;
+        EXPECT_EQ (restarted.manager.presetManager.favouriteIds.count ("UNew"), 1u);
+        EXPECT_EQ (restarted.manager.presetManager.readPresetTags ("UKeys"), (BWPresetManager::Tags { 5, 0, 0 }));
+    }
 }
