@@ -435,94 +435,73 @@ TEST_F (PresetListTest, RenameTable)
     }
 }
 
+// Every place of the preset follows a rename, also in the library file as read again (as at
+// the next start); a rename of the letter case alone as well, although the sets compare names
+// without case and the file system does not.
 TEST_F (PresetListTest, RenamingCarriesEveryPlaceOfThePreset)
 {
-    writeUser ("Old", 3, 0, 0);
-    writeUser ("Other");
-    library.loadPreset ("UOld", 0);
-    library.favouriteIds = { "UOld" };
-    library.smartIds = { "UOld" };
-    library.fastSlots[3] = "UOld";
-    auto pack = std::make_unique<BWPresetManager::Pack>();
-    pack->name = "P";
-    pack->presetIds = { "UOld", "UOther" };
-    library.packs.push_back (std::move (pack));
-    show (2);
-    row ("UOld").setOpen (true);
-    SignalLog log (library);
+    const std::pair<const char*, const char*> renames[] = { { "Old", "New" }, { "bass line", "Bass Line" } };
 
-    auto* c = component ("UOld");
-    ASSERT_NE (c, nullptr);
-    c->beginRename();
-    c->nameEditor.setText ("New");
-    c->commitRename();
-
-    EXPECT_EQ (library.currentPresetId, "UNew");
-    EXPECT_EQ (log.current, std::vector<juce::String> { "UNew" });
-    EXPECT_EQ (library.openedPresetId, "UNew");
-    EXPECT_EQ (library.userIds, (BWPresetIdSet { "UNew", "UOther" }));
-    EXPECT_EQ (library.favouriteIds, BWPresetIdSet { "UNew" });
-    EXPECT_EQ (library.smartIds, BWPresetIdSet { "UNew" });
-    EXPECT_EQ (library.fastSlots[3], "UNew");
-    EXPECT_EQ (library.packs[0]->presetIds, (BWPresetIdSet { "UNew", "UOther" }));
-    EXPECT_EQ (row ("UNew").isLoaded, true);
-    EXPECT_EQ (library.readPresetTags ("UNew"), (BWPresetManager::Tags { 3, 0, 0 }));
-
-    const auto saved = libraryFileText();
-    EXPECT_TRUE (saved.contains ("UNew"));
-    EXPECT_FALSE (saved.contains ("UOld"));
-}
-
-// The sets compare names without case, the file system does not: a rename of the letter case
-// alone moves the file and carries every place of the preset, also in the library file as
-// read again (as at the next start).
-TEST_F (PresetListTest, RenamingOnlyTheLetterCaseCarriesEveryPlaceOfThePreset)
-{
-    writeUser ("bass line", 3, 0, 0);
-    writeUser ("Other");
-    library.loadPreset ("Ubass line", 0);
-    library.favouriteIds = { "Ubass line" };
-    library.smartIds = { "Ubass line" };
-    library.fastSlots[3] = "Ubass line";
-    auto pack = std::make_unique<BWPresetManager::Pack>();
-    pack->name = "P";
-    pack->presetIds = { "Ubass line", "UOther" };
-    library.packs.push_back (std::move (pack));
-    library.saveContent();
-    settleLibrary();
-    show (2);
-
-    auto* c = component ("Ubass line");
-    ASSERT_NE (c, nullptr);
-    c->beginRename();
-    c->nameEditor.setText ("Bass Line");
-    c->commitRename();
-    settleLibrary();
-
-    EXPECT_TRUE (recorder.popups.empty());
-    EXPECT_TRUE (library.userFolder.getChildFile ("Bass Line.bwp").existsAsFile());
-    EXPECT_FALSE (library.userFolder.getChildFile ("bass line.bwp").exists());
-    EXPECT_EQ (library.currentPresetId, "UBass Line");
-
-    // Spelled exactly so: the sets' own comparison would take either spelling.
-    const auto spelled = [] (const BWPresetIdSet& ids) { return std::vector<juce::String> (ids.begin(), ids.end()); };
-    const std::vector<juce::String> renamed { "UBass Line" };
-    const std::vector<juce::String> withOther { "UBass Line", "UOther" };
-
-    for (const char* when : { "in memory", "read again from the file" })
+    for (const auto& [from, to] : renames)
     {
-        SCOPED_TRACE (when);
-        EXPECT_EQ (spelled (library.userIds), withOther);
-        EXPECT_EQ (spelled (library.favouriteIds), renamed);
-        EXPECT_EQ (spelled (library.smartIds), renamed);
-        EXPECT_EQ (library.fastSlots[3], "UBass Line");
-        ASSERT_EQ (library.packs.size(), 1u);
-        EXPECT_EQ (spelled (library.packs[0]->presetIds), withOther);
+        SCOPED_TRACE (to);
+        ListFixture f;
+        const auto oldId = "U" + juce::String (from);
+        const auto newId = "U" + juce::String (to);
+        f.writeUser (from, 3, 0, 0);
+        f.writeUser ("Other");
+        f.library.loadPreset (oldId, 0);
+        f.library.favouriteIds = { oldId };
+        f.library.smartIds = { oldId };
+        f.library.fastSlots[3] = oldId;
+        auto pack = std::make_unique<BWPresetManager::Pack>();
+        pack->name = "P";
+        pack->presetIds = { oldId, "UOther" };
+        f.library.packs.push_back (std::move (pack));
+        f.library.saveContent();
+        f.settleLibrary();
+        f.show (2);
+        f.row (oldId).setOpen (true);
+        SignalLog log (f.library);
 
-        library.loadLibrary();
+        auto* c = f.component (oldId);
+        ASSERT_NE (c, nullptr);
+        c->beginRename();
+        c->nameEditor.setText (to);
+        c->commitRename();
+        f.settleLibrary();
+
+        EXPECT_TRUE (f.recorder.popups.empty());
+        EXPECT_TRUE (f.library.userFolder.getChildFile (juce::String (to) + ".bwp").existsAsFile());
+        EXPECT_FALSE (f.library.userFolder.getChildFile (juce::String (from) + ".bwp").exists()) << "the old file is not left behind";
+        EXPECT_EQ (f.library.currentPresetId, newId);
+        EXPECT_EQ (log.current, std::vector<juce::String> { newId });
+        EXPECT_EQ (f.library.openedPresetId, newId);
+        EXPECT_EQ (f.row (newId).isLoaded, true);
+        EXPECT_EQ (f.library.readPresetTags (newId), (BWPresetManager::Tags { 3, 0, 0 }));
+
+        // Spelled exactly so: the sets' own comparison would take either spelling.
+        const auto spelled = [] (const BWPresetIdSet& ids) { return std::vector<juce::String> (ids.begin(), ids.end()); };
+        const std::vector<juce::String> renamed { newId };
+        const std::vector<juce::String> withOther { newId, "UOther" };
+
+        for (const char* when : { "in memory", "read again from the file" })
+        {
+            SCOPED_TRACE (when);
+            EXPECT_EQ (spelled (f.library.userIds), withOther);
+            EXPECT_EQ (spelled (f.library.favouriteIds), renamed);
+            EXPECT_EQ (spelled (f.library.smartIds), renamed);
+            EXPECT_EQ (f.library.fastSlots[3], newId);
+            ASSERT_EQ (f.library.packs.size(), 1u);
+            EXPECT_EQ (spelled (f.library.packs[0]->presetIds), withOther);
+
+            f.library.loadLibrary();
+        }
+
+        const auto saved = f.libraryFileText();
+        EXPECT_TRUE (saved.contains (newId));
+        EXPECT_FALSE (saved.contains (oldId));
     }
-
-    EXPECT_FALSE (libraryFileText().contains ("Ubass line"));
 }
 
 TEST_F (PresetListTest, RenamingUnderASearchRefreshesLaterKeepingTheRowSelected)
