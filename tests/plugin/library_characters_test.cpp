@@ -141,8 +141,7 @@ TEST (LibraryCharacters, OddCharactersNeverCostTheLibraryAtTheNextStart)
 }
 
 // A song saved while such a preset was picked reopens as it was saved, byte for byte; and a
-// current preset named so (from a state restored before this was mended) never makes the
-// whole state unreadable.
+// current preset named so, however it became current, never makes the whole state unreadable.
 TEST (LibraryCharacters, StateTakenWithAnOddPresetNameRestoresByteForByte)
 {
     for (const auto odd : unstorableCharacters)
