@@ -234,9 +234,11 @@ TEST (LibraryCharacters, WritesThroughALinkReachItsTarget)
                                                      { Shape::chain, "a link to a link" },
                                                      { Shape::dangling, "a link whose file is gone" } };
 
-    for (const auto& [shape, shapeName] : shapes)
+    for (const auto& entry : shapes)
     {
-        SCOPED_TRACE (shapeName);
+        // A plain variable: the lambda below takes it.
+        const auto shape = entry.first;
+        SCOPED_TRACE (entry.second);
         plugintest::ScopedDataHome home;
         const auto synced = home.folder.getChildFile ("synced");
         ASSERT_TRUE (synced.createDirectory().wasOk());
