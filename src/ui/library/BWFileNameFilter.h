@@ -22,9 +22,9 @@ public:
     const juce::String extraCharacters;
 };
 
-// Input filter of free text fields that the library stores (a pack's author and
-// description): at most `longest` characters, none that the library's files cannot hold,
-// whether typed or pasted.
+// Input filter of free text fields that the plug-in stores (a pack's author and description,
+// a rhythmic preset's name): at most `longest` characters (0: no limit), none that its files
+// cannot hold, whether typed or pasted.
 class BWStorableTextFilter : public juce::TextEditor::LengthAndCharacterRestriction
 {
 public:
