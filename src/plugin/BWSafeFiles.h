@@ -27,9 +27,10 @@ constexpr int maxNestingDepth = 16;
 // character the writer spells (control characters as references) reads back.
 bool isStorableCharacter (juce::juce_wchar c);
 
-// text with every character isStorableCharacter refuses replaced by U+FFFD. Whatever goes
-// into a document written here passes through this, so that one odd name, from a file name
-// or anywhere else, can never make the whole document unreadable.
+// text with every character isStorableCharacter refuses replaced by U+FFFD. The names and
+// texts of the library file, of an exported pack and the state's preset name are written
+// through this, so that one odd name, from a file name or anywhere else, can never make the
+// whole document unreadable.
 juce::String storableText (const juce::String& text);
 
 // Whether file is a regular file (a symbolic link is followed). A FIFO, a device, a socket or
@@ -76,8 +77,9 @@ using Writer = std::function<bool (juce::OutputStream&)>;
 // returns false, leaves target byte for byte as it was and removes the temporary file.
 // A symbolic link standing at target (a musician who keeps the data folder's files elsewhere
 // through links) is followed by default: the file at the end of the chain is written, beside
-// itself, and the link stays. Where a link may be planted by someone else (a folder all users
-// share) the caller asks for the link to be replaced instead, never followed.
+// itself, and the link stays; a chain of links that does not end fails the write. Where a
+// link may be planted by someone else (a folder all users share) the caller asks for the link
+// to be replaced instead, never followed.
 enum class AtLink
 {
     writeItsTarget,
