@@ -139,8 +139,9 @@ bool writeMidiFile (const juce::File& file, const juce::MidiMessageSequence& seq
 
     // Written beside the name and renamed onto it: a failed write leaves nothing half done,
     // and a link planted at the name is replaced, not followed.
-    return BWSafeFiles::writeFileAtomically (file, [&midiFile] (juce::OutputStream& out)
-                                            { return midiFile.writeTo (out, 0); });
+    return BWSafeFiles::writeFileAtomically (
+        file, [&midiFile] (juce::OutputStream& out) { return midiFile.writeTo (out, 0); },
+        BWSafeFiles::AtLink::replaceIt);
 }
 
 // Whether the folder at path is a real folder (not a link) that this user owns and nobody

@@ -476,8 +476,10 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
         return jobHasFinished;
     }
 
-    pack->author = root->getStringAttribute ("author");
-    pack->description = root->getStringAttribute ("description");
+    // Cut to what the pack header takes: a stranger's archive may hold up to an entry's
+    // size here, which would grow the library file past what it can read back.
+    pack->author = root->getStringAttribute ("author").substring (0, BWPresetManager::Pack::maxAuthorLength);
+    pack->description = root->getStringAttribute ("description").substring (0, BWPresetManager::Pack::maxDescriptionLength);
 
     const auto* presets = firstChildIgnoringCase (*root, "Presets");
 
@@ -667,9 +669,11 @@ bool ExportPackJob::buildAndWrite()
     juce::ZipFile::Builder builder;
     juce::XmlElement document (packTag);
     document.setAttribute ("v", "1");
-    document.setAttribute ("name", pack.name);
-    document.setAttribute ("author", pack.author);
-    document.setAttribute ("description", pack.description);
+    // Stored as every library document is: an odd character never makes the archive
+    // unreadable for whoever imports it.
+    document.setAttribute ("name", BWSafeFiles::storableText (pack.name));
+    document.setAttribute ("author", BWSafeFiles::storableText (pack.author));
+    document.setAttribute ("description", BWSafeFiles::storableText (pack.description));
 
     // Every entry is read into memory under its cap and added from there, so the archive
     // holds no open file while it is built.

@@ -28,7 +28,7 @@ std::function<void()>& hook()
 void appendIds (juce::XmlElement& parent, const char* childName, const BWPresetIdSet& ids)
 {
     for (const auto& id : ids)
-        parent.createNewChildElement (childName)->addTextElement (id);
+        parent.createNewChildElement (childName)->addTextElement (BWSafeFiles::storableText (id));
 }
 
 const juce::XmlElement* firstChild (const juce::XmlElement& parent, const char* name)
@@ -52,15 +52,28 @@ BWPresetIdSet readIds (const juce::XmlElement& root, const char* section)
     return ids;
 }
 
+// Whether ids holds id spelled exactly so; the sets themselves compare without case.
+bool holdsSpelling (const BWPresetIdSet& ids, const juce::String& id)
+{
+    const auto found = ids.find (id);
+    return found != ids.end() && *found == id;
+}
+
+// A spelling the edit changed (a rename of the letter case only) replaces the old one too.
 void applySetEdits (BWPresetIdSet& target, const BWPresetIdSet& base, const BWPresetIdSet& edited)
 {
     for (const auto& id : base)
-        if (edited.count (id) == 0)
+        if (! holdsSpelling (edited, id))
             target.erase (id);
 
     for (const auto& id : edited)
-        if (base.count (id) == 0)
+    {
+        if (! holdsSpelling (base, id))
+        {
+            target.erase (id);
             target.insert (id);
+        }
+    }
 }
 
 bool sameButName (const Snapshot::PackEntry& a, const Snapshot::PackEntry& b)
@@ -126,7 +139,7 @@ std::unique_ptr<juce::XmlElement> createDocument (const Snapshot& s)
     auto root = std::make_unique<juce::XmlElement> (presetLibraryTag);
 
     for (int i = 0; i < BWPresetManager::numFastSlots; ++i)
-        root->setAttribute ("fp-" + juce::String (i), s.fastSlots[(size_t) i]);
+        root->setAttribute ("fp-" + juce::String (i), BWSafeFiles::storableText (s.fastSlots[(size_t) i]));
 
     appendIds (*root->createNewChildElement ("Favorite"), "F", s.favourites);
     appendIds (*root->createNewChildElement ("Smart"), "S", s.smart);
@@ -136,10 +149,10 @@ std::unique_ptr<juce::XmlElement> createDocument (const Snapshot& s)
     for (const auto& pack : s.packs)
     {
         auto* e = packs->createNewChildElement ("Pack");
-        e->setAttribute ("name", pack.name);
-        e->setAttribute ("author", pack.author);
-        e->setAttribute ("description", pack.description);
-        e->setAttribute ("image", pack.imageName);
+        e->setAttribute ("name", BWSafeFiles::storableText (pack.name));
+        e->setAttribute ("author", BWSafeFiles::storableText (pack.author));
+        e->setAttribute ("description", BWSafeFiles::storableText (pack.description));
+        e->setAttribute ("image", BWSafeFiles::storableText (pack.imageName));
         appendIds (*e, "P", pack.presetIds);
     }
 
@@ -301,7 +314,17 @@ bool write (const juce::File& target, const Snapshot& snapshot)
             hook()();
     }
 
-    const bool ok = BWSafeFiles::writeXmlAtomically (target, *document);
+    juce::MemoryBlock text;
+    {
+        juce::MemoryOutputStream out (text, false);
+        document->writeTo (out);
+    }
+
+    // A file larger than the reader takes would cost every slot, favourite and pack at the
+    // next start: such a write fails as any other, and the file on disk stays whole.
+    const bool ok = (juce::int64) text.getSize() <= maxFileSize
+                    && BWSafeFiles::writeFileAtomically (target, [&text] (juce::OutputStream& out)
+                                                         { return out.write (text.getData(), text.getSize()); });
     --writesInFlight();
     return ok;
 }

@@ -53,7 +53,9 @@ FileState read (const juce::File& file, Snapshot& into);
 // its place is a rename. Slots and members this edit set leave any other slot or pack.
 Snapshot merge (const Snapshot& onDisk, const Snapshot& base, const Snapshot& edited);
 
-// Writes the document atomically; false when the file could not be replaced.
+// Writes the document atomically; false when the file could not be replaced or the document
+// would be larger than the reader takes (maxFileSize). Characters the reader refuses are
+// stored as U+FFFD (BWSafeFiles::storableText).
 bool write (const juce::File& target, const Snapshot& snapshot);
 
 // Test probe: how many library writes run at this moment and the most that ever ran at

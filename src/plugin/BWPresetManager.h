@@ -135,6 +135,11 @@ public:
     // One pack. A preset belongs to at most one pack; names are unique (exact comparison).
     struct Pack
     {
+        // Longest author and description in characters, as the pack header takes them; an
+        // import keeps what a stranger's archive holds within the same limits.
+        static constexpr int maxAuthorLength = 30;
+        static constexpr int maxDescriptionLength = 120;
+
         juce::String name;
         juce::String author;
         juce::String description;

@@ -1,5 +1,7 @@
 #include "plugin/BWPresetNames.h"
 
+#include "plugin/BWSafeFiles.h"
+
 namespace BWPresetNames
 {
 bool isSafeFileName (const juce::String& name, const juce::String& extension)
@@ -14,7 +16,9 @@ bool isSafeFileName (const juce::String& name, const juce::String& extension)
     {
         const auto c = *p;
 
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
+        // A name the library's documents could not hold would cost the whole library file
+        // (or the song's state) the first time it is written there.
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f || ! BWSafeFiles::isStorableCharacter (c))
             return false;
     }
 

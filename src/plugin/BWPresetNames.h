@@ -11,7 +11,8 @@ namespace BWPresetNames
 constexpr int maxFileNameBytes = 255;
 
 // Whether name + extension can be a file directly inside a folder: not empty, not "." or
-// "..", no "/", "\", NUL or other control character, at most 255 UTF-8 bytes in all.
+// "..", no "/", "\", NUL or other control character, no character the library's documents
+// cannot hold (BWSafeFiles::isStorableCharacter), at most 255 UTF-8 bytes in all.
 bool isSafeFileName (const juce::String& name, const juce::String& extension);
 
 // The file name + extension directly inside folder, or an empty juce::File when the name is

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -101,6 +102,34 @@ private:
     juce::int64 position = 0;
 };
 } // namespace
+
+bool isStorableCharacter (juce::juce_wchar c)
+{
+    const auto value = (juce::uint32) c;
+    return value != 0 && value <= 0x10ffff && ! (value >= 0xd800 && value <= 0xdfff) && value != 0xfffe && value != 0xffff;
+}
+
+juce::String storableText (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty() && isStorableCharacter (*p))
+        ++p;
+
+    if (p.isEmpty())
+        return text;
+
+    juce::String result;
+    result.preallocateBytes (text.getNumBytesAsUTF8() + 4);
+
+    for (auto q = text.getCharPointer(); ! q.isEmpty();)
+    {
+        const auto c = q.getAndAdvance();
+        result += juce::String::charToString (isStorableCharacter (c) ? c : (juce::juce_wchar) 0xfffd);
+    }
+
+    return result;
+}
 
 bool isRegularFile (const juce::File& file)
 {
@@ -411,7 +440,7 @@ private:
             ++p;
             // Control characters are written as references by the writer, so every
             // character but NUL, surrogates and the two non-characters reads back.
-            return value != 0 && ! (value >= 0xd800 && value <= 0xdfff) && value != 0xfffe && value != 0xffff;
+            return isStorableCharacter ((juce::juce_wchar) value);
         }
 
         for (auto* entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })
@@ -842,15 +871,72 @@ bool writeTemporary (const juce::File& target, const juce::File& temporary, cons
     return ! seamSaysFail (target);
 }
 
-// rename(2) replaces a link at the target itself, not the file it points to.
+// rename(2) replaces a link standing at `to` itself, not the file it points to.
 bool moveOver (const juce::File& from, const juce::File& to)
 {
     return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
 }
 } // namespace
 
-bool writeFileAtomically (const juce::File& target, const Writer& write)
+namespace
 {
+// The path with every link in it resolved by the kernel, or nothing when some part of it
+// does not exist.
+juce::File resolvedPath (const juce::File& file)
+{
+    char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
+
+    if (resolved == nullptr)
+        return {};
+
+    const juce::File result (juce::String::fromUTF8 (resolved));
+    std::free (resolved);
+    return result;
+}
+
+// The file a write to target lands on: target itself, or the file at the end of the chain
+// of symbolic links standing there, which need not exist yet (a link whose file was
+// removed). A relative link is taken from the folder that holds it. Empty for a chain that
+// does not end within the kernel's own limit of links.
+juce::File endOfLinks (juce::File target)
+{
+    constexpr int maxLinks = 40;
+
+    for (int hop = 0; hop <= maxLinks; ++hop)
+    {
+        const auto path = target.getFullPathName();
+        struct stat info {};
+
+        if (::lstat (path.toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
+            return target;
+
+        // A chain that ends at an existing file: the kernel follows it as an open would.
+        if (const auto existing = resolvedPath (target); existing != juce::File())
+            return existing;
+
+        std::vector<char> destination ((size_t) juce::jmax ((off_t) 256, info.st_size + 1));
+        const auto length = ::readlink (path.toRawUTF8(), destination.data(), destination.size());
+
+        if (length <= 0 || (size_t) length >= destination.size())
+            return {};
+
+        const auto text = juce::String::fromUTF8 (destination.data(), (int) length);
+        auto folder = resolvedPath (target.getParentDirectory());
+
+        if (folder == juce::File())
+            folder = target.getParentDirectory();
+
+        target = text.startsWithChar ('/') ? juce::File (text) : juce::File (folder.getFullPathName() + "/" + text);
+    }
+
+    return {};
+}
+} // namespace
+
+bool writeFileAtomically (const juce::File& linkOrTarget, const Writer& write, AtLink atLink)
+{
+    const auto target = atLink == AtLink::writeItsTarget ? endOfLinks (linkOrTarget) : linkOrTarget;
+
     if (! prepareTarget (target, write))
         return false;
 

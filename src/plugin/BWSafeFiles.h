@@ -22,6 +22,17 @@ constexpr juce::int64 maxStateDocumentSize = 1024 * 1024;
 // deep; the bound keeps damaged or hostile text from exhausting a thread's stack.
 constexpr int maxNestingDepth = 16;
 
+// Whether the documents read here can hold c, as text or as a reference: not NUL, not a
+// surrogate, neither of the non-characters U+FFFE and U+FFFF, at most U+10FFFF. Every other
+// character the writer spells (control characters as references) reads back.
+bool isStorableCharacter (juce::juce_wchar c);
+
+// text with every character isStorableCharacter refuses replaced by U+FFFD. The names and
+// texts of the library file, of an exported pack and the state's preset name are written
+// through this, so that one odd name, from a file name or anywhere else, can never make the
+// whole document unreadable.
+juce::String storableText (const juce::String& text);
+
 // Whether file is a regular file (a symbolic link is followed). A FIFO, a device, a socket or
 // a folder is not: opening a FIFO for reading blocks until something writes into it.
 bool isRegularFile (const juce::File& file);
@@ -63,9 +74,19 @@ using Writer = std::function<bool (juce::OutputStream&)>;
 // renames it over target in one step. A missing parent folder is created. On any failure
 // (target is a folder, the stream fails, the writer returns false, the file did not take
 // every byte, as on a disk or quota that fills part-way, the rename fails) it
-// returns false, leaves target byte for byte as it was and removes the temporary file. A
-// symbolic link standing at target is replaced, never followed.
-bool writeFileAtomically (const juce::File& target, const Writer& write);
+// returns false, leaves target byte for byte as it was and removes the temporary file.
+// A symbolic link standing at target (a musician who keeps the data folder's files elsewhere
+// through links) is followed by default: the file at the end of the chain is written, beside
+// itself, and the link stays; a chain of links that does not end fails the write. Where a
+// link may be planted by someone else (a folder all users share) the caller asks for the link
+// to be replaced instead, never followed.
+enum class AtLink
+{
+    writeItsTarget,
+    replaceIt,
+};
+
+bool writeFileAtomically (const juce::File& target, const Writer& write, AtLink atLink = AtLink::writeItsTarget);
 
 // Many new files written into one folder and made durable together, where a sync of each
 // file would make a large conversion block its caller for seconds. Each file is written into

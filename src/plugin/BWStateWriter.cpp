@@ -1,6 +1,7 @@
 // The writer of the state document: the whole model below a root element the caller names.
 
 #include "plugin/BWManager.h"
+#include "plugin/BWSafeFiles.h"
 
 #include "plugin/BWStateText.h"
 #include "plugin/BWTextLists.h"
@@ -58,7 +59,7 @@ void BWManager::writeState (juce::XmlElement& root, bool presetMode)
     root.setAttribute ("bendSettingsVisible", asInt (bendSettingsVisible.get()));
 
     if (! presetMode)
-        root.setAttribute ("loaded-preset", presetManager.getCurrentPresetIdForState());
+        root.setAttribute ("loaded-preset", BWSafeFiles::storableText (presetManager.getCurrentPresetIdForState()));
 
     {
         auto* r = root.createNewChildElement ("Renderer");

@@ -558,6 +558,19 @@ TEST (LibraryFile, MergeAppliesOneInstancesEditsToTheOthersFile)
     EXPECT_EQ (merged.packs[1].presetIds, (BWPresetIdSet { "UB" }));
     EXPECT_EQ (merged.packs[3].presetIds, (BWPresetIdSet { "UT" }));
 
+    // A rename of the letter case alone: the sets take either spelling for the other, the
+    // file must hold the new one.
+    {
+        auto renamed = base;
+        renamed.favourites = { "Uold" };
+        renamed.packs[0].presetIds = { "Ua" };
+        const auto out = BWPresetLibraryFile::merge (onDisk, base, renamed);
+        EXPECT_EQ (std::vector<juce::String> (out.favourites.begin(), out.favourites.end()),
+                   (std::vector<juce::String> { "Uold", "UTheirs" }));
+        EXPECT_EQ (std::vector<juce::String> (out.packs[0].presetIds.begin(), out.packs[0].presetIds.end()),
+                   (std::vector<juce::String> { "Ua", "UT" }));
+    }
+
     // Nothing changed by another instance: the edit is written as it stands.
     EXPECT_TRUE (BWPresetLibraryFile::merge (base, base, edited) == edited);
 }

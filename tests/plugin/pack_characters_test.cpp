@@ -100,7 +100,8 @@ TEST (PackCharacters, ThousandsOfReferencesDecodeAndNulStaysRefused)
     const auto& pack = *library.packs[0];
     EXPECT_EQ (pack.name, juce::String (juce::CharPointer_UTF8 ("P\xc3\xa9")));
     EXPECT_EQ (pack.author, "J");
-    EXPECT_EQ (pack.description, expected);
+    // All of them decoded; kept as far as the pack header would take a description.
+    EXPECT_EQ (pack.description, expected.substring (0, BWPresetManager::Pack::maxDescriptionLength));
     // "a&#0;b" and "c&#x000;" must not become "a" and "c"; a name with a line end is refused.
     EXPECT_EQ (pack.presetIds, (BWPresetIdSet { "U" + juce::String (juce::CharPointer_UTF8 ("Ok\xc3\xa4y")) }));
     EXPECT_FALSE (library.userFolder.getChildFile ("a.bwp").exists());

@@ -65,6 +65,9 @@ TEST (PresetNames, RefusesNamesThatCannotBeAFileInsideTheFolder)
         "tab" + juce::String::charToString ('\t'), "del" + juce::String::charToString (0x7f),
         juce::String::repeatedString ("x", 252), // 256 bytes with ".bwp"
         juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), 126), // 252 bytes + 4
+        // Characters the library's files cannot hold.
+        "ok" + juce::String::charToString (0xfffe), "ok" + juce::String::charToString (0xffff),
+        "ok" + juce::String::charToString (0xd800), "ok" + juce::String::charToString (0xdfff),
     };
 
     for (const auto& name : refused)

@@ -379,6 +379,21 @@ TEST_F (PresetListTest, RenameTable)
         { "INIT", "INIT", nullptr, refused (BWPopupType::presetExists, "INIT") },
         { "user name", "Bass 10", nullptr, refused (BWPopupType::presetExists, "Bass 10") },
         { "user name in other case", "bASS 10", nullptr, refused (BWPopupType::presetExists, "bASS 10") },
+        { "only the letter case changed", "zED", nullptr,
+          [] (ListFixture& f) {
+              EXPECT_TRUE (f.recorder.popups.empty());
+              EXPECT_TRUE (f.library.userFolder.getChildFile ("zED.bwp").existsAsFile());
+              EXPECT_FALSE (f.library.userFolder.getChildFile ("Zed.bwp").exists()) << "the old file is not left behind";
+              const std::vector<juce::String> users (f.library.userIds.begin(), f.library.userIds.end());
+              EXPECT_EQ (users, (std::vector<juce::String> { "UBass 10", "UzED" }));
+              EXPECT_EQ (f.ids(), users);
+          } },
+        { "only the letter case, over an unlisted file of that spelling", "zED",
+          [] (ListFixture& f) { f.library.userFolder.getChildFile ("zED.bwp").replaceWithText ("its own bytes"); },
+          [&] (ListFixture& f) {
+              refused (BWPopupType::presetExists, "zED") (f);
+              EXPECT_EQ (f.library.userFolder.getChildFile ("zED.bwp").loadFileAsString(), "its own bytes");
+          } },
         { "blank", "   ", nullptr,
           [] (ListFixture& f) {
               EXPECT_TRUE (f.recorder.popups.empty());
@@ -420,42 +435,73 @@ TEST_F (PresetListTest, RenameTable)
     }
 }
 
+// Every place of the preset follows a rename, also in the library file as read again (as at
+// the next start); a rename of the letter case alone as well, although the sets compare names
+// without case and the file system does not.
 TEST_F (PresetListTest, RenamingCarriesEveryPlaceOfThePreset)
 {
-    writeUser ("Old", 3, 0, 0);
-    writeUser ("Other");
-    library.loadPreset ("UOld", 0);
-    library.favouriteIds = { "UOld" };
-    library.smartIds = { "UOld" };
-    library.fastSlots[3] = "UOld";
-    auto pack = std::make_unique<BWPresetManager::Pack>();
-    pack->name = "P";
-    pack->presetIds = { "UOld", "UOther" };
-    library.packs.push_back (std::move (pack));
-    show (2);
-    row ("UOld").setOpen (true);
-    SignalLog log (library);
+    const std::pair<const char*, const char*> renames[] = { { "Old", "New" }, { "bass line", "Bass Line" } };
 
-    auto* c = component ("UOld");
-    ASSERT_NE (c, nullptr);
-    c->beginRename();
-    c->nameEditor.setText ("New");
-    c->commitRename();
+    for (const auto& [from, to] : renames)
+    {
+        SCOPED_TRACE (to);
+        ListFixture f;
+        const auto oldId = "U" + juce::String (from);
+        const auto newId = "U" + juce::String (to);
+        f.writeUser (from, 3, 0, 0);
+        f.writeUser ("Other");
+        f.library.loadPreset (oldId, 0);
+        f.library.favouriteIds = { oldId };
+        f.library.smartIds = { oldId };
+        f.library.fastSlots[3] = oldId;
+        auto pack = std::make_unique<BWPresetManager::Pack>();
+        pack->name = "P";
+        pack->presetIds = { oldId, "UOther" };
+        f.library.packs.push_back (std::move (pack));
+        f.library.saveContent();
+        f.settleLibrary();
+        f.show (2);
+        f.row (oldId).setOpen (true);
+        SignalLog log (f.library);
 
-    EXPECT_EQ (library.currentPresetId, "UNew");
-    EXPECT_EQ (log.current, std::vector<juce::String> { "UNew" });
-    EXPECT_EQ (library.openedPresetId, "UNew");
-    EXPECT_EQ (library.userIds, (BWPresetIdSet { "UNew", "UOther" }));
-    EXPECT_EQ (library.favouriteIds, BWPresetIdSet { "UNew" });
-    EXPECT_EQ (library.smartIds, BWPresetIdSet { "UNew" });
-    EXPECT_EQ (library.fastSlots[3], "UNew");
-    EXPECT_EQ (library.packs[0]->presetIds, (BWPresetIdSet { "UNew", "UOther" }));
-    EXPECT_EQ (row ("UNew").isLoaded, true);
-    EXPECT_EQ (library.readPresetTags ("UNew"), (BWPresetManager::Tags { 3, 0, 0 }));
+        auto* c = f.component (oldId);
+        ASSERT_NE (c, nullptr);
+        c->beginRename();
+        c->nameEditor.setText (to);
+        c->commitRename();
+        f.settleLibrary();
 
-    const auto saved = libraryFileText();
-    EXPECT_TRUE (saved.contains ("UNew"));
-    EXPECT_FALSE (saved.contains ("UOld"));
+        EXPECT_TRUE (f.recorder.popups.empty());
+        EXPECT_TRUE (f.library.userFolder.getChildFile (juce::String (to) + ".bwp").existsAsFile());
+        EXPECT_FALSE (f.library.userFolder.getChildFile (juce::String (from) + ".bwp").exists()) << "the old file is not left behind";
+        EXPECT_EQ (f.library.currentPresetId, newId);
+        EXPECT_EQ (log.current, std::vector<juce::String> { newId });
+        EXPECT_EQ (f.library.openedPresetId, newId);
+        EXPECT_EQ (f.row (newId).isLoaded, true);
+        EXPECT_EQ (f.library.readPresetTags (newId), (BWPresetManager::Tags { 3, 0, 0 }));
+
+        // Spelled exactly so: the sets' own comparison would take either spelling.
+        const auto spelled = [] (const BWPresetIdSet& ids) { return std::vector<juce::String> (ids.begin(), ids.end()); };
+        const std::vector<juce::String> renamed { newId };
+        const std::vector<juce::String> withOther { newId, "UOther" };
+
+        for (const char* when : { "in memory", "read again from the file" })
+        {
+            SCOPED_TRACE (when);
+            EXPECT_EQ (spelled (f.library.userIds), withOther);
+            EXPECT_EQ (spelled (f.library.favouriteIds), renamed);
+            EXPECT_EQ (spelled (f.library.smartIds), renamed);
+            EXPECT_EQ (f.library.fastSlots[3], newId);
+            ASSERT_EQ (f.library.packs.size(), 1u);
+            EXPECT_EQ (spelled (f.library.packs[0]->presetIds), withOther);
+
+            f.library.loadLibrary();
+        }
+
+        const auto saved = f.libraryFileText();
+        EXPECT_TRUE (saved.contains (newId));
+        EXPECT_FALSE (saved.contains (oldId));
+    }
 }
 
 TEST_F (PresetListTest, RenamingUnderASearchRefreshesLaterKeepingTheRowSelected)
@@ -921,6 +967,8 @@ TEST (FileNameFilter, KeepsLettersOfEveryScriptAndDropsSeparatorsAndInvisibles)
         { ')', true }, { 'a', true }, { 'Z', true }, { '7', true },
         { '/', false }, { '\\', false }, { '.', false }, { ':', false }, { '*', false }, { 0x200b, false },
         { 0x202e, false }, { 0xfeff, false }, { 0x00a0, false }, { 0x3000, false }, { '\t', false },
+        // The library's files cannot hold these.
+        { 0xfffe, false }, { 0xffff, false }, { 0xd800, false }, { 0xdfff, false },
     };
 
     const BWFileNameFilter filter (" -_()");

@@ -165,6 +165,44 @@ TEST_F (PackHeaderTest, RenamingAPack)
     EXPECT_EQ (library.packs[0]->description, "Warm pads");
 }
 
+// Typed or pasted, a character the library file cannot hold never reaches a pack: it would
+// cost every slot, favourite and pack at the next start. The length limits stay.
+TEST_F (PackHeaderTest, FieldsRefuseCharactersTheLibraryCannotStore)
+{
+    struct Field
+    {
+        const char* name;
+        juce::TextEditor& editor;
+        int maxLength;
+    };
+
+    const Field fields[] = { { "name", header().nameEditor, 0 },
+                             { "author", header().authorEditor, 30 },
+                             { "description", header().descriptionEditor, 120 } };
+
+    for (const auto& field : fields)
+    {
+        for (const juce::juce_wchar odd : { 0xfffe, 0xffff, 0xd800 })
+        {
+            SCOPED_TRACE (juce::String (field.name) + " U+" + juce::String::toHexString ((int) odd));
+            header().beginEdit (field.editor);
+            field.editor.setText ({}, false);
+            field.editor.insertTextAtCaret ("Warm " + juce::String::charToString (odd) + "keys");
+            EXPECT_EQ (field.editor.getText(), "Warm keys");
+            header().cancelEdit (field.editor);
+        }
+
+        if (field.maxLength > 0)
+        {
+            header().beginEdit (field.editor);
+            field.editor.setText ({}, false);
+            field.editor.insertTextAtCaret (juce::String::repeatedString ("x", field.maxLength + 10));
+            EXPECT_EQ (field.editor.getText().length(), field.maxLength) << field.name;
+            header().cancelEdit (field.editor);
+        }
+    }
+}
+
 TEST_F (PackHeaderTest, CreatingAPackFromTheEmptyForm)
 {
     show (-1);

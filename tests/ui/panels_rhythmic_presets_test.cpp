@@ -127,6 +127,26 @@ TEST_F (RhythmicPresetsPanel, NamesAreStoredAsTypedAndOnlyTheSaveButtonSaves)
     EXPECT_EQ (reread.copyUserPresets(), presets);
 }
 
+// Typed or pasted, a character the presets file cannot hold never reaches a name: the file
+// would be unreadable at the next start, and every user preset gone from the list with it.
+TEST_F (RhythmicPresetsPanel, NamesRefuseCharactersThePresetsFileCannotHold)
+{
+    for (const juce::juce_wchar odd : { 0xfffe, 0xffff, 0xd800 })
+    {
+        SCOPED_TRACE (juce::String::toHexString ((int) odd));
+        panel->nameEditor->setText ({}, false);
+        panel->nameEditor->insertTextAtCaret ("Gro" + juce::String::charToString (odd) + "ove");
+        EXPECT_EQ (panel->nameEditor->getText(), "Groove");
+        panel->saveButton->triggerClick();
+        uitest::flushMessages();
+    }
+
+    const auto presets = store().copyUserPresets();
+    ASSERT_EQ (presets.size(), 3u);
+    BWPresetsManager reread (manager);
+    EXPECT_EQ (reread.copyUserPresets(), presets);
+}
+
 TEST_F (RhythmicPresetsPanel, ARestSavedPlaysContiguousWhenApplied)
 {
     // Applying a preset regenerates the robot list, which closes the gaps before unlocked

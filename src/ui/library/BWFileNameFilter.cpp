@@ -1,5 +1,6 @@
 #include "ui/library/BWFileNameFilter.h"
 
+#include "plugin/BWSafeFiles.h"
 #include "ui/kit/BWPalette.h"
 
 namespace
@@ -16,6 +17,24 @@ bool isSpaceOrFormat (juce::juce_wchar c)
         || c == 0x110bd || c == 0x110cd || (c >= 0x13430 && c <= 0x1343f) || (c >= 0x1bca0 && c <= 0x1bca3)
         || (c >= 0x1d173 && c <= 0x1d17a) || c == 0xe0001 || (c >= 0xe0020 && c <= 0xe007f);
 }
+
+// text without the characters `keep` refuses.
+template <typename Keep>
+juce::String keepOnly (const juce::String& text, Keep&& keep)
+{
+    juce::String result;
+    result.preallocateBytes (text.getNumBytesAsUTF8());
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (keep (c))
+            result += juce::String::charToString (c);
+    }
+
+    return result;
+}
 } // namespace
 
 BWFileNameFilter::BWFileNameFilter (juce::String extra)
@@ -31,28 +50,27 @@ bool BWFileNameFilter::isAllowed (juce::juce_wchar c) const
     if (extraCharacters.containsChar (c))
         return true;
 
-    return c >= 0xc0 && ! isSpaceOrFormat (c);
+    return c >= 0xc0 && ! isSpaceOrFormat (c) && BWSafeFiles::isStorableCharacter (c);
 }
 
 juce::String BWFileNameFilter::filter (const juce::String& text) const
 {
-    juce::String result;
-    result.preallocateBytes (text.getNumBytesAsUTF8());
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (isAllowed (c))
-            result += juce::String::charToString (c);
-    }
-
-    return result;
+    return keepOnly (text, [this] (juce::juce_wchar c) { return isAllowed (c); });
 }
 
 juce::String BWFileNameFilter::filterNewText (juce::TextEditor&, const juce::String& newInput)
 {
     return filter (newInput);
+}
+
+BWStorableTextFilter::BWStorableTextFilter (int longest)
+    : juce::TextEditor::LengthAndCharacterRestriction (longest, {})
+{
+}
+
+juce::String BWStorableTextFilter::filterNewText (juce::TextEditor& editor, const juce::String& newInput)
+{
+    return juce::TextEditor::LengthAndCharacterRestriction::filterNewText (editor, keepOnly (newInput, BWSafeFiles::isStorableCharacter));
 }
 
 void setUpNameField (juce::TextEditor& editor, juce::Colour background)

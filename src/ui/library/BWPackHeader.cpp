@@ -170,7 +170,7 @@ PackHeader::PackHeader (BWLibraryPanel& p)
 
     setUpEdit (editAuthorButton, authorEditor);
     setUpEditor (authorEditor, palette[55]);
-    authorEditor.setInputRestrictions (30);
+    authorEditor.setInputFilter (new BWStorableTextFilter (BWPresetManager::Pack::maxAuthorLength), true);
     authorEditor.onReturnKey = [this] { commitAuthor(); };
     authorEditor.onEscapeKey = [this] { cancelEdit (authorEditor); };
     authorEditor.onFocusLost = [this] {
@@ -182,7 +182,7 @@ PackHeader::PackHeader (BWLibraryPanel& p)
     setUpEditor (descriptionEditor, palette[11]);
     descriptionEditor.setMultiLine (true, true);
     descriptionEditor.setReturnKeyStartsNewLine (false);
-    descriptionEditor.setInputRestrictions (120);
+    descriptionEditor.setInputFilter (new BWStorableTextFilter (BWPresetManager::Pack::maxDescriptionLength), true);
     descriptionEditor.onReturnKey = [this] { commitDescription(); };
     descriptionEditor.onEscapeKey = [this] { cancelEdit (descriptionEditor); };
     descriptionEditor.onFocusLost = [this] {

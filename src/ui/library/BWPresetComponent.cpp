@@ -415,7 +415,11 @@ void PresetComponent::commitRename()
 
     auto& libraryManager = item.list.manager;
 
-    if (presets.factoryIds.count ("F" + text) != 0 || presets.userIds.count (newId) != 0)
+    // The sets compare names without regard to case: the preset itself is no clash, so that a
+    // rename can change only the letter case.
+    const auto clash = presets.userIds.find (newId);
+
+    if (presets.factoryIds.count ("F" + text) != 0 || (clash != presets.userIds.end() && *clash != oldId))
     {
         libraryManager.popupSignal.emit (BWPopupType::presetExists, text, {});
         return;

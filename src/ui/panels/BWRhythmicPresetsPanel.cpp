@@ -4,6 +4,7 @@
 #include "plugin/BWRhythmicPresetsModel.h"
 #include "ui/kit/BWAssets.h"
 #include "ui/kit/BWPalette.h"
+#include "ui/library/BWFileNameFilter.h"
 
 namespace BWRhythmicPresetsLayout
 {
@@ -91,6 +92,8 @@ BWRhythmicPresetsPanel::BWRhythmicPresetsPanel (BWManager& m)
     nameEditor->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     nameEditor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     nameEditor->setColour (juce::CaretComponent::caretColourId, palette[32]);
+    // Names are stored as typed, but for the few characters the presets file cannot hold.
+    nameEditor->setInputFilter (new BWStorableTextFilter (0), true);
 
     saveButton->setLookAndFeel (&panelLook);
     saveButton->addListener (this);

@@ -1,0 +1,309 @@
+#include "plugin/BWPresetLibraryFile.h"
+#include "plugin/BWSafeFiles.h"
+
+#include "StateTestHelpers.h"
+#include "pack_zip_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// What the library writes it must read back: names with characters its files cannot hold,
+// packs from strangers with endless texts, and files the musician keeps elsewhere through
+// links.
+
+using namespace packtest;
+
+namespace
+{
+// The characters the reader refuses, spelled as references or as text.
+const juce::juce_wchar unstorableCharacters[] = { 0xfffe, 0xffff, 0xd800 };
+
+juce::String codePoint (juce::juce_wchar c)
+{
+    return "U+" + juce::String::toHexString ((int) c).toUpperCase();
+}
+
+juce::MemoryBlock storedBytes (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+struct LibraryContents
+{
+    std::vector<juce::String> favourites;
+    std::array<juce::String, BWPresetManager::numFastSlots> slots;
+    std::vector<std::pair<juce::String, std::vector<juce::String>>> packs;
+
+    explicit LibraryContents (const BWPresetManager& library)
+        : favourites (library.favouriteIds.begin(), library.favouriteIds.end()), slots (library.fastSlots)
+    {
+        for (const auto& pack : library.packs)
+            packs.push_back ({ pack->name + "|" + pack->author + "|" + pack->description,
+                               { pack->presetIds.begin(), pack->presetIds.end() } });
+    }
+
+    bool operator== (const LibraryContents& other) const
+    {
+        return favourites == other.favourites && slots == other.slots && packs == other.packs;
+    }
+};
+
+struct CharactersSeamReset
+{
+    ~CharactersSeamReset() { BWSafeFiles::setWriteFailureForTests (nullptr); }
+};
+} // namespace
+
+// Whatever odd character reaches the library (a file put into the User folder by hand, a
+// pack's name, author or description), the musician's favourites, slots and packs survive a
+// restart. The pack fields stand for texts that got past the fields' filters: they are
+// stored with U+FFFD in place of the character.
+TEST (LibraryCharacters, OddCharactersNeverCostTheLibraryAtTheNextStart)
+{
+    enum class Place { userFileName, packName, packAuthor, packDescription };
+    const std::pair<Place, const char*> places[] = { { Place::userFileName, "a file name in the User folder" },
+                                                     { Place::packName, "a pack's name" },
+                                                     { Place::packAuthor, "a pack's author" },
+                                                     { Place::packDescription, "a pack's description" } };
+
+    for (const auto& [place, placeName] : places)
+    {
+        for (const auto odd : unstorableCharacters)
+        {
+            SCOPED_TRACE (juce::String (placeName) + " with " + codePoint (odd));
+            plugintest::ScopedDataHome home;
+            const auto text = "Warm " + juce::String::charToString (odd) + "keys";
+            std::optional<LibraryContents> before;
+
+            {
+                BWProcessor processor;
+                auto& m = processor.manager;
+                auto& library = m.presetManager;
+                presettest::writeUserFile (library, "Keys.bwp", presettest::minimalPreset());
+
+                if (place == Place::userFileName)
+                    presettest::writeUserFile (library, text + ".bwp", presettest::minimalPreset());
+
+                library.scanUserPresets();
+
+                // The musician marks every preset the list shows, and loads each.
+                auto pack = makePack (place == Place::packName ? text : juce::String ("Mine"));
+                if (place == Place::packAuthor)
+                    pack->author = text;
+                if (place == Place::packDescription)
+                    pack->description = text;
+
+                int slot = 0;
+                for (const auto& id : library.userIds)
+                {
+                    library.favouriteIds.insert (id);
+                    library.fastSlots[(size_t) slot++] = id;
+                    pack->presetIds.insert (id);
+                    library.loadPreset (id, 0);
+                }
+
+                library.packs.push_back (std::move (pack));
+                library.saveContent();
+                settle (m);
+                before.emplace (library);
+
+                if (place != Place::userFileName)
+                {
+                    // What is stored, and so what every later start shows.
+                    auto& stored = before->packs[0].first;
+                    stored = stored.replace (juce::String::charToString (odd), juce::String::charToString (0xfffd));
+                }
+            }
+
+            BWProcessor restarted;
+            auto& library = restarted.manager.presetManager;
+            presettest::PopupRecorder popups (restarted.manager);
+            EXPECT_TRUE (LibraryContents (library) == *before);
+            EXPECT_FALSE (LibraryContents (library).favourites.empty());
+
+            // The next edit finds the file readable: nothing is kept aside, nothing reported.
+            library.smartIds.insert ("UKeys");
+            library.saveContent();
+            settle (restarted.manager);
+            EXPECT_TRUE (popups.popups.empty());
+            EXPECT_FALSE (library.libraryFile.getSiblingFile ("library.bwx.unreadable").exists());
+        }
+    }
+}
+
+// A song saved while such a preset was picked reopens as it was saved, byte for byte; and a
+// current preset named so, however it became current, never makes the whole state unreadable.
+TEST (LibraryCharacters, StateTakenWithAnOddPresetNameRestoresByteForByte)
+{
+    for (const auto odd : unstorableCharacters)
+    {
+        SCOPED_TRACE (codePoint (odd));
+        plugintest::ScopedDataHome home;
+        const auto name = "ok " + juce::String::charToString (odd);
+
+        BWProcessor saved;
+        auto& m = saved.manager;
+        auto& library = m.presetManager;
+        presettest::writeUserFile (library, name + ".bwp", presettest::minimalPreset (3));
+        library.scanUserPresets();
+        library.loadPreset ("U" + name, 0);
+        m.renderer.syncToHost.set (false, BWWriteFlags::notify);
+        m.renderer.bpm.set (133.0, BWWriteFlags::notify);
+        const auto chunk = statetest::saveChunk (saved);
+
+        BWProcessor reopened;
+        reopened.setStateInformation (chunk.data(), (int) chunk.size());
+        EXPECT_EQ (reopened.manager.renderer.bpm.get(), 133.0) << "the state was taken";
+        EXPECT_EQ (statetest::saveChunk (reopened), chunk);
+
+        library.restoreCurrentPreset ("U" + name, {});
+        ASSERT_EQ (library.currentPresetId, "U" + name);
+        const auto oddChunk = statetest::saveChunk (saved);
+        BWProcessor third;
+        third.setStateInformation (oddChunk.data(), (int) oddChunk.size());
+        EXPECT_EQ (third.manager.renderer.bpm.get(), 133.0) << "the state was taken";
+    }
+}
+
+// A stranger's pack can carry texts up to an archive entry's size; the library keeps what
+// the pack header would take. And should the library ever grow past what its reader takes,
+// the write is refused as a failed one: the user is told and the old file stays whole.
+TEST (LibraryCharacters, LongPackTextsAreCutAndAnOversizedLibraryIsNeverWritten)
+{
+    plugintest::ScopedDataHome home;
+    CharactersSeamReset reset;
+    BWProcessor processor;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    presettest::PopupRecorder popups (m);
+
+    // Non-ASCII text is stored as numeric references, seven bytes for this one.
+    const auto note = juce::String::charToString (0x266b);
+    const auto author = juce::String::repeatedString (note, 40);
+    const auto description = juce::String::repeatedString (note, 330000);
+    const juce::String document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + packTag + " v=\"1\" name=\"Long\" author=\""
+                                  + author + "\" description=\"" + description + "\"><Presets><P name=\"One\"/></Presets></"
+                                  + packTag + ">";
+    const auto archive = writeZip (home.folder.getChildFile ("long.thpack"),
+                                   { textEntry ("_presets/p0.bwp", presettest::minimalPreset (1)), textEntry ("pack.bwx", document) });
+
+    library.importPack (juce::URL (archive));
+    settle (m);
+
+    EXPECT_TRUE (popups.popups.empty());
+    ASSERT_EQ (library.packs.size(), 1u);
+    EXPECT_EQ (library.packs[0]->author, author.substring (0, 30));
+    EXPECT_EQ (library.packs[0]->description, description.substring (0, 120));
+    EXPECT_EQ (library.packs[0]->presetIds, BWPresetIdSet { "UOne" });
+    const auto before = storedBytes (library.libraryFile);
+    ASSERT_GT (before.getSize(), 0u);
+    EXPECT_LT (before.getSize(), 8192u);
+
+    // Texts that got in some other way (an old library): 17.5 MB of references.
+    library.packs[0]->description = juce::String::repeatedString (note, 2500000);
+    library.saveContent();
+    settle (m);
+
+    ASSERT_EQ (popups.popups.size(), 1u);
+    EXPECT_EQ (popups.popups[0].first, BWPopupType::libraryWriteFailed);
+    EXPECT_EQ (storedBytes (library.libraryFile), before);
+    EXPECT_EQ (library.packs[0]->description, description.substring (0, 120)) << "the edit does not show as stored";
+    EXPECT_EQ (library.libraryFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+
+    BWProcessor restarted;
+    ASSERT_EQ (restarted.manager.presetManager.packs.size(), 1u);
+    EXPECT_EQ (restarted.manager.presetManager.packs[0]->presetIds, BWPresetIdSet { "UOne" });
+}
+
+// The musician keeps library.bwx and presets in a synced folder through links: every write
+// reaches the file the link points to, atomically beside it, and the link stays.
+TEST (LibraryCharacters, WritesThroughALinkReachItsTarget)
+{
+    enum class Shape { absolute, relative, chain, dangling };
+    const std::pair<Shape, const char*> shapes[] = { { Shape::absolute, "an absolute link" },
+                                                     { Shape::relative, "a relative link" },
+                                                     { Shape::chain, "a link to a link" },
+                                                     { Shape::dangling, "a link whose file is gone" } };
+
+    for (const auto& entry : shapes)
+    {
+        // A plain variable: the lambda below takes it.
+        const auto shape = entry.first;
+        SCOPED_TRACE (entry.second);
+        plugintest::ScopedDataHome home;
+        const auto synced = home.folder.getChildFile ("synced");
+        ASSERT_TRUE (synced.createDirectory().wasOk());
+        const auto presets = getApplicationDataFolder().getChildFile ("Presets");
+        ASSERT_TRUE (presets.getChildFile ("User").createDirectory().wasOk());
+
+        const auto realLibrary = synced.getChildFile ("library.bwx");
+        const auto realPreset = synced.getChildFile ("Keys.bwp");
+
+        if (shape != Shape::dangling)
+        {
+            ASSERT_TRUE (realLibrary.replaceWithText ("<?xml version=\"1.0\"?>\n<" + presetLibraryTag
+                                                      + "><Favorite><F>UKeys</F></Favorite></" + presetLibraryTag + ">"));
+            ASSERT_TRUE (realPreset.replaceWithText (presettest::minimalPreset (1)));
+        }
+
+        const auto link = [&] (const juce::File& target, const juce::File& at) {
+            juce::String path = target.getFullPathName();
+            if (shape == Shape::relative)
+                path = target.getRelativePathFrom (at.getParentDirectory());
+            if (shape == Shape::chain)
+            {
+                const auto middle = synced.getChildFile ("via-" + at.getFileName());
+                ASSERT_EQ (::symlink (path.toRawUTF8(), middle.getFullPathName().toRawUTF8()), 0);
+                path = middle.getFullPathName();
+            }
+            ASSERT_EQ (::symlink (path.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0);
+        };
+
+        const auto libraryLink = presets.getChildFile ("library.bwx");
+        const auto presetLink = presets.getChildFile ("User").getChildFile ("Keys.bwp");
+        link (realLibrary, libraryLink);
+        link (realPreset, presetLink);
+
+        {
+            BWProcessor processor;
+            auto& m = processor.manager;
+            auto& library = m.presetManager;
+
+            if (shape != Shape::dangling)
+            {
+                EXPECT_EQ (library.favouriteIds, BWPresetIdSet { "UKeys" }) << "read through the link";
+                EXPECT_EQ (library.userIds, BWPresetIdSet { "UKeys" });
+            }
+
+            library.favouriteIds.insert ("UNew");
+            library.saveContent();
+            EXPECT_TRUE (library.savePreset ("UKeys", { 5, 0, 0 }));
+            settle (m);
+        }
+
+        for (const auto& [at, real] : { std::pair { libraryLink, realLibrary }, std::pair { presetLink, realPreset } })
+        {
+            SCOPED_TRACE (at.getFileName());
+            EXPECT_TRUE (at.isSymbolicLink()) << "the link stays";
+            EXPECT_TRUE (real.existsAsFile());
+        }
+
+        EXPECT_TRUE (realLibrary.loadFileAsString().contains ("UNew"));
+        EXPECT_TRUE (realPreset.loadFileAsString().contains ("t0=\"5\""));
+        EXPECT_EQ (synced.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+        EXPECT_EQ (presets.findChildFiles (juce::File::findFiles, true, "*.tmp").size(), 0);
+
+        BWProcessor restarted;
+        EXPECT_EQ (restarted.manager.presetManager.favouriteIds.count ("UNew"), 1u);
+        EXPECT_EQ (restarted.manager.presetManager.readPresetTags ("UKeys"), (BWPresetManager::Tags { 5, 0, 0 }));
+    }
+}
