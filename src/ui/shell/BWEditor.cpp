@@ -64,6 +64,8 @@ BWEditor::BWEditor (BWProcessor& p)
     addAndMakeVisible (*mainView);
     mainView->setBounds (getLocalBounds());
 
+    hostKeyboard = std::make_unique<BWHostKeyboard> (*this);
+
     // A host hands the plug-in's events over only in its idle, and only when the X
     // connection's socket has turned readable: events Xlib has already read would wait for
     // the host's next traffic.
@@ -73,6 +75,8 @@ BWEditor::BWEditor (BWProcessor& p)
 
 BWEditor::~BWEditor()
 {
+    hostKeyboard.reset();
+
     // Menus of the boxes open as children of the main view: close them while it still exists.
     juce::PopupMenu::dismissAllActiveMenus();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/BWListener.h"
+#include "ui/kit/BWHostKeyboard.h"
 #include "ui/shell/BWMainView.h"
 #include "ui/shell/BWQueuedEventPump.h"
 
@@ -48,6 +49,8 @@ private:
     // for the host's next mouse movement. Null where no host wraps the processor (the view
     // tests, which drive input through the window's peer and pump their own message loop).
     std::unique_ptr<BWQueuedEventPump> queuedEvents;
+    // Keys go to the host unless a text field or a list has the focus.
+    std::unique_ptr<BWHostKeyboard> hostKeyboard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BWEditor)
 };
