@@ -1,7 +1,8 @@
 # Keys and mouse state in a real host window. A musician clicks a control in the plug-in and
 # then presses Return, space or an arrow key meant for the host: nothing in the plug-in changes,
 # and the X input focus stays where the host left it; a text field being edited still takes
-# its keys.
+# its keys. Closing the editor in the middle of a drag leaves no drag behind: the first press
+# in the reopened editor acts.
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/editor.bash"
 
@@ -50,4 +51,9 @@ done <<<"$cases"
 
 check "the save form's name field takes typed keys, and Return saves" run_scenario "$scenarios/keys_text_field.txt"
 
+set_chords "$scratch/fresh.chunk" "$scratch/pads.chunk" PadsState 0:1:60 9:1:64
+check "closed in the middle of a slider drag: after reopening, one click on ON switches the sequencer on" \
+    run_scenario "$scenarios/keys_close_mid_drag.txt"
+check "closed in the middle of a slider drag: after reopening, a pad pressed first sounds and ends" \
+    run_scenario "$scenarios/keys_close_mid_drag_pad.txt" --block-thread quiet
 finish

@@ -40,6 +40,7 @@ public:
 
 private:
     void storeSize();
+    void endDragInProgress();
 
     // Where the running collapse or expand slide ends.
     juce::Rectangle<int> slideTarget;
