@@ -61,10 +61,16 @@ void guardInputFocus (bool on)
 #else
 void guardInputFocus (bool) {}
 #endif
+
+struct NoDefaultChild : juce::KeyboardFocusTraverser
+{
+    juce::Component* getDefaultComponent (juce::Component*) override { return nullptr; }
+};
 } // namespace
 
 BWHostKeyboard::BWHostKeyboard (juce::Component& editorToGuard) : editor (editorToGuard)
 {
+    editor.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
     leaveKeysToHost (editor);
     editor.addMouseListener (this, true);
 
@@ -80,6 +86,11 @@ BWHostKeyboard::~BWHostKeyboard()
     editors.erase (std::remove (editors.begin(), editors.end(), &editor), editors.end());
     if (editors.empty())
         guardInputFocus (false);
+}
+
+std::unique_ptr<juce::ComponentTraverser> BWHostKeyboard::createTraverser()
+{
+    return std::make_unique<NoDefaultChild>();
 }
 
 bool BWHostKeyboard::keepsKeys (const juce::Component& component)

@@ -30,6 +30,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void parentHierarchyChanged() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override
+    {
+        return BWHostKeyboard::createTraverser();
+    }
 
     // Bound to the model's collapsed flag: slides the window to the collapsed or the expanded
     // size. Not run when the editor opens.
