@@ -2,6 +2,7 @@
 // (None, Bool, Status, KeyPress...) would clash with names elsewhere.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #include "ui/kit/BWHostKeyboard.h"
 
@@ -97,7 +98,9 @@ bool BWHostKeyboard::keepsKeys (const juce::Component& component)
 {
     return dynamic_cast<const juce::TextEditor*> (&component) != nullptr
         || dynamic_cast<const juce::TreeView*> (&component) != nullptr
-        || dynamic_cast<const juce::ListBox*> (&component) != nullptr;
+        || dynamic_cast<const juce::ListBox*> (&component) != nullptr
+        // The on-screen keyboard plays typed letters as notes.
+        || dynamic_cast<const juce::MidiKeyboardComponent*> (&component) != nullptr;
 }
 
 void BWHostKeyboard::leaveKeysToHost (juce::Component& root)

@@ -6,7 +6,8 @@
 
 // Leaves the keyboard to the host. A musician clicks a switch in the plug-in and then presses
 // Return or the space bar for the host's transport: those keys must reach the host, and must
-// not click the switch again. Only text fields and lists keep their keys.
+// not click the switch again. Only text fields, lists and the on-screen keyboard, whose keys
+// play notes, keep their keys.
 //
 // - No component of the editor takes the keyboard focus on a click, and a click on an empty
 //   part of a panel, or the parent of a field or popup that goes away, does not hand the
@@ -36,7 +37,7 @@ public:
     // works as the toolkit's own.
     static std::unique_ptr<juce::ComponentTraverser> createTraverser();
 
-    // Text fields and lists keep their keys.
+    // Text fields, lists and the on-screen keyboard (which plays typed letters) keep their keys.
     static bool keepsKeys (const juce::Component& component);
 
 private:
