@@ -1,8 +1,8 @@
 # Keys and mouse state in a real host window. A musician clicks a control in the plug-in and
 # then presses Return, space or an arrow key meant for the host: nothing in the plug-in changes,
 # and the X input focus stays where the host left it; a text field being edited still takes
-# its keys. Closing the editor in the middle of a drag leaves no drag behind: the first press
-# in the reopened editor acts.
+# its keys, and the preset list its arrows, Return and Delete. Closing the editor in the
+# middle of a drag leaves no drag behind: the first press in the reopened editor acts.
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/editor.bash"
 
@@ -50,6 +50,24 @@ while IFS='|' read -r chunk what clicks; do
 done <<<"$cases"
 
 check "the save form's name field takes typed keys, and Return saves" run_scenario "$scenarios/keys_text_field.txt"
+
+# The preset list: Delete deletes the row the arrow keys selected, not the one clicked. Eight
+# user presets in a data folder of their own, so the one saved above does not shift the rows.
+only_preset_5_deleted() {
+    local -x XDG_DATA_HOME="$scratch/list-data"
+    local user="$XDG_DATA_HOME/Brindlewick/Tunehive/Presets/User" i
+    mkdir -p "$user"
+    for i in 1 2 3 4 5 6 7 8; do
+        cp "$(dirname "${BASH_SOURCE[0]}")/../plugin/fixtures/default-preset.bwp" "$user/Preset $i.bwp"
+    done
+    run_scenario "$scenarios/keys_preset_list.txt" || return 1
+    for i in 1 2 3 4 6 7 8; do
+        [ -e "$user/Preset $i.bwp" ] || { echo "Preset $i.bwp was deleted"; return 1; }
+    done
+    [ ! -e "$user/Preset 5.bwp" ] || { echo "Preset 5.bwp is still there"; return 1; }
+}
+check "the preset list: a click on row 2, Down three times, Return, Delete and Yes delete row 5 alone" \
+    only_preset_5_deleted
 
 set_chords "$scratch/fresh.chunk" "$scratch/pads.chunk" PadsState 0:1:60 9:1:64
 check "closed in the middle of a slider drag: after reopening, one click on ON switches the sequencer on" \
