@@ -63,6 +63,8 @@ void guardInputFocus (bool on)
 void guardInputFocus (bool) {}
 #endif
 
+const juce::Identifier keepsKeysMark { "keepsKeys" };
+
 struct NoDefaultChild : juce::KeyboardFocusTraverser
 {
     juce::Component* getDefaultComponent (juce::Component*) override { return nullptr; }
@@ -94,9 +96,15 @@ std::unique_ptr<juce::ComponentTraverser> BWHostKeyboard::createTraverser()
     return std::make_unique<NoDefaultChild>();
 }
 
+void BWHostKeyboard::keepKeys (juce::Component& component)
+{
+    component.getProperties().set (keepsKeysMark, true);
+}
+
 bool BWHostKeyboard::keepsKeys (const juce::Component& component)
 {
-    return dynamic_cast<const juce::TextEditor*> (&component) != nullptr
+    return component.getProperties().contains (keepsKeysMark)
+        || dynamic_cast<const juce::TextEditor*> (&component) != nullptr
         || dynamic_cast<const juce::TreeView*> (&component) != nullptr
         || dynamic_cast<const juce::ListBox*> (&component) != nullptr
         // The on-screen keyboard plays typed letters as notes.

@@ -37,7 +37,12 @@ public:
     // works as the toolkit's own.
     static std::unique_ptr<juce::ComponentTraverser> createTraverser();
 
-    // Text fields, lists and the on-screen keyboard (which plays typed letters) keep their keys.
+    // Marks a component of the editor's own whose keys the musician means for it (a popup
+    // answered by Return or Escape): it keeps its keys like a text field.
+    static void keepKeys (juce::Component& component);
+
+    // Text fields, lists, the on-screen keyboard (which plays typed letters) and the marked
+    // components keep their keys.
     static bool keepsKeys (const juce::Component& component);
 
 private:
