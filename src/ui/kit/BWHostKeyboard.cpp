@@ -151,8 +151,9 @@ void BWHostKeyboard::mouseDown (const juce::MouseEvent& event)
     if (focused == nullptr || clicked == nullptr || ! editor.isParentOf (focused))
         return;
 
-    // A click on the focused field or list, or on something inside it, leaves it the keys.
-    if (focused == clicked || focused->isParentOf (clicked))
+    // A click on the focused field or list, on something inside it or on something around
+    // it (the view's background) leaves it the keys, as the toolkit's own focus on a click did.
+    if (focused == clicked || focused->isParentOf (clicked) || clicked->isParentOf (focused))
         return;
 
     focused->giveAwayKeyboardFocus();
