@@ -45,17 +45,23 @@ void setInputFocusUnlessPressed (::Display* display, ::Window window, int revert
         originalSetInputFocus (display, window, revertTo, time);
 }
 
+// The toolkit calls its Xlib functions through a table of pointers, loaded when it opened
+// the display: the guard takes the place of XSetInputFocus there while an editor is open.
 void guardInputFocus (bool on)
 {
-    auto* symbols = juce::X11Symbols::getInstance();
     if (on && originalSetInputFocus == nullptr)
     {
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+        if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+            return;
+        auto* symbols = juce::X11Symbols::getInstance();
         originalSetInputFocus = symbols->xSetInputFocus;
         symbols->xSetInputFocus = setInputFocusUnlessPressed;
     }
     else if (! on && originalSetInputFocus != nullptr)
     {
-        symbols->xSetInputFocus = originalSetInputFocus;
+        if (auto* symbols = juce::X11Symbols::getInstanceWithoutCreating())
+            symbols->xSetInputFocus = originalSetInputFocus;
         originalSetInputFocus = nullptr;
     }
 }
