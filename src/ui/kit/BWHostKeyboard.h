@@ -13,8 +13,9 @@
 //   part of a panel, or the parent of a field or popup that goes away, does not hand the
 //   focus to a child; text fields and lists, whose keys the musician means for them, are
 //   left as they are.
-// - A click outside a text field that has the focus takes the focus from it, as clicking
-//   another control did before, so a field being edited still ends its edit that way.
+// - A click beside a text field that has the focus (not on the view around it) takes the
+//   focus from it, as the toolkit's own focus on a click did, so a field being edited still
+//   ends its edit that way.
 // - On X11 the toolkit sets the window system's input focus on the plug-in's window at every
 //   button press; for the editor's windows that only happens when a component (a text field
 //   or a list) takes the keyboard focus, so the host's own shortcuts keep working otherwise.
