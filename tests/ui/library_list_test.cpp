@@ -831,11 +831,10 @@ TEST_F (PresetListTest, TheDeleteKeyAsksAndALateAnswerActsOnTheCapturedId)
     const auto file = writeUser ("Doomed");
     writeUser ("Other");
     show (2);
-    auto* c = component ("UDoomed");
-    ASSERT_NE (c, nullptr);
+    row ("UDoomed").setSelected (true, true);
 
-    EXPECT_FALSE (c->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier, 0)));
-    EXPECT_TRUE (c->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_FALSE (list.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE (list.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
     uitest::flushMessages();
     ASSERT_EQ (recorder.popups.size(), (size_t) 1);
     EXPECT_EQ (recorder.popups[0].type, BWPopupType::confirmPresetDelete);

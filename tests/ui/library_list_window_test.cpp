@@ -408,3 +408,58 @@ TEST_F (PresetListWindow, FastSlotAndTagBoxesClosedAndOpen)
 
     uitest::writeScreenshot (sheet.render(), "fast_slot_and_tag_boxes.png");
 }
+
+//==============================================================================
+// The list's keys, as the window delivers them to the row that took the focus on a click: the
+// arrows move the selection, Return opens the selected row, and Delete asks about the row the
+// list shows selected, which Yes deletes; the row clicked first stays.
+TEST_F (PresetListWindow, TheDeleteKeyAsksAboutTheSelectedRowNotTheClickedOne)
+{
+    UITEST_REQUIRE_DISPLAY();
+
+    std::vector<juce::File> files;
+    for (int i = 1; i <= 8; ++i)
+        files.push_back (writeUser ("Preset " + juce::String (i)));
+    show (2);
+
+    Host<PlainBase> host (list);
+    open (host);
+
+    auto* clicked = shown ("UPreset 2");
+    ASSERT_NE (clicked, nullptr);
+    input->click (*clicked, { 40.0f, (float) clicked->getHeight() / 2.0f });
+    uitest::flushMessages();
+    ASSERT_TRUE (row ("UPreset 2").isSelected());
+
+    for (int i = 0; i < 3; ++i)
+        input->keyPress (juce::KeyPress (juce::KeyPress::downKey));
+    input->keyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    uitest::flushMessages();
+    ASSERT_TRUE (row ("UPreset 5").isSelected());
+    ASSERT_FALSE (row ("UPreset 2").isSelected());
+
+    input->keyPress (juce::KeyPress (juce::KeyPress::deleteKey));
+    uitest::flushMessages();
+    ASSERT_EQ (recorder.popups.size(), (size_t) 1);
+    EXPECT_EQ (recorder.popups[0].type, BWPopupType::confirmPresetDelete);
+    EXPECT_EQ (recorder.popups[0].text, "Preset 5");
+
+    recorder.popups[0].answer (1);
+    uitest::flushMessages();
+    EXPECT_FALSE (files[4].exists());
+    EXPECT_TRUE (files[1].exists());
+    EXPECT_EQ (list.findRow ("UPreset 5"), nullptr);
+    EXPECT_NE (list.findRow ("UPreset 2"), nullptr);
+
+    // Nothing selected: the key asks nothing.
+    auto* again = shown ("UPreset 3");
+    ASSERT_NE (again, nullptr);
+    input->click (*again, { 40.0f, (float) again->getHeight() / 2.0f });
+    uitest::flushMessages();
+    list.clearSelectedItems();
+    input->keyPress (juce::KeyPress (juce::KeyPress::deleteKey));
+    uitest::flushMessages();
+    EXPECT_EQ (recorder.popups.size(), (size_t) 1);
+    for (const auto& file : files)
+        EXPECT_EQ (file.exists(), file != files[4]) << file.getFileName();
+}

@@ -53,6 +53,8 @@ public:
 
     bool sizeWindow (int width, int height) override;
 
+    // The host's own window, into which the plug-in puts its window (0 while closed).
+    unsigned long windowId() const { return window; }
     int x() const { return left; }
     int y() const { return top; }
     std::pair<int, int> size() const { return { width, height }; }

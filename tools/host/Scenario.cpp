@@ -37,6 +37,8 @@
 //   probe X Y RRGGBB TOL      the window's pixel differs by at most TOL in every channel
 //   await-probe X Y RRGGBB TOL MS        the same, idling until it holds, for at most MS ms:
 //                             for a slide or a repaint whose end a slow build delays
+//   expect-focus plugin|kept  the X input focus is on a window inside the host window (the
+//                             plug-in's), or has stayed outside it where the host left it
 //   expect-size W H           the host window's size
 //   expect-rect W H           what the last effEditGetRect reported
 //   expect-request none|W H   no size request since open, or the last one was W x H
@@ -398,6 +400,16 @@ public:
             if (! idleUntil (matches, wait))
                 fail ("pixel (" + std::to_string (x) + ", " + std::to_string (y) + ") is " + seen + ", not " + colour);
         }
+        else if (command == "expect-focus")
+        {
+            const auto where = word (args);
+            if (where != "plugin" && where != "kept")
+                fail ("expect-focus takes plugin or kept");
+            const bool inside = focusInsideEditor();
+            if (inside != (where == "plugin"))
+                fail (inside ? "the X input focus moved into the plug-in's window"
+                             : "the X input focus is not in the plug-in's window");
+        }
         else if (command == "expect-size")
         {
             const int w = integer (args), h = integer (args);
@@ -698,6 +710,32 @@ private:
             std::this_thread::sleep_for (std::chrono::milliseconds (i == 0 ? 60 : 0));
         }
         idle (40);
+    }
+
+    // Whether the X input focus is a window below the editor's host window.
+    bool focusInsideEditor()
+    {
+        const auto host = editor().windowId();
+        if (host == 0)
+            fail ("no editor open");
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focus, &revert);
+        while (focus != None && focus != PointerRoot)
+        {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (display, focus, &root, &parent, &children, &count) == 0)
+                return false;
+            if (children != nullptr)
+                XFree (children);
+            if (parent == host)
+                return true;
+            if (parent == root)
+                return false;
+            focus = parent;
+        }
+        return false;
     }
 
     void inside (int x, int y)

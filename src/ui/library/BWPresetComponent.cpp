@@ -45,7 +45,7 @@ PresetComponent::PresetComponent (PresetItem* owner)
 {
     auto& rowList = item.list;
 
-    // Clicked, the row takes the keys: the delete key, and the tree's keys passed on.
+    // Clicked, the row takes the keys for the tree: the arrows, Return and Delete.
     setWantsKeyboardFocus (true);
 
     if (! item.isFactory)
@@ -123,6 +123,12 @@ PresetComponent::PresetComponent (PresetItem* owner)
         deleteButton.onClick = [this] { confirmDelete(); };
         addAndMakeVisible (deleteButton);
     }
+
+    // A click on one of the row's buttons or boxes leaves the keys with the row (the tree's
+    // keys) rather than with the button, which Return or the space bar would click again.
+    for (auto* child : getChildren())
+        if (child != &nameEditor)
+            child->setWantsKeyboardFocus (false);
 
     item.onOpennessChanged = [this] (bool open) { expandButton.setToggleState (open, juce::dontSendNotification); };
 
@@ -274,24 +280,6 @@ void PresetComponent::mouseDoubleClick (const juce::MouseEvent&)
 
     if (rowList != nullptr && rowList->onPresetLoaded)
         rowList->onPresetLoaded();
-}
-
-bool PresetComponent::keyPressed (const juce::KeyPress& key)
-{
-    if (itemGone())
-        return false;
-
-    const auto mods = key.getModifiers();
-    const bool plain = ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown());
-
-    // Factory rows have no delete button: the key is left to the tree.
-    if (key.getKeyCode() == juce::KeyPress::deleteKey && plain && ! item.isFactory)
-    {
-        deleteButton.triggerClick();
-        return true;
-    }
-
-    return false;
 }
 
 //==============================================================================
@@ -607,27 +595,5 @@ void PresetComponent::confirmDelete()
     if (itemGone())
         return;
 
-    // The answer may come after a refresh destroyed this row: it holds only the id and the
-    // list, and reads the shown view again when it comes.
-    auto answer = [list = juce::Component::SafePointer<BWPresetList> (&item.list), id = item.id] (int result) {
-        if (list == nullptr || result == 0)
-            return;
-
-        auto& library = list->presets;
-
-        if (library.category == 5)
-        {
-            BWPresetManager::removePresetFromPack (library.packs, id, library.packIndex);
-            library.saveContent();
-        }
-        else if (! library.deletePreset (id, false))
-        {
-            // The file is still there (read-only folder, say): the row stays, and says so.
-            list->manager.popupSignal.emit (BWPopupType::presetDeleteFailed, id.substring (1), {});
-        }
-
-        list->refreshLater (false);
-    };
-
-    item.list.manager.popupSignal.emit (BWPopupType::confirmPresetDelete, name(), std::move (answer));
+    item.list.confirmDelete (item);
 }

@@ -288,6 +288,48 @@ void BWPresetList::refresh (bool keepOpenRow)
     getViewport()->setViewPosition (0, viewY);
 }
 
+bool BWPresetList::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const bool plain = ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown());
+
+    if (key.getKeyCode() == juce::KeyPress::deleteKey && plain)
+        if (auto* selected = dynamic_cast<PresetItem*> (getSelectedItem (0)); selected != nullptr && ! selected->isFactory)
+        {
+            confirmDelete (*selected);
+            return true;
+        }
+
+    return juce::TreeView::keyPressed (key);
+}
+
+void BWPresetList::confirmDelete (const PresetItem& row)
+{
+    // The answer may come after a refresh destroyed the row: it holds only the id and the
+    // list, and reads the shown view again when it comes.
+    auto answer = [list = juce::Component::SafePointer<BWPresetList> (this), id = row.id] (int result) {
+        if (list == nullptr || result == 0)
+            return;
+
+        auto& library = list->presets;
+
+        if (library.category == 5)
+        {
+            BWPresetManager::removePresetFromPack (library.packs, id, library.packIndex);
+            library.saveContent();
+        }
+        else if (! library.deletePreset (id, false))
+        {
+            // The file is still there (read-only folder, say): the row stays, and says so.
+            list->manager.popupSignal.emit (BWPopupType::presetDeleteFailed, id.substring (1), {});
+        }
+
+        list->refreshLater (false);
+    };
+
+    manager.popupSignal.emit (BWPopupType::confirmPresetDelete, row.id.substring (1), std::move (answer));
+}
+
 bool BWPresetList::isAnyMouseButtonDown()
 {
     // The tree's own test for keeping a row component.

@@ -71,6 +71,13 @@ public:
     int getScrollBarThickness() const noexcept { return scrollBarThickness; }
 
     void resized() override;
+    // Plain Delete asks to delete the row the list shows selected (the one the arrow keys
+    // moved to, whichever row took the focus on a click); a factory row, or none selected,
+    // leaves the key to the tree. Every other key is the tree's.
+    bool keyPressed (const juce::KeyPress&) override;
+    // Asks whether to delete the row's preset (from a pack view: to take it out of the pack)
+    // and does it on Yes.
+    void confirmDelete (const PresetItem& row);
     // Nothing in the list lights up while files or presets are dragged over it.
     void fileDragMove (const juce::StringArray&, int, int) override {}
     void itemDragMove (const juce::DragAndDropTarget::SourceDetails&) override {}
@@ -187,7 +194,6 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
-    bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
     virtual void startDrag();
 

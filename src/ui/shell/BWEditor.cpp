@@ -64,6 +64,8 @@ BWEditor::BWEditor (BWProcessor& p)
     addAndMakeVisible (*mainView);
     mainView->setBounds (getLocalBounds());
 
+    hostKeyboard = std::make_unique<BWHostKeyboard> (*this);
+
     // A host hands the plug-in's events over only in its idle, and only when the X
     // connection's socket has turned readable: events Xlib has already read would wait for
     // the host's next traffic.
@@ -73,6 +75,9 @@ BWEditor::BWEditor (BWProcessor& p)
 
 BWEditor::~BWEditor()
 {
+    endDragInProgress();
+    hostKeyboard.reset();
+
     // Menus of the boxes open as children of the main view: close them while it still exists.
     juce::PopupMenu::dismissAllActiveMenus();
 
@@ -105,6 +110,27 @@ BWEditor::~BWEditor()
     for (auto* object : boundObjects)
         object->unbind (this);
     boundObjects.clear();
+}
+
+// Closed in the middle of a drag, the window goes before the button's release reaches it: the
+// mouse source would keep the drag and take the first press in a reopened editor for its
+// continuation, and that press would be lost. The drag ends here instead, released where the
+// pointer was last seen, so the pressed control also sees its release (a held pad stops).
+void BWEditor::endDragInProgress()
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    // The holder has already let go of this editor when it deletes it: its window is the peer.
+    auto* peer = holder != nullptr ? holder->getPeer() : getPeer();
+    auto* dragged = source.getComponentUnderMouse();
+
+    if (peer == nullptr || ! source.isDragging() || (dragged != this && ! isParentOf (dragged)))
+        return;
+
+    const auto released = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+    peer->handleMouseEvent (source.getType(), peer->globalToLocal (source.getScreenPosition()), released,
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis());
+    juce::ModifierKeys::currentModifiers = released;
 }
 
 void BWEditor::parentHierarchyChanged()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/BWListener.h"
+#include "ui/kit/BWHostKeyboard.h"
 #include "ui/shell/BWMainView.h"
 #include "ui/shell/BWQueuedEventPump.h"
 
@@ -29,6 +30,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void parentHierarchyChanged() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override
+    {
+        return BWHostKeyboard::createTraverser();
+    }
 
     // Bound to the model's collapsed flag: slides the window to the collapsed or the expanded
     // size. Not run when the editor opens.
@@ -39,6 +44,7 @@ public:
 
 private:
     void storeSize();
+    void endDragInProgress();
 
     // Where the running collapse or expand slide ends.
     juce::Rectangle<int> slideTarget;
@@ -48,6 +54,8 @@ private:
     // for the host's next mouse movement. Null where no host wraps the processor (the view
     // tests, which drive input through the window's peer and pump their own message loop).
     std::unique_ptr<BWQueuedEventPump> queuedEvents;
+    // Keys go to the host unless a text field or a list has the focus.
+    std::unique_ptr<BWHostKeyboard> hostKeyboard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BWEditor)
 };

@@ -2,6 +2,7 @@
 
 #include "model/BWConstants.h"
 #include "ui/kit/BWAssets.h"
+#include "ui/kit/BWHostKeyboard.h"
 
 namespace
 {
@@ -129,7 +130,10 @@ BWPopupController::Popup::Popup (BWPopupController& owner, BWPopupType k, const 
     : kind (k),
       controller (owner)
 {
+    // Return and Escape answer it: it keeps its keys in an editor that leaves the rest to
+    // the host.
     setWantsKeyboardFocus (true);
+    BWHostKeyboard::keepKeys (*this);
 
     messageLabel.setText (popupMessageText (kind, text), juce::dontSendNotification);
     messageLabel.setJustificationType (juce::Justification::centred);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// Leaves the keyboard to the host. A musician clicks a switch in the plug-in and then presses
+// Return or the space bar for the host's transport: those keys must reach the host, and must
+// not click the switch again. Only text fields, lists and the on-screen keyboard, whose keys
+// play notes, keep their keys.
+//
+// - No component of the editor takes the keyboard focus on a click, and a click on an empty
+//   part of a panel, or the parent of a field or popup that goes away, does not hand the
+//   focus to a child; text fields and lists, whose keys the musician means for them, are
+//   left as they are.
+// - A click beside a text field that has the focus (not on the view around it) takes the
+//   focus from it, as the toolkit's own focus on a click did, so a field being edited still
+//   ends its edit that way.
+// - On X11 the toolkit sets the window system's input focus on the plug-in's window at every
+//   button press; for the editor's windows that only happens when a component (a text field
+//   or a list) takes the keyboard focus, so the host's own shortcuts keep working otherwise.
+//
+// The editor owns one, made after its children are built, and makes its keyboard focus
+// traverser with createTraverser. Message thread only.
+class BWHostKeyboard : private juce::MouseListener
+{
+public:
+    explicit BWHostKeyboard (juce::Component& editor);
+    ~BWHostKeyboard() override;
+
+    // `root` and every component below it that is not a text field or a list (nor inside one)
+    // stop taking the keyboard focus, on a click or otherwise. For children built later.
+    static void leaveKeysToHost (juce::Component& root);
+
+    // The traverser of the editor, a keyboard focus container: a component that is asked for
+    // the focus and does not take it (a panel clicked on an empty part, the parent of a
+    // popup or text field that goes away) hands it to no child; moving the focus with Tab
+    // works as the toolkit's own.
+    static std::unique_ptr<juce::ComponentTraverser> createTraverser();
+
+    // Marks a component of the editor's own whose keys the musician means for it (a popup
+    // answered by Return or Escape): it keeps its keys like a text field.
+    static void keepKeys (juce::Component& component);
+
+    // Text fields, lists, the on-screen keyboard (which plays typed letters) and the marked
+    // components keep their keys.
+    static bool keepsKeys (const juce::Component& component);
+
+private:
+    static bool insideKeysKeeper (const juce::Component& component);
+    void mouseEnter (const juce::MouseEvent& event) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    juce::Component& editor;
+
+    JUCE_DECLARE_NON_COPYABLE (BWHostKeyboard)
+};
