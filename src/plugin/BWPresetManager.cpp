@@ -53,6 +53,16 @@ std::uint8_t genreTag (const juce::XmlElement& root, const char* name)
     return (std::uint8_t) (tag >= 0 && tag < BWPresetManager::numGenres ? tag : 0);
 }
 
+// The preset files directly inside folder, in byte order of their names: of two names that
+// differ only in letter case, the same one comes first on every run.
+juce::Array<juce::File> presetFilesInByteOrder (const juce::File& folder)
+{
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension);
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
+    return files;
+}
+
 // The identifier's name: everything after its kind letter.
 juce::String nameOf (const juce::String& id)
 {
@@ -158,9 +168,7 @@ juce::File BWPresetManager::getUserPresetFile (const juce::String& id) const
 
     // Linux names are case-sensitive, identifiers are not: reuse a stored spelling that the
     // identifier set would take for the same preset.
-    auto files = userFolder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension);
-    std::sort (files.begin(), files.end(),
-               [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
+    const auto files = presetFilesInByteOrder (userFolder);
 
     for (const auto& file : files)
         if (file.getFileNameWithoutExtension().compareNatural (name, false) == 0
@@ -172,9 +180,7 @@ juce::File BWPresetManager::getUserPresetFile (const juce::String& id) const
 
 std::map<juce::String, juce::File, PresetIdLess> BWPresetManager::listUserPresetFiles() const
 {
-    auto files = userFolder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension);
-    std::sort (files.begin(), files.end(),
-               [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
+    const auto files = presetFilesInByteOrder (userFolder);
 
     std::map<juce::String, juce::File, PresetIdLess> stored;
 
@@ -227,9 +233,7 @@ bool BWPresetManager::scanUserPresets()
     else
         return false;
 
-    auto files = userFolder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension);
-    std::sort (files.begin(), files.end(),
-               [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
+    const auto files = presetFilesInByteOrder (userFolder);
 
     // The first spelling in byte order wins; names that could not be opened are left out.
     for (const auto& file : files)
