@@ -1,7 +1,7 @@
 // The plug-in's exported entry. JUCE's VST2 client is compiled with its own entry renamed
 // (see CMakeLists.txt); this one calls it and puts a thin guard around the effect's process
-// and dispatcher callbacks, because calls careless hosts make would crash the whole host
-// inside the client:
+// and dispatcher callbacks and the host's callback, because calls careless hosts make would
+// crash the whole host inside the client, hang it, or leave notes sounding:
 //   - processReplacing after effMainsChanged(0): the client writes into a channel array
 //     that the suspend freed. While suspended, a block clears the outputs and sends nothing.
 //   - a system exclusive event of no bytes or without data: the client reads its first byte
@@ -10,112 +10,308 @@
 //   - output pointers that are NULL or repeated (hosts pass them for outputs a track leaves
 //     unused): the client then takes a channel of twice the announced block size on the
 //     audio thread, once, and copies every later block into it whatever its length. The
-//     guard hands it distinct channels of its own instead, prepared at the resume and at each
-//     announced block size, several times that size; a block longer still renders nothing.
+//     guard hands it distinct channels of its own instead, made with the guard; a block longer
+//     than them is handed to the client in pieces as long as they are.
 //   - a block of a negative length: the client clears that many samples, read as a huge
 //     count. Such a block is left out of the client.
 //   - processDoubleReplacing: the plug-in does not announce double precision, yet the client
 //     sets the call, and there renders nothing and hands the host its own events back. The
 //     guard renders such a block as processReplacing does.
+//   - the events of a block the client never sees: the client keeps them and merges the next
+//     block's in by their offsets, so a key struck late in the block left out would come after
+//     its release early in the next, and they would pile up. The guard keeps the host's events
+//     itself, in a store of a fixed size, and hands them to the client only with a block it
+//     renders: those of blocks left out first, at its first sample, in their order.
 //   - effMainsChanged from another thread while a block runs: the suspend frees what the
-//     block is using. The suspending thread waits until the block has left the client, and a
-//     block that starts meanwhile renders nothing; the audio thread itself never waits.
+//     block is using. Blocks stay out of the client while a suspend or resume is asked for and
+//     until it is made, which happens only once no block is inside. The thread asking waits
+//     a little for that, never for itself (a call from inside a block or from inside the
+//     change, through the host's callbacks) and never without bound (a host may hold a lock
+//     of its own around the call that a block inside the client waits for in a callback);
+//     what it cannot make, a thread of the guard's own makes as soon as it can. The audio
+//     thread itself never waits.
 // Only built into the plug-in file, never into the shared code the tests link.
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
+#include <semaphore.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <mutex>
 #include <thread>
-#include <vector>
 
 extern "C" AEffect* tunehiveJuceVstEntry (audioMasterCallback audioMaster);
 
 namespace
 {
-// One effect's guard: the client's own callbacks, whether the host has suspended it, and the
-// marks by which a suspend or resume and the audio thread keep out of each other's way.
+// The longest piece of a block rendered into the guard's own channels.
+constexpr int ownChannelLength = 16384;
+// Events kept for the client between blocks, and the bytes of their system exclusive data. An
+// event that finds the store full is dropped.
+constexpr int storeCapacity = 2048;
+constexpr int sysexCapacity = 1 << 16;
+
+// An event of the host's, copied. Those of a block the client never saw are carried: handed
+// on at the first sample of the next block it renders.
+struct StoredEvent
+{
+    union
+    {
+        VstEvent event;
+        VstMidiEvent midi;
+        VstMidiSysexEvent sysex;
+    };
+    int sysexOffset;
+    bool carried;
+    // Handed to the client with an earlier piece of the block being rendered.
+    bool handed;
+};
+
+// Touched by the calls of the audio thread only (event lists and blocks), and made with the
+// guard.
+struct EventStore
+{
+    std::unique_ptr<StoredEvent[]> events { new StoredEvent[storeCapacity] };
+    int count = 0;
+    std::unique_ptr<char[]> sysexBytes { new char[sysexCapacity] };
+    int sysexUsed = 0;
+    // A VstEvents list of storeCapacity pointers, handed to the client.
+    std::unique_ptr<VstEvent*[]> listStorage { new VstEvent*[sizeof (VstEvents) / sizeof (VstEvent*) + storeCapacity] };
+
+    VstEvents* list() noexcept { return reinterpret_cast<VstEvents*> (listStorage.get()); }
+
+    void add (const VstEvents& in) noexcept
+    {
+        for (int i = 0; i < in.numEvents; ++i)
+        {
+            const auto* e = in.events[i];
+
+            if (e == nullptr || count == storeCapacity)
+                continue;
+
+            auto& stored = events[(size_t) count];
+            stored.carried = false;
+            stored.handed = false;
+            stored.sysexOffset = 0;
+
+            if (e->type == kVstMidiType)
+            {
+                std::memcpy (&stored.midi, e, sizeof (VstMidiEvent));
+            }
+            else if (e->type == kVstSysExType)
+            {
+                const auto* sysex = reinterpret_cast<const VstMidiSysexEvent*> (e);
+
+                if (sysex->dumpBytes <= 0 || sysex->sysexDump == nullptr || sysex->dumpBytes > sysexCapacity - sysexUsed)
+                    continue;
+
+                std::memcpy (&stored.sysex, sysex, sizeof (VstMidiSysexEvent));
+                std::memcpy (sysexBytes.get() + sysexUsed, sysex->sysexDump, (size_t) sysex->dumpBytes);
+                stored.sysexOffset = sysexUsed;
+                sysexUsed += (int) sysex->dumpBytes;
+            }
+            else
+            {
+                // The client reads no other kind.
+                continue;
+            }
+
+            ++count;
+        }
+    }
+
+    // The client never saw the block these came with.
+    void carry() noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            events[(size_t) i].carried = true;
+    }
+
+    // The list of the first `kept` events that fall into the piece [start, start + length) of
+    // a block, at offsets from the piece's start: carried ones at the first piece's first
+    // sample, and everything left over in the last piece.
+    VstEvents* piece (int kept, int start, int length, bool last) noexcept
+    {
+        auto* l = list();
+        l->numEvents = 0;
+
+        for (int i = 0; i < kept; ++i)
+        {
+            auto& e = events[(size_t) i];
+            const bool inPiece = e.carried || last || e.event.deltaFrames < start + length;
+
+            if (e.handed || ! inPiece)
+                continue;
+
+            e.handed = true;
+            e.event.deltaFrames = e.carried ? 0 : std::max (0, e.event.deltaFrames - start);
+            if (e.event.type == kVstSysExType)
+                e.sysex.sysexDump = sysexBytes.get() + e.sysexOffset;
+
+            l->events[l->numEvents++] = &e.event;
+        }
+
+        return l;
+    }
+
+    // Once the block is done, the events handed with it go (the client copied them); those
+    // added while it ran (by a call from inside one of the host's callbacks) move up.
+    void consume (int kept, int sysexKept) noexcept
+    {
+        const int rest = count - kept;
+
+        if (rest > 0)
+        {
+            std::memmove (events.get(), events.get() + kept, (size_t) rest * sizeof (StoredEvent));
+            std::memmove (sysexBytes.get(), sysexBytes.get() + sysexKept, (size_t) (sysexUsed - sysexKept));
+
+            for (int i = 0; i < rest; ++i)
+                events[(size_t) i].sysexOffset -= sysexKept;
+        }
+
+        count = std::max (0, rest);
+        sysexUsed -= sysexKept;
+    }
+};
+
+// One effect's guard: the client's own callbacks, the host's, and the state by which changes
+// (suspend, resume, block size) and the audio thread keep out of each other's way.
 struct Guard
 {
     std::atomic<AEffect*> effect { nullptr };
     AEffectDispatcherProc dispatcher = nullptr;
     AEffectProcessProc processReplacing = nullptr;
-    std::atomic<bool> suspended { false };
-    // Calls of the audio thread (blocks, event lists) inside the client right now.
-    std::atomic<int> inside { 0 };
-    // What is being changed (a Switching value): calls of the audio thread that it concerns
-    // stay out of the client meanwhile.
-    std::atomic<int> switching { 0 };
-    // One change at a time, should two threads of the host make them.
-    std::atomic_flag switchTaken = ATOMIC_FLAG_INIT;
+    audioMasterCallback hostCallback = nullptr;
+    int numOutputs = 0;
 
-    // The block size the host announced last, and distinct channels of the guard's own for the
-    // client where the host's output pointers are NULL or repeated. Changed only by a Switch.
-    int announced = 0;
+    // Blocks inside the client right now, and the thread of the one inside (whose calls from
+    // the host's callbacks must not wait for it).
+    std::atomic<int> blocks { 0 };
+    std::atomic<std::thread::id> blockThread { std::thread::id() };
+
+    // Suspends and resumes asked for and made: blocks stay out of the client while the two
+    // differ. What was asked since the last one made, and the host's last word.
+    std::atomic<unsigned> mainsAsked { 0 };
+    std::atomic<unsigned> mainsMade { 0 };
+    std::atomic<bool> suspendAsked { false };
+    std::atomic<bool> resumeAsked { false };
+    std::atomic<bool> resumeWanted { false };
+    // Made: blocks render nothing meanwhile.
+    std::atomic<bool> suspended { false };
+    // From effClose on, blocks render nothing.
+    std::atomic<bool> closing { false };
+
+    // Block sizes announced and the last one, and how many of them the client was told.
+    std::atomic<unsigned> sizesAnnounced { 0 };
+    std::atomic<VstIntPtr> announced { 0 };
+    std::atomic<unsigned> sizesTold { 0 };
+
+    // Held by the one thread making changes, and its id.
+    std::mutex changing;
+    std::atomic<std::thread::id> changeThread { std::thread::id() };
+
+    // Distinct channels of the guard's own for the client where the host's output pointers
+    // are NULL or repeated, or of double precision. Made with the guard.
     std::unique_ptr<float[]> ownSamples;
-    std::vector<float*> ownChannels;
-    int ownLength = 0;
+    std::unique_ptr<float*[]> ownChannels;
+
+    EventStore store;
+
+    // Where the piece being rendered starts in the host's block, and the time handed to the
+    // client for it. Audio thread only.
+    int pieceOffset = 0;
+    VstTimeInfo pieceTime {};
 
     Guard* next = nullptr;
+
+    bool open() const noexcept
+    {
+        return mainsAsked.load() == mainsMade.load() && ! suspended.load (std::memory_order_acquire)
+               && ! closing.load (std::memory_order_acquire);
+    }
+
+    bool workLeft() const noexcept { return mainsAsked.load() != mainsMade.load() || sizesAnnounced.load() != sizesTold.load(); }
 };
 
-// What a Switch changes, in the order of what it keeps out: the guard's own channels keep
-// blocks out; a suspend or resume keeps blocks and event lists out.
-enum Switching
-{
-    channelsChanging = 1,
-    mainsChanging = 2
-};
+// What a guard taken for an effect still being made holds in its place.
+AEffect beingMade {};
 
-// The audio thread's side: marks the call inside the client, unless a change that keeps it
-// out is under way (channelsChanging for blocks, mainsChanging for event lists). Both marks
-// are sequentially consistent: a switch that starts after this mark sees it and waits, and one
-// that started before it is seen here.
-bool enter (Guard& g, int keptOutBy) noexcept
+// Makes what was asked, with `changing` held; suspends and resumes only while no block is
+// inside the client (new ones stay out meanwhile). False where a block is still inside.
+bool makeChanges (Guard& g)
 {
-    g.inside.fetch_add (1);
+    auto* effect = g.effect.load (std::memory_order_acquire);
 
-    if (g.switching.load() >= keptOutBy)
+    if (effect == nullptr || effect == &beingMade)
+        return true;
+
+    g.changeThread.store (std::this_thread::get_id());
+    bool made = true;
+
+    for (;;)
     {
-        g.inside.fetch_sub (1, std::memory_order_release);
-        return false;
+        // A new block size changes nothing a block uses: the client only keeps it for its
+        // next resume.
+        if (const auto sizes = g.sizesAnnounced.load(); sizes != g.sizesTold.load())
+        {
+            g.sizesTold.store (sizes);
+            g.dispatcher (effect, effSetBlockSize, 0, g.announced.load(), nullptr, 0.0f);
+            continue;
+        }
+
+        const auto asked = g.mainsAsked.load();
+
+        if (asked == g.mainsMade.load())
+            break;
+
+        if (g.blocks.load() != 0)
+        {
+            made = false;
+            break;
+        }
+
+        // A call from inside the client's suspend or resume (through the host's callbacks)
+        // asks again: the loop makes that next.
+        if (g.suspendAsked.exchange (false))
+        {
+            g.suspended.store (true, std::memory_order_release);
+            g.dispatcher (effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+        }
+
+        if (g.resumeAsked.exchange (false) && g.resumeWanted.load())
+        {
+            g.dispatcher (effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+            g.suspended.store (false, std::memory_order_release);
+        }
+
+        g.mainsMade.store (asked);
     }
 
-    return true;
+    g.changeThread.store (std::thread::id());
+    return made;
 }
 
-void leave (Guard& g) noexcept
+// The guard's own thread: makes the changes the host's threads could not, as soon as no block
+// is inside the client.
+struct ChangeMaker
 {
-    g.inside.fetch_sub (1, std::memory_order_release);
-}
+    sem_t wake {};
+    std::atomic<bool> started { false };
+    std::atomic<bool> stop { false };
+    std::thread thread;
 
-// The changing thread's side: keeps new calls of the audio thread out and waits until those
-// already inside the client have left it. Blocks are short, so the wait is too.
-struct Switch
-{
-    Switch (Guard& guard, Switching what) noexcept : g (guard)
+    void post() noexcept
     {
-        while (g.switchTaken.test_and_set (std::memory_order_acquire))
-            std::this_thread::yield();
-
-        g.switching.store (what);
-
-        while (g.inside.load() != 0)
-            std::this_thread::yield();
+        if (started.load (std::memory_order_acquire))
+            sem_post (&wake);
     }
-
-    ~Switch()
-    {
-        g.switching.store (0, std::memory_order_release);
-        g.switchTaken.clear (std::memory_order_release);
-    }
-
-    Switch (const Switch&) = delete;
-    Switch& operator= (const Switch&) = delete;
-
-    Guard& g;
 };
 
 // Every guard ever made, newest first. A closed effect's guard is taken again by the next
@@ -124,9 +320,19 @@ struct Switch
 struct GuardList
 {
     std::atomic<Guard*> head { nullptr };
+    ChangeMaker maker;
+    std::mutex starting;
 
     ~GuardList()
     {
+        if (maker.started.load())
+        {
+            maker.stop.store (true);
+            sem_post (&maker.wake);
+            maker.thread.join();
+            sem_destroy (&maker.wake);
+        }
+
         for (auto* g = head.load(); g != nullptr;)
         {
             auto* next = g->next;
@@ -134,12 +340,100 @@ struct GuardList
             g = next;
         }
     }
+
+    void run()
+    {
+        for (;;)
+        {
+            while (sem_wait (&maker.wake) != 0 && errno == EINTR)
+            {
+            }
+
+            for (bool left = true; left && ! maker.stop.load();)
+            {
+                left = false;
+
+                for (auto* g = head.load (std::memory_order_acquire); g != nullptr; g = g->next)
+                {
+                    if (g->effect.load (std::memory_order_acquire) == nullptr || ! g->workLeft())
+                        continue;
+
+                    const std::lock_guard<std::mutex> lock (g->changing);
+                    left = ! makeChanges (*g) || left;
+                }
+
+                // A block is still inside the client: it leaves within its own length.
+                if (left)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+
+            if (maker.stop.load())
+                return;
+        }
+    }
+
+    // Off the audio thread, with the first effect.
+    void startMaker() noexcept
+    {
+        const std::lock_guard<std::mutex> lock (starting);
+
+        if (maker.started.load() || sem_init (&maker.wake, 0, 0) != 0)
+            return;
+
+        try
+        {
+            maker.thread = std::thread ([this] { run(); });
+            maker.started.store (true, std::memory_order_release);
+        }
+        catch (...)
+        {
+            // Without it, a change a host's thread could not make waits for the next call
+            // that asks for one.
+            sem_destroy (&maker.wake);
+        }
+    }
 };
 
 GuardList guards;
 
+// How long a host's thread waits for a block inside the client before it leaves the change
+// to the guard's own thread: a block inside may be waiting for a lock the host holds around
+// its call.
+constexpr auto blockWait = std::chrono::milliseconds (20);
+
+// After something was asked: made here and now where this thread may wait for the blocks
+// inside, else left to the guard's own thread. A new block size alone waits for nothing.
+void settle (Guard& g, bool mayWait)
+{
+    const auto self = std::this_thread::get_id();
+
+    // Inside the client's suspend or resume: the loop making it makes this next.
+    if (g.changeThread.load() == self)
+        return;
+
+    // Inside a block: it cannot leave while this thread waits.
+    if (g.blockThread.load() == self || ! g.changing.try_lock())
+    {
+        guards.maker.post();
+        return;
+    }
+
+    const auto until = std::chrono::steady_clock::now() + blockWait;
+    while (mayWait && g.mainsAsked.load() != g.mainsMade.load() && g.blocks.load() != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+
+    makeChanges (g);
+    g.changing.unlock();
+
+    if (g.workLeft())
+        guards.maker.post();
+}
+
 Guard* find (AEffect* effect) noexcept
 {
+    if (effect == nullptr)
+        return nullptr;
+
     for (auto* g = guards.head.load (std::memory_order_acquire); g != nullptr; g = g->next)
         if (g->effect.load (std::memory_order_acquire) == effect)
             return g;
@@ -147,6 +441,7 @@ Guard* find (AEffect* effect) noexcept
     return nullptr;
 }
 
+// Off the audio thread; a free guard is taken again.
 Guard* take (AEffect* effect)
 {
     for (auto* g = guards.head.load (std::memory_order_acquire); g != nullptr; g = g->next)
@@ -165,46 +460,14 @@ Guard* take (AEffect* effect)
     return g;
 }
 
-// Channels of the guard's own for the announced block size, several times as long, so that a
-// host that raises its buffer size without announcing it is still served. Off the audio thread,
-// inside a Switch. Without memory for them, blocks that need them render nothing.
-void prepareOwnChannels (Guard& g, const AEffect* effect) noexcept
-{
-    const long long wanted = std::clamp (4LL * g.announced, 16384LL, 1LL << 22);
-    const auto count = (size_t) std::max (0, effect->numOutputs);
-
-    if (g.ownLength >= wanted && g.ownChannels.size() == count)
-        return;
-
-    g.ownSamples.reset();
-    g.ownChannels.clear();
-    g.ownLength = 0;
-
-    try
-    {
-        g.ownSamples.reset (new float[count * (size_t) wanted]);
-        g.ownChannels.resize (count);
-    }
-    catch (...)
-    {
-        g.ownSamples.reset();
-        return;
-    }
-
-    for (size_t i = 0; i < count; ++i)
-        g.ownChannels[i] = g.ownSamples.get() + i * (size_t) wanted;
-
-    g.ownLength = (int) wanted;
-}
-
 // True where the client would take a channel of its own: an output pointer is NULL or the
 // same as an earlier one.
-bool needsOwnChannels (const AEffect* effect, float* const* outputs) noexcept
+bool needsOwnChannels (const Guard& g, float* const* outputs) noexcept
 {
     if (outputs == nullptr)
-        return effect->numOutputs > 0;
+        return g.numOutputs > 0;
 
-    for (int i = 0; i < effect->numOutputs; ++i)
+    for (int i = 0; i < g.numOutputs; ++i)
     {
         if (outputs[i] == nullptr)
             return true;
@@ -217,118 +480,163 @@ bool needsOwnChannels (const AEffect* effect, float* const* outputs) noexcept
     return false;
 }
 
-// The guard's own channels for a block of this length, or nullptr where it has none as long.
-float** ownChannelsFor (Guard& g, int sampleFrames) noexcept
-{
-    return sampleFrames <= g.ownLength && ! g.ownChannels.empty() ? g.ownChannels.data() : nullptr;
-}
-
 template <typename Sample>
-void clearOutputs (AEffect* effect, Sample** outputs, int sampleFrames) noexcept
+void clearOutputs (const Guard& g, Sample** outputs, int sampleFrames) noexcept
 {
     if (outputs == nullptr || sampleFrames <= 0)
         return;
 
-    for (int i = 0; i < effect->numOutputs; ++i)
+    for (int i = 0; i < g.numOutputs; ++i)
         if (outputs[i] != nullptr)
             std::fill (outputs[i], outputs[i] + sampleFrames, Sample (0));
 }
 
-void guardedProcessReplacing (AEffect* effect, float** inputs, float** outputs, int sampleFrames)
+// One block of the host's: handed to the client with the events kept for it, in pieces where
+// it is longer than the channels it goes into, or left out, its events kept for the next.
+// The plug-in's outputs are silent: where it renders into the guard's own channels, the host's
+// outputs are only cleared.
+template <typename Sample>
+void render (Guard& g, AEffect* effect, float** inputs, Sample** outputs, int sampleFrames, float** channels, int pieceLength)
 {
-    auto* g = find (effect);
-
-    if (g == nullptr || sampleFrames < 0 || ! enter (*g, channelsChanging))
+    // A block without a sample has nothing to place its events at.
+    if (sampleFrames <= 0)
     {
-        clearOutputs (effect, outputs, sampleFrames);
+        g.store.carry();
         return;
     }
 
-    float** channels = outputs;
+    g.blocks.fetch_add (1);
 
-    // The plug-in's outputs are silent: rendered into the guard's own channels, the host's are
-    // only cleared.
-    if (needsOwnChannels (effect, outputs))
-        channels = ownChannelsFor (*g, sampleFrames);
-
-    if (g->suspended.load (std::memory_order_acquire) || channels == nullptr)
+    if (! g.open() || channels == nullptr)
     {
-        clearOutputs (effect, outputs, sampleFrames);
+        g.blocks.fetch_sub (1, std::memory_order_release);
+        g.store.carry();
+        clearOutputs (g, outputs, sampleFrames);
+        return;
     }
+
+    g.blockThread.store (std::this_thread::get_id());
+
+    auto& store = g.store;
+    const int kept = store.count;
+    const int sysexKept = store.sysexUsed;
+
+    for (int start = 0;; start += pieceLength)
+    {
+        const int length = std::min (pieceLength, sampleFrames - start);
+        const bool last = length == sampleFrames - start;
+
+        if (auto* list = store.piece (kept, start, length, last); list->numEvents > 0)
+            g.dispatcher (effect, effProcessEvents, 0, 0, list, 0.0f);
+
+        g.pieceOffset = start;
+        // The plug-in has no audio inputs: a piece is handed none.
+        g.processReplacing (effect, start == 0 && last ? inputs : nullptr, channels, length);
+
+        if (last)
+            break;
+    }
+
+    g.pieceOffset = 0;
+    store.consume (kept, sysexKept);
+    g.blockThread.store (std::thread::id());
+    g.blocks.fetch_sub (1, std::memory_order_release);
+
+    if (reinterpret_cast<void*> (channels) != reinterpret_cast<void*> (outputs))
+        clearOutputs (g, outputs, sampleFrames);
+}
+
+float** ownChannels (Guard& g) noexcept
+{
+    return g.ownChannels.get();
+}
+
+void guardedProcessReplacing (AEffect* effect, float** inputs, float** outputs, int sampleFrames)
+{
+    // An effect not known (closed, or never made here) is touched by nothing.
+    auto* g = find (effect);
+
+    if (g == nullptr)
+        return;
+
+    if (needsOwnChannels (*g, outputs))
+        render (*g, effect, inputs, outputs, sampleFrames, ownChannels (*g), ownChannelLength);
     else
-    {
-        g->processReplacing (effect, inputs, channels, sampleFrames);
-
-        if (channels != outputs)
-            clearOutputs (effect, outputs, sampleFrames);
-    }
-
-    leave (*g);
+        render (*g, effect, inputs, outputs, sampleFrames, outputs, std::max (1, sampleFrames));
 }
 
 // The plug-in renders in single precision only: a double-precision block is rendered into the
-// guard's own channels as a single-precision one, and the host's outputs are cleared. The
-// plug-in has no audio inputs, so the client is handed none.
+// guard's own channels as a single-precision one, and the host's outputs are cleared.
 void guardedProcessDoubleReplacing (AEffect* effect, double** /*inputs*/, double** outputs, int sampleFrames)
 {
     auto* g = find (effect);
 
-    if (g == nullptr || sampleFrames < 0 || ! enter (*g, channelsChanging))
-    {
-        clearOutputs (effect, outputs, sampleFrames);
+    if (g == nullptr)
         return;
-    }
 
-    auto** channels = ownChannelsFor (*g, sampleFrames);
-
-    if (! g->suspended.load (std::memory_order_acquire) && channels != nullptr)
-        g->processReplacing (effect, nullptr, channels, sampleFrames);
-
-    clearOutputs (effect, outputs, sampleFrames);
-    leave (*g);
+    render (*g, effect, nullptr, outputs, sampleFrames, ownChannels (*g), ownChannelLength);
 }
 
-bool isEmptySysex (const VstEvent* e) noexcept
+// The time of the piece being rendered, where a block is handed over in pieces: the host
+// answers with the time of the block's start.
+VstIntPtr timeOfPiece (Guard& g, VstIntPtr hostTime) noexcept
 {
-    if (e == nullptr || e->type != kVstSysExType)
-        return false;
+    auto& t = g.pieceTime;
+    t = *reinterpret_cast<const VstTimeInfo*> (hostTime);
 
-    const auto* sysex = reinterpret_cast<const VstMidiSysexEvent*> (e);
-    return sysex->dumpBytes <= 0 || sysex->sysexDump == nullptr;
-}
+    const double offset = g.pieceOffset;
+    t.samplePos += offset;
 
-// Hands the events to the client without the empty system exclusive ones, a part at a time
-// from a list on the stack: the client adds each call's events to the block's input.
-VstIntPtr processEventsWithout (Guard& g, AEffect* effect, int index, VstIntPtr value, VstEvents* events, float opt)
-{
-    constexpr int part = 64;
-    alignas (VstEvents) unsigned char storage[sizeof (VstEvents) + part * sizeof (VstEvent*)];
-    auto* list = reinterpret_cast<VstEvents*> (storage);
-    std::memset (storage, 0, sizeof (storage));
-
-    VstIntPtr result = 0;
-    int count = 0;
-
-    auto send = [&]
+    if (t.sampleRate > 0.0)
     {
-        list->numEvents = count;
-        result = g.dispatcher (effect, effProcessEvents, index, value, list, opt);
-        count = 0;
-    };
+        const double seconds = offset / t.sampleRate;
 
-    for (int i = 0; i < events->numEvents; ++i)
-    {
-        if (isEmptySysex (events->events[i]))
-            continue;
+        if ((t.flags & kVstNanosValid) != 0)
+            t.nanoSeconds += seconds * 1.0e9;
 
-        list->events[count++] = events->events[i];
+        if ((t.flags & kVstPpqPosValid) != 0 && (t.flags & kVstTempoValid) != 0 && t.tempo > 0.0)
+        {
+            t.ppqPos += seconds * t.tempo / 60.0;
 
-        if (count == part)
-            send();
+            if ((t.flags & kVstBarsValid) != 0 && (t.flags & kVstTimeSigValid) != 0 && t.timeSigNumerator > 0
+                && t.timeSigDenominator > 0)
+            {
+                const double bar = 4.0 * t.timeSigNumerator / t.timeSigDenominator;
+                t.barStartPos += std::floor ((t.ppqPos - t.barStartPos) / bar) * bar;
+            }
+        }
     }
 
-    if (count > 0)
-        send();
+    return reinterpret_cast<VstIntPtr> (&t);
+}
+
+// The host callback of the effect being made, until its guard knows it.
+thread_local audioMasterCallback hostOfNewEffect = nullptr;
+
+// The host's callback as the client calls it: inside a block handed over in pieces, the time
+// and the events sent are those of the piece's place in the host's block.
+VstIntPtr guardedHostCallback (AEffect* effect, int opcode, int index, VstIntPtr value, void* ptr, float opt)
+{
+    auto* g = find (effect);
+    const auto host = g != nullptr ? g->hostCallback : hostOfNewEffect;
+
+    if (host == nullptr)
+        return 0;
+
+    const bool inPiece = g != nullptr && g->blockThread.load() == std::this_thread::get_id() && g->pieceOffset > 0;
+
+    if (inPiece && opcode == audioMasterProcessEvents && ptr != nullptr)
+    {
+        auto* events = static_cast<VstEvents*> (ptr);
+        for (int i = 0; i < events->numEvents; ++i)
+            if (events->events[i] != nullptr)
+                events->events[i]->deltaFrames += g->pieceOffset;
+    }
+
+    const auto result = host (effect, opcode, index, value, ptr, opt);
+
+    if (inPiece && opcode == audioMasterGetTime && result != 0)
+        return timeOfPiece (*g, result);
 
     return result;
 }
@@ -342,65 +650,55 @@ VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr v
 
     if (opcode == effMainsChanged)
     {
-        // Blocks stop reaching the client before it frees what they use, and start again
-        // only once the resume has prepared it.
-        const Switch change (*g, mainsChanging);
-
-        if (value == 0)
-            g->suspended.store (true, std::memory_order_release);
-        else
-            prepareOwnChannels (*g, effect);
-
-        const auto result = g->dispatcher (effect, opcode, index, value, ptr, opt);
-
+        // Blocks stay out of the client from here until it is made.
         if (value != 0)
-            g->suspended.store (false, std::memory_order_release);
+        {
+            g->resumeWanted.store (true);
+            g->resumeAsked.store (true);
+        }
+        else
+        {
+            g->resumeWanted.store (false);
+            g->suspendAsked.store (true);
+        }
 
-        return result;
+        g->mainsAsked.fetch_add (1);
+        settle (*g, true);
+        return 0;
     }
 
     if (opcode == effSetBlockSize)
     {
-        // Hosts announce a new size while resumed too, when their buffer size changes.
-        const Switch change (*g, channelsChanging);
-        g->announced = (int) std::clamp<VstIntPtr> (value, 0, 1 << 24);
-        prepareOwnChannels (*g, effect);
-        return g->dispatcher (effect, opcode, index, value, ptr, opt);
-    }
-
-    if (opcode == effProcessEvents && ptr == nullptr)
+        // Hosts announce a new size while resumed too, when their buffer size changes: blocks
+        // go on meanwhile.
+        g->announced.store (value);
+        g->sizesAnnounced.fetch_add (1);
+        settle (*g, false);
         return 0;
+    }
 
     if (opcode == effProcessEvents)
     {
-        // An event list during a suspend or resume is dropped: the resume starts the client
-        // with an empty list anyway.
-        if (! enter (*g, mainsChanging))
-            return 0;
-
-        auto* events = static_cast<VstEvents*> (ptr);
-        VstIntPtr result = 0;
-        bool filtered = false;
-
-        for (int i = 0; i < events->numEvents && ! filtered; ++i)
-            filtered = isEmptySysex (events->events[i]);
-
-        if (filtered)
-            result = processEventsWithout (*g, effect, index, value, events, opt);
-        else
-            result = g->dispatcher (effect, opcode, index, value, ptr, opt);
-
-        leave (*g);
-        return result;
+        // Kept for the next block the client renders; a list of NULL is ignored.
+        if (ptr != nullptr)
+            g->store.add (*static_cast<VstEvents*> (ptr));
+        return ptr != nullptr ? 1 : 0;
     }
 
     if (opcode == effClose)
     {
-        // The client deletes the effect: the guard is free for the next one.
-        const auto dispatcher = g->dispatcher;
-        g->suspended.store (false);
+        // The client deletes the effect: nothing may be made for it any more, and the guard is
+        // free for the next one once it is gone.
+        g->closing.store (true, std::memory_order_release);
+
+        const std::lock_guard<std::mutex> lock (g->changing);
+        g->mainsMade.store (g->mainsAsked.load());
+        g->sizesTold.store (g->sizesAnnounced.load());
+        const auto result = g->dispatcher (effect, opcode, index, value, ptr, opt);
+        g->store.count = 0;
+        g->store.sysexUsed = 0;
         g->effect.store (nullptr, std::memory_order_release);
-        return dispatcher (effect, opcode, index, value, ptr, opt);
+        return result;
     }
 
     return g->dispatcher (effect, opcode, index, value, ptr, opt);
@@ -412,31 +710,51 @@ extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audi
 
 extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audioMasterCallback audioMaster)
 {
-    auto* effect = tunehiveJuceVstEntry (audioMaster);
-
-    if (effect == nullptr)
-        return nullptr;
-
+    // The guard (with its store of events) is taken first, off the audio thread; without
+    // memory for it the effect works as the client makes it.
     Guard* g = nullptr;
 
     try
     {
-        g = take (effect);
+        g = take (&beingMade);
     }
     catch (...)
     {
-        // Without a guard the effect still works as the client made it.
-        return effect;
+        return tunehiveJuceVstEntry (audioMaster);
     }
+
+    g->hostCallback = audioMaster;
+    hostOfNewEffect = audioMaster;
+    auto* effect = tunehiveJuceVstEntry (guardedHostCallback);
+    hostOfNewEffect = nullptr;
+
+    if (effect == nullptr)
+    {
+        g->effect.store (nullptr, std::memory_order_release);
+        return nullptr;
+    }
+
+    // Without memory for its own channels, blocks that need them render nothing.
+    const auto count = (size_t) std::max (0, effect->numOutputs);
+    g->ownSamples.reset (new (std::nothrow) float[count * (size_t) ownChannelLength]);
+    g->ownChannels.reset (g->ownSamples != nullptr && count > 0 ? new (std::nothrow) float*[count] : nullptr);
+    for (size_t i = 0; g->ownChannels != nullptr && i < count; ++i)
+        g->ownChannels[i] = g->ownSamples.get() + i * (size_t) ownChannelLength;
 
     g->dispatcher = effect->dispatcher;
     g->processReplacing = effect->processReplacing;
+    g->numOutputs = (int) count;
     g->suspended.store (false);
+    g->closing.store (false);
+    g->store.count = 0;
+    g->store.sysexUsed = 0;
 
     effect->dispatcher = guardedDispatcher;
     effect->processReplacing = guardedProcessReplacing;
     if (effect->processDoubleReplacing != nullptr)
         effect->processDoubleReplacing = guardedProcessDoubleReplacing;
 
+    g->effect.store (effect, std::memory_order_release);
+    guards.startMaker();
     return effect;
 }

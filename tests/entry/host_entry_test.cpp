@@ -1,7 +1,8 @@
 // The built plug-in file driven through its exported entry by a small host of the test's own,
 // making the calls careless hosts make: NULL or shared output pointers with blocks longer than
-// announced, a NULL event list, a suspend from another thread while blocks run, and the
-// double-precision call. The host counts what the plug-in sends without allocating, so the
+// announced, blocks the plug-in cannot render as they come, a NULL event list, a suspend or a
+// new block size from another thread while blocks run, calls back into the effect from inside
+// the host's callbacks, a host lock around a suspend, and the double-precision call. The host counts what the plug-in sends without allocating, so the
 // allocation counter sees only the plug-in's own work on the audio thread.
 
 #include "AllocationCounter.h"
@@ -16,7 +17,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -87,6 +93,14 @@ struct NoteLedger
     }
 
     std::vector<Event> events() const { return { log.begin(), log.begin() + std::min (logged.load(), (int) log.size()) }; }
+
+    // The plug-in sends its events block by block, each block's in the order of their offsets.
+    bool inOrder() const
+    {
+        const auto all = events();
+        return std::is_sorted (all.begin(), all.end(),
+                               [] (const Event& a, const Event& b) { return a.block < b.block || (a.block == b.block && a.offset < b.offset); });
+    }
 };
 
 enum class Outputs
@@ -101,6 +115,7 @@ enum class Outputs
 class EntryHost
 {
 public:
+    // announced 0: the host neither announces a block size nor resumes the effect.
     EntryHost (int announced, int longestBlock)
     {
         auto entry = pluginEntry();
@@ -119,16 +134,22 @@ public:
 
         dispatch (effOpen);
         dispatch (effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        dispatch (effSetBlockSize, 0, announced);
-        dispatch (effMainsChanged, 0, 1);
+        if (announced > 0)
+        {
+            dispatch (effSetBlockSize, 0, announced);
+            dispatch (effMainsChanged, 0, 1);
+        }
     }
 
-    ~EntryHost()
+    ~EntryHost() { close(); }
+
+    void close()
     {
         if (effect != nullptr)
         {
             dispatch (effMainsChanged, 0, 0);
             dispatch (effClose);
+            effect = nullptr;
         }
         current = nullptr;
     }
@@ -143,8 +164,8 @@ public:
         return effect->dispatcher (effect, opcode, index, value, ptr, opt);
     }
 
-    // Hands the plug-in up to eight three-byte events at sample 0 of the next block.
-    void send (std::initializer_list<std::array<unsigned char, 3>> messages)
+    // Hands the plug-in up to eight three-byte events at one offset of the next block.
+    void send (std::initializer_list<std::array<unsigned char, 3>> messages, int offset = 0)
     {
         list.numEvents = 0;
         for (auto& m : messages)
@@ -153,6 +174,7 @@ public:
             std::memset (&e, 0, sizeof (e));
             e.type = kVstMidiType;
             e.byteSize = sizeof (VstMidiEvent);
+            e.deltaFrames = offset;
             std::copy (m.begin(), m.end(), e.midiData);
             list.events[list.numEvents++] = reinterpret_cast<VstEvent*> (&e);
         }
@@ -178,19 +200,49 @@ public:
         return silent (channels[0], length) && (how == Outputs::shared || silent (channels[1], length));
     }
 
-    bool doubleBlock (int length)
+    bool doubleBlock (int length, Outputs how = Outputs::distinct)
     {
         for (auto& channel : doubleChannels)
-            std::fill (channel.begin(), channel.begin() + length, 1.0);
+            std::fill (channel.begin(), channel.begin() + std::max (0, length), 1.0);
 
         double* pointers[2] = { doubleChannels[0].data(), doubleChannels[1].data() };
+        if (how == Outputs::shared)
+            pointers[1] = pointers[0];
+        if (how == Outputs::none)
+            pointers[0] = pointers[1] = nullptr;
+
         effect->processDoubleReplacing (effect, nullptr, pointers, length);
         advance (length);
-        return silent (doubleChannels[0], length) && silent (doubleChannels[1], length);
+        if (how == Outputs::none)
+            return true;
+        return silent (doubleChannels[0], length) && (how == Outputs::shared || silent (doubleChannels[1], length));
+    }
+
+    // Blocks of the announced length until one reaches the plug-in (it asks for the time in
+    // each block it renders), then as many again as the plug-in needs to end what it struck.
+    void blocksUntilRendered (int length)
+    {
+        const int before = timeAsked.load();
+        while (timeAsked.load() == before)
+            block (length, Outputs::distinct);
+        for (int i = 0; i < 8; ++i)
+            block (length, Outputs::distinct);
+    }
+
+    // A call the host makes back into the effect from inside one of its callbacks, once.
+    void callBackInto (int whenAsked, int opcode, VstIntPtr value)
+    {
+        reentry.opcode = opcode;
+        reentry.value = value;
+        reentry.whenAsked.store (whenAsked);
     }
 
     AEffect* effect = nullptr;
     NoteLedger ledger;
+    // Blocks in which the plug-in asked for the time, that is, the blocks it rendered.
+    std::atomic<int> timeAsked { 0 };
+    // A lock of the host's own, taken while it answers the time, where set.
+    std::mutex* timeLock = nullptr;
 
 private:
     template <typename Sample>
@@ -210,6 +262,12 @@ private:
         // Each thread that asks for the time gets its own record.
         thread_local VstTimeInfo time;
 
+        if (current != nullptr && current->reentry.whenAsked.load() == opcode)
+        {
+            current->reentry.whenAsked.store (-1);
+            current->dispatch (current->reentry.opcode, 0, current->reentry.value);
+        }
+
         switch (opcode)
         {
             case audioMasterVersion: return 2400;
@@ -217,8 +275,13 @@ private:
             case audioMasterGetSampleRate: return 44100;
             case audioMasterGetCurrentProcessLevel: return kVstProcessLevelRealtime;
             case audioMasterGetTime:
+            {
                 if (current == nullptr)
                     return 0;
+                std::unique_lock<std::mutex> hostLock;
+                if (current->timeLock != nullptr)
+                    hostLock = std::unique_lock<std::mutex> (*current->timeLock);
+                current->timeAsked.fetch_add (1);
                 std::memset (&time, 0, sizeof (time));
                 time.sampleRate = 44100.0;
                 time.samplePos = current->samplePosition.load();
@@ -227,6 +290,7 @@ private:
                 time.timeSigDenominator = 4;
                 time.flags = kVstTempoValid | kVstTimeSigValid;
                 return reinterpret_cast<VstIntPtr> (&time);
+            }
             case audioMasterProcessEvents:
             {
                 auto* events = static_cast<VstEvents*> (ptr);
@@ -254,6 +318,13 @@ private:
 
     struct
     {
+        std::atomic<int> whenAsked { -1 };
+        int opcode = 0;
+        VstIntPtr value = 0;
+    } reentry;
+
+    struct
+    {
         int numEvents = 0;
         VstIntPtr reserved = 0;
         VstEvent* events[8] = {};
@@ -266,23 +337,21 @@ constexpr std::array<unsigned char, 3> keyOff (unsigned char key) { return { 0x8
 
 // Blocks of a length against output pointers of an arrangement, in a host that announced a
 // block size at its resume and perhaps another one while resumed (as hosts do when their
-// buffer size changes). A block far longer than announced, where the plug-in has no channels
-// of its own to render into, renders nothing, and its keys reach the next block.
+// buffer size changes). A block far longer than any channel of the plug-in's own plays too.
 struct BlockCase
 {
     const char* name;
     int announced;
     int announcedWhileResumed; // 0: none
     int length;
-    bool playsWithSharedOrNone;
 };
 
 const BlockCase blockCases[] = {
-    { "announced", 512, 0, 512, true },
-    { "twiceAndOneMore", 512, 0, 1025, true },
-    { "eightTimes", 512, 0, 4096, true },
-    { "announcedWhileResumed", 512, 4096, 4096, true },
-    { "pastAnyChannelOfTheEntry", 512, 0, 1 << 23, false },
+    { "announced", 512, 0, 512 },
+    { "twiceAndOneMore", 512, 0, 1025 },
+    { "eightTimes", 512, 0, 4096 },
+    { "announcedWhileResumed", 512, 4096, 4096 },
+    { "pastAnyChannelOfTheEntry", 512, 0, 1 << 23 },
 };
 
 const char* name (Outputs o)
@@ -336,10 +405,7 @@ TEST_P (EntryBlocks, NoCrashNoAllocationEveryNoteEnded)
 
     EXPECT_EQ (allocations, 0u);
     EXPECT_TRUE (silent) << "the outputs stay silent";
-    if (c.playsWithSharedOrNone || how == Outputs::distinct)
-    {
-        EXPECT_GT (struckInLongBlocks, 0) << "the keys played chords";
-    }
+    EXPECT_GT (struckInLongBlocks, 0) << "the keys played chords";
     EXPECT_GT (host.ledger.struck.load(), struckInLongBlocks) << "the blocks after them play";
     EXPECT_EQ (host.ledger.unended(), 0) << "every note the plug-in struck has its own note-off";
 }
@@ -501,5 +567,351 @@ TEST (Entry, DoubleReplacingRendersAsSingle)
     EXPECT_TRUE (singleSilent);
     EXPECT_TRUE (doubleSilent);
     EXPECT_TRUE (single == twice) << single.size() << " events in single precision, " << twice.size() << " in double";
+}
+
+// Runs a host's calls on a thread of their own. A call that never returns cannot be stopped:
+// the test reports it and ends the process, rather than hang the run.
+void runsToTheEnd (const char* what, const std::function<void()>& calls)
+{
+    std::promise<void> finished;
+    auto done = finished.get_future();
+    std::thread host ([&] { calls(); finished.set_value(); });
+
+    if (done.wait_for (std::chrono::minutes (2)) != std::future_status::ready)
+    {
+        std::fprintf (stderr, "%s: a call into the plug-in never returned\n", what);
+        std::fflush (stderr);
+        std::_Exit (1);
+    }
+
+    host.join();
+}
+
+// Blocks the plug-in cannot hand to its client as they come: longer than its own channels
+// with NULL or shared outputs, in double precision as long, or of a negative length. The
+// key struck late in such a block and let go early in the next must still start before it
+// ends, and the next blocks carry on.
+enum class LeftOut
+{
+    longerThanChannels,
+    negativeLength,
+    doublePastChannels
+};
+
+const char* name (LeftOut l)
+{
+    return l == LeftOut::longerThanChannels ? "longerThanChannels" : l == LeftOut::negativeLength ? "negativeLength" : "doublePastChannels";
+}
+
+void PrintTo (LeftOut l, std::ostream* out) { *out << name (l); }
+
+class EntryLeftOutBlocks : public ::testing::TestWithParam<std::tuple<LeftOut, Outputs>>
+{
+};
+
+TEST_P (EntryLeftOutBlocks, KeysKeepTheirOrderAndEveryNoteEnds)
+{
+    const auto [kind, how] = GetParam();
+    constexpr int announced = 512;
+    constexpr int longBlock = 20000;
+    EntryHost host (announced, longBlock);
+    ASSERT_TRUE (host.loaded());
+
+    if (kind == LeftOut::doublePastChannels)
+    {
+        host.dispatch (effMainsChanged, 0, 0);
+        host.dispatch (effSetProcessPrecision, 0, kVstProcessPrecision64);
+        host.dispatch (effMainsChanged, 0, 1);
+        ASSERT_NE (host.effect->processDoubleReplacing, nullptr);
+    }
+
+    auto leftOutBlock = [&]
+    {
+        if (kind == LeftOut::negativeLength)
+            host.block (-1, how);
+        else if (kind == LeftOut::longerThanChannels)
+            host.block (longBlock, how);
+        else
+            host.doubleBlock (longBlock, how);
+    };
+    auto block = [&]
+    {
+        if (kind == LeftOut::doublePastChannels)
+            host.doubleBlock (announced, how);
+        else
+            host.block (announced, how);
+    };
+
+    std::size_t allocations = 0;
+    {
+        testsupport::ScopedAllocationCounter counter;
+
+        for (unsigned char key : { 60, 64, 67 })
+        {
+            host.send ({ keyOn (key) }, kind == LeftOut::negativeLength ? 300 : 15000);
+            leftOutBlock();
+            host.send ({ keyOff (key) }, 100);
+            block();
+            block();
+        }
+        for (int i = 0; i < 4; ++i)
+            block();
+
+        allocations = counter.count();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_GT (host.ledger.struck.load(), 0) << "the keys played chords";
+    EXPECT_TRUE (host.ledger.inOrder());
+    EXPECT_EQ (host.ledger.unended(), 0) << "every note the plug-in struck has its own note-off";
+}
+
+INSTANTIATE_TEST_SUITE_P (KindsAndPointers, EntryLeftOutBlocks,
+                          ::testing::Combine (::testing::Values (LeftOut::longerThanChannels, LeftOut::negativeLength, LeftOut::doublePastChannels),
+                                              ::testing::Values (Outputs::shared, Outputs::none)),
+                          [] (const auto& p)
+                          {
+                              return std::string (name (std::get<0> (p.param))) + "_" + name (std::get<1> (p.param));
+                          });
+
+// A host whose callbacks call back into the effect: a suspend, a resume or a new block size
+// asked for while the plug-in asks for the time or sends its events inside a block, or while
+// it asks for MIDI inside a resume. Each call returns, and the effect plays on afterwards.
+struct Reentry
+{
+    const char* name;
+    int opcode;
+    VstIntPtr value;
+};
+
+const Reentry reentries[] = {
+    { "suspend", effMainsChanged, 0 },
+    { "resume", effMainsChanged, 1 },
+    { "blockSize", effSetBlockSize, 1024 },
+};
+
+struct AskedFrom
+{
+    const char* name;
+    int callback;
+    bool inResume;
+};
+
+const AskedFrom askedFrom[] = {
+    { "timeInBlock", audioMasterGetTime, false },
+    { "eventsInBlock", audioMasterProcessEvents, false },
+    { "midiInResume", audioMasterWantMidi, true },
+};
+
+class EntryReentrantCalls : public ::testing::TestWithParam<std::tuple<Reentry, AskedFrom>>
+{
+};
+
+void PrintTo (const Reentry& r, std::ostream* out) { *out << r.name; }
+void PrintTo (const AskedFrom& a, std::ostream* out) { *out << a.name; }
+
+TEST_P (EntryReentrantCalls, ReturnAndPlayOn)
+{
+    const auto& [call, from] = GetParam();
+    EntryHost host (512, 512);
+    ASSERT_TRUE (host.loaded());
+
+    runsToTheEnd (call.name, [&]
+    {
+        if (from.inResume)
+        {
+            host.dispatch (effMainsChanged, 0, 0);
+            host.callBackInto (from.callback, call.opcode, call.value);
+            host.dispatch (effMainsChanged, 0, 1);
+        }
+        else
+        {
+            host.callBackInto (from.callback, call.opcode, call.value);
+            host.send ({ keyOn (60) });
+            for (int i = 0; i < 4; ++i)
+                host.block (512, Outputs::distinct);
+            host.send ({ keyOff (60) });
+            host.block (512, Outputs::distinct);
+        }
+
+        // Whatever the call inside left, the host resumes and plays.
+        host.dispatch (effMainsChanged, 0, 0);
+        host.dispatch (effMainsChanged, 0, 1);
+        host.send ({ keyOn (64) });
+        host.blocksUntilRendered (512);
+        host.send ({ keyOff (64) });
+        host.blocksUntilRendered (512);
+    });
+
+    EXPECT_GT (host.ledger.struck.load(), 0);
+    EXPECT_EQ (host.ledger.unended(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (CallsAndCallbacks, EntryReentrantCalls,
+                          ::testing::Combine (::testing::ValuesIn (reentries), ::testing::ValuesIn (askedFrom)),
+                          [] (const auto& p)
+                          {
+                              return std::string (std::get<0> (p.param).name) + "_" + std::get<1> (p.param).name;
+                          });
+
+// A host that holds a lock of its own around each suspend and resume and takes the same lock
+// to answer the time, while its audio thread runs blocks: neither thread waits for ever.
+TEST (Entry, HostLockAroundSuspendAndTimeDoesNotDeadlock)
+{
+    EntryHost host (256, 256);
+    ASSERT_TRUE (host.loaded());
+
+    std::mutex hostLock;
+    host.timeLock = &hostLock;
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+
+    runsToTheEnd ("host lock", [&]
+    {
+        std::thread audio ([&]
+        {
+            for (int b = 0; ! stop.load(); ++b)
+            {
+                const auto key = (unsigned char) (48 + (b / 2) % 24);
+                if (b % 2 == 0)
+                    host.send ({ keyOn (key) }, 200);
+                else
+                    host.send ({ keyOff (key) }, 10);
+                host.block (256, Outputs::distinct);
+                blocks.fetch_add (1);
+            }
+        });
+
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            {
+                const std::lock_guard<std::mutex> lock (hostLock);
+                host.dispatch (effMainsChanged, 0, 0);
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+            {
+                const std::lock_guard<std::mutex> lock (hostLock);
+                host.dispatch (effMainsChanged, 0, 1);
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+
+        stop.store (true);
+        audio.join();
+
+        // Every key let go after the last resume.
+        for (unsigned char key = 48; key < 72; ++key)
+            host.send ({ keyOff (key) });
+        host.blocksUntilRendered (256);
+    });
+
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_GT (host.ledger.struck.load(), 0);
+    EXPECT_EQ (host.ledger.unended(), 0);
+}
+
+// Blocks back to back, each with its event list (a key struck late in one block and let go
+// early in the next), while another thread announces block sizes: no block is kept out for
+// it, every note ends in order, and every announcement returns.
+TEST (Entry, BlockSizeAnnouncedWhileBlocksRun)
+{
+    constexpr int blockCount = 4000;
+    EntryHost host (512, 512);
+    ASSERT_TRUE (host.loaded());
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> announcements { 0 };
+    std::size_t audioAllocations = 0;
+
+    runsToTheEnd ("block sizes", [&]
+    {
+        std::thread sizes ([&]
+        {
+            for (int i = 0; ! stop.load(); ++i)
+            {
+                host.dispatch (effSetBlockSize, 0, i % 2 == 0 ? 512 : 1024);
+                announcements.fetch_add (1);
+            }
+        });
+
+        {
+            testsupport::ScopedAllocationCounter counter;
+
+            for (int b = 0; b < blockCount; ++b)
+            {
+                const auto key = (unsigned char) (48 + (b / 2) % 24);
+                if (b % 2 == 0)
+                    host.send ({ keyOn (key) }, 400);
+                else
+                    host.send ({ keyOff (key) }, 10);
+                host.block (512, b % 4 < 2 ? Outputs::none : Outputs::distinct);
+            }
+
+            audioAllocations = counter.count();
+        }
+
+        stop.store (true);
+        sizes.join();
+        for (int i = 0; i < 4; ++i)
+            host.block (512, Outputs::distinct);
+    });
+
+    EXPECT_GT (announcements.load(), 0);
+    EXPECT_EQ (host.timeAsked.load(), blockCount + 4) << "every block reached the plug-in";
+    EXPECT_EQ (audioAllocations, 0u);
+    EXPECT_GT (host.ledger.struck.load(), 0);
+    EXPECT_TRUE (host.ledger.inOrder());
+    EXPECT_EQ (host.ledger.unended(), 0);
+}
+
+// A host that never announces a block size nor resumes gets the chords with NULL outputs and
+// in double precision as it does with outputs of its own.
+TEST (Entry, UnannouncedHostPlaysWithAnyOutputs)
+{
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        SCOPED_TRACE (variant);
+        EntryHost host (0, 512);
+        ASSERT_TRUE (host.loaded());
+
+        auto block = [&]
+        {
+            if (variant == 2)
+                host.doubleBlock (512);
+            else
+                host.block (512, variant == 0 ? Outputs::distinct : Outputs::none);
+        };
+
+        // The client prepares itself in the first block it gets, and forgets the keys sent
+        // before it.
+        block();
+        host.send ({ keyOn (60) });
+        block();
+        block();
+        host.send ({ keyOff (60) });
+        for (int i = 0; i < 4; ++i)
+            block();
+
+        EXPECT_GT (host.ledger.struck.load(), 0);
+        EXPECT_EQ (host.ledger.unended(), 0);
+    }
+}
+
+// A block sent for an effect after its close reads nothing of it (AddressSanitizer sees the
+// read of the deleted effect).
+TEST (Entry, BlockAfterCloseTouchesNothing)
+{
+    EntryHost host (512, 512);
+    ASSERT_TRUE (host.loaded());
+
+    auto* effect = host.effect;
+    const auto process = effect->processReplacing;
+    host.close();
+
+    std::vector<float> channel (512, 1.0f);
+    float* outputs[2] = { channel.data(), channel.data() };
+    process (effect, nullptr, outputs, 512);
+    process (effect, nullptr, nullptr, 512);
 }
 } // namespace
