@@ -13,7 +13,8 @@
 //     guard hands it distinct channels of its own instead, made with the guard; a block longer
 //     than them is handed to the client in pieces as long as they are.
 //   - a block of a negative length: the client clears that many samples, read as a huge
-//     count. Such a block is left out of the client.
+//     count. Such a block is left out of the client, and so is one of no samples, which has
+//     nothing to place its events at.
 //   - processDoubleReplacing: the plug-in does not announce double precision, yet the client
 //     sets the call, and there renders nothing and hands the host its own events back. The
 //     guard renders such a block as processReplacing does.
@@ -21,7 +22,8 @@
 //     block's in by their offsets, so a key struck late in the block left out would come after
 //     its release early in the next, and they would pile up. The guard keeps the host's events
 //     itself, in a store of a fixed size, and hands them to the client only with a block it
-//     renders: those of blocks left out first, at its first sample, in their order.
+//     renders: those of blocks left out first, at its first sample, in their order. What
+//     finds the store full is dropped.
 //   - effMainsChanged from another thread while a block runs: the suspend frees what the
 //     block is using. Blocks stay out of the client while a suspend or resume is asked for and
 //     until it is made, which happens only once no block is inside. The thread asking waits
@@ -692,6 +694,9 @@ VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr v
         g->closing.store (true, std::memory_order_release);
 
         const std::lock_guard<std::mutex> lock (g->changing);
+        g->suspendAsked.store (false);
+        g->resumeAsked.store (false);
+        g->resumeWanted.store (false);
         g->mainsMade.store (g->mainsAsked.load());
         g->sizesTold.store (g->sizesAnnounced.load());
         const auto result = g->dispatcher (effect, opcode, index, value, ptr, opt);
