@@ -280,14 +280,19 @@ bool makeChanges (Guard& g)
         }
 
         // A call from inside the client's suspend or resume (through the host's callbacks)
-        // asks again: the loop makes that next.
-        if (g.suspendAsked.exchange (false))
+        // asks again: the loop makes that next. A suspend asked for is made first, and then a
+        // resume wherever the host's last word is one: a resume asked after a suspend may have
+        // been taken by an earlier round, while the client was busy with an earlier suspend.
+        const bool suspend = g.suspendAsked.exchange (false);
+        const bool resume = g.resumeAsked.exchange (false);
+
+        if (suspend)
         {
             g.suspended.store (true, std::memory_order_release);
             g.dispatcher (effect, effMainsChanged, 0, 0, nullptr, 0.0f);
         }
 
-        if (g.resumeAsked.exchange (false) && g.resumeWanted.load())
+        if ((resume || suspend) && g.resumeWanted.load())
         {
             g.dispatcher (effect, effMainsChanged, 0, 1, nullptr, 0.0f);
             g.suspended.store (false, std::memory_order_release);

@@ -611,7 +611,9 @@ class EntryLeftOutBlocks : public ::testing::TestWithParam<std::tuple<LeftOut, O
 
 TEST_P (EntryLeftOutBlocks, KeysKeepTheirOrderAndEveryNoteEnds)
 {
-    const auto [kind, how] = GetParam();
+    // Plain variables: clang lets no lambda take a structured binding.
+    const LeftOut kind = std::get<0> (GetParam());
+    const Outputs how = std::get<1> (GetParam());
     constexpr int announced = 512;
     constexpr int longBlock = 20000;
     EntryHost host (announced, longBlock);
@@ -712,7 +714,8 @@ void PrintTo (const AskedFrom& a, std::ostream* out) { *out << a.name; }
 
 TEST_P (EntryReentrantCalls, ReturnAndPlayOn)
 {
-    const auto& [call, from] = GetParam();
+    const Reentry call = std::get<0> (GetParam());
+    const AskedFrom from = std::get<1> (GetParam());
     EntryHost host (512, 512);
     ASSERT_TRUE (host.loaded());
 
