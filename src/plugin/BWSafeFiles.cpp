@@ -1,6 +1,7 @@
 #include "plugin/BWSafeFiles.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,8 @@ juce::int64 seamWriteBudget (const juce::File& target)
     const std::lock_guard<std::mutex> lock (seamLock());
     return shortWriteSeam() ? shortWriteSeam() (target) : -1;
 }
+
+std::atomic<bool> exclusiveRenameRefused { false };
 } // namespace
 
 namespace
@@ -1039,15 +1042,20 @@ void removeLeftoverTemporaryFiles (const juce::File& folder)
 
 namespace
 {
-// Renames `from` to `to` unless something already stands at `to`, in one step.
+// Renames `from` to `to` unless something already stands at `to`, in one step where the file
+// system can: errno is EEXIST when the name was taken.
 bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
 {
     const auto source = from.getFullPathName().toRawUTF8();
     const auto target = to.getFullPathName().toRawUTF8();
+    const bool refusedForTests = exclusiveRenameRefused.load();
 
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
-    if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+    if (! refusedForTests && ::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
         return true;
+
+    if (refusedForTests)
+        errno = EINVAL;
 
     // Only a file system without the flag falls through to the link below.
     if (errno != EINVAL && errno != ENOSYS)
@@ -1056,10 +1064,32 @@ bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
 
     // A hard link is refused when the name is taken; the old name goes only once the new
     // one holds the file.
-    if (::link (source, target) != 0)
+    const int linked = refusedForTests ? -1 : ::link (source, target);
+
+    if (refusedForTests)
+        errno = EPERM;
+
+    if (linked == 0)
+        return ::unlink (source) == 0 || ! from.exists();
+
+    // A file system without hard links either (some shared and network folders): the name is
+    // taken once it was seen free, as a plain rename. Between the look and the rename another
+    // writer could still take it, which nothing here can prevent on such a file system.
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
 
-    return ::unlink (source) == 0 || ! from.exists();
+    struct stat info {};
+
+    if (::lstat (target, &info) == 0)
+    {
+        errno = EEXIST;
+        return false;
+    }
+
+    if (errno != ENOENT)
+        return false;
+
+    return std::rename (source, target) == 0;
 }
 } // namespace
 
@@ -1119,6 +1149,11 @@ void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail
 {
     const std::lock_guard<std::mutex> lock (seamLock());
     seam() = std::move (shouldFail);
+}
+
+void setExclusiveRenameRefusedForTests (bool refused)
+{
+    exclusiveRenameRefused = refused;
 }
 
 void setShortWritesForTests (std::function<juce::int64 (const juce::File&)> bytesAccepted)

@@ -147,7 +147,9 @@ enum class NewFile
 // takes target's name only while nothing stands there, in one step (a rename that never
 // replaces). Two writers that picked the same free name, in this process or another, thus
 // never replace each other's file, nor one saved there in the meantime: one of them is told
-// the name is taken.
+// the name is taken. Where the file system offers no such rename (neither RENAME_NOREPLACE nor
+// hard links, as on some shared and network folders) the name is taken only after it was
+// seen free.
 NewFile writeNewFileAtomically (const juce::File& target, const Writer& write);
 
 // The same for a whole XML document in the given text format.
@@ -157,6 +159,10 @@ bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& docum
 // Test seam: while set, writeFileAtomically and FileBatch::add fail (after writing the
 // temporary file, before the rename) for every target for which the predicate returns true.
 void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail);
+
+// Test seam: while set, the file system refuses both ways of taking a name without replacing
+// anything (RENAME_NOREPLACE and hard links), as some shared and network folders do.
+void setExclusiveRenameRefusedForTests (bool refused);
 
 // Test seam: while set, the temporary file of every target takes at most the number of bytes
 // the function returns (negative: no limit); the write that reaches the limit gets a short

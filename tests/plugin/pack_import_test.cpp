@@ -205,6 +205,9 @@ TEST (PackImport, ASameNamedUserPresetIsKeptAndTheImportTakesTheNextFreeName)
         bool damaged;
         BWPresetIdSet imported; // the new pack's presets
         const char* writtenFile;
+        // A file system that refuses both renames that never replace (RENAME_NOREPLACE and
+        // hard links), as some shared and network folders do.
+        bool noExclusiveRename = false;
     };
 
     const Case cases[] = {
@@ -213,11 +216,18 @@ TEST (PackImport, ASameNamedUserPresetIsKeptAndTheImportTakesTheNextFreeName)
         { "Soft  Keys", false, false, { "USoft  Keys 2" }, "Soft  Keys 2.bwp" },
         { "Soft Keys", true, false, { "USoft Keys 3" }, "Soft Keys 3.bwp" },
         { "Soft Keys", false, true, {}, nullptr },
+        { "Soft Keys", true, false, { "USoft Keys 3" }, "Soft Keys 3.bwp", true },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.archiveName) + (c.alsoHaveNumberTwo ? ", \" 2\" taken" : "") + (c.damaged ? ", damaged" : ""));
+        SCOPED_TRACE (juce::String (c.archiveName) + (c.alsoHaveNumberTwo ? ", \" 2\" taken" : "") + (c.damaged ? ", damaged" : "")
+                      + (c.noExclusiveRename ? ", no exclusive rename" : ""));
+        BWSafeFiles::setExclusiveRenameRefusedForTests (c.noExclusiveRename);
+        const struct Restore
+        {
+            ~Restore() { BWSafeFiles::setExclusiveRenameRefusedForTests (false); }
+        } restore;
         plugintest::ScopedDataHome home;
         BWProcessor processor;
         auto& m = processor.manager;
