@@ -467,8 +467,11 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
         return jobHasFinished;
     }
 
+    // Cut to what the pack header takes: a stranger's archive may hold up to an entry's
+    // size here, which would grow the library file past what it can read back, or make it
+    // slow to read at every start.
     auto pack = std::make_unique<BWPresetManager::Pack>();
-    pack->name = root->getStringAttribute ("name");
+    pack->name = root->getStringAttribute ("name").substring (0, BWPresetManager::Pack::maxNameLength);
 
     if (takenPackNames.contains (pack->name))
     {
@@ -476,8 +479,6 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
         return jobHasFinished;
     }
 
-    // Cut to what the pack header takes: a stranger's archive may hold up to an entry's
-    // size here, which would grow the library file past what it can read back.
     pack->author = root->getStringAttribute ("author").substring (0, BWPresetManager::Pack::maxAuthorLength);
     pack->description = root->getStringAttribute ("description").substring (0, BWPresetManager::Pack::maxDescriptionLength);
 
