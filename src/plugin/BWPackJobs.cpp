@@ -183,6 +183,12 @@ const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, 
 class ImportedFiles
 {
 public:
+    struct Written
+    {
+        juce::File file;
+        BWSafeFiles::FileIdentity identity;
+    };
+
     ImportedFiles() = default;
 
     ~ImportedFiles()
@@ -190,19 +196,21 @@ public:
         if (kept)
             return;
 
-        // Only files this import created under names nothing stood at: nothing the musician
-        // had. Names in the image cache are chosen under its lock.
+        // Only files that are still the ones this import created: a preset the musician saved
+        // over one of them (or deleted and saved again), here or in another instance, or whose
+        // tags they edited, is theirs now and stays. Names in the image cache are chosen under
+        // its lock.
         const std::lock_guard<std::mutex> l (BWPackFiles::imageCacheLock());
 
-        for (const auto& file : files)
-            file.deleteFile();
+        for (const auto& written : files)
+            BWSafeFiles::removeIfStill (written.file, written.identity);
     }
 
-    void add (const juce::File& file) { files.push_back (file); }
+    void add (Written written) { files.push_back (std::move (written)); }
     void keep() { kept = true; }
 
 private:
-    std::vector<juce::File> files;
+    std::vector<Written> files;
     bool kept = false;
 
     JUCE_DECLARE_NON_COPYABLE (ImportedFiles)
@@ -520,11 +528,13 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
                 juce::PNGImageFormat png;
 
                 // Another instance may take the name meanwhile: its image is never replaced.
+                BWSafeFiles::FileIdentity identity;
+
                 if (BWSafeFiles::writeNewFileAtomically (output, [&] (juce::OutputStream& out)
-                                                         { return png.writeImageToStream (decoded, out); })
+                                                         { return png.writeImageToStream (decoded, out); }, &identity)
                     == BWSafeFiles::NewFile::written)
                 {
-                    written->add (output);
+                    written->add ({ output, identity });
                     pack->imageName = output.getFileNameWithoutExtension();
                     pack->image = decoded;
                 }
@@ -577,7 +587,8 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
                 continue;
             }
 
-            const auto target = writeUnderFreeName (name, *document, takenNames);
+            BWSafeFiles::FileIdentity identity;
+            const auto target = writeUnderFreeName (name, *document, takenNames, identity);
 
             if (target == juce::File())
             {
@@ -585,7 +596,7 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
                 continue;
             }
 
-            written->add (target);
+            written->add ({ target, identity });
             pack->presetIds.insert ("U" + target.getFileNameWithoutExtension());
         }
     }
@@ -617,7 +628,7 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
 }
 
 juce::File ImportPackJob::writeUnderFreeName (const juce::String& name, const juce::XmlElement& document,
-                                              BWPresetIdSet& takenNames) const
+                                              BWPresetIdSet& takenNames, BWSafeFiles::FileIdentity& identity) const
 {
     // A name someone else chose never replaces a preset: taken (in any letter case or spacing
     // the library treats as the same, or claimed by another import or a save since the folder
@@ -639,7 +650,7 @@ juce::File ImportPackJob::writeUnderFreeName (const juce::String& name, const ju
                                                                   {
                                                                       document.writeTo (out);
                                                                       return true;
-                                                                  });
+                                                                  }, &identity);
 
         if (outcome == BWSafeFiles::NewFile::failed)
             return {};

@@ -33,10 +33,15 @@ std::function<bool (const juce::File&)>& seam()
     return f;
 }
 
+// The test's function is called outside the lock: it may write files itself, through here.
 bool seamSaysFail (const juce::File& target)
 {
-    const std::lock_guard<std::mutex> lock (seamLock());
-    return seam() && seam() (target);
+    std::function<bool (const juce::File&)> f;
+    {
+        const std::lock_guard<std::mutex> lock (seamLock());
+        f = seam();
+    }
+    return f && f (target);
 }
 
 std::function<juce::int64 (const juce::File&)>& shortWriteSeam()
@@ -852,9 +857,22 @@ bool prepareTarget (const juce::File& target, const Writer& write)
            && ! target.getParentDirectory().createDirectory().failed();
 }
 
+FileIdentity identityOf (const struct stat& info)
+{
+    FileIdentity identity;
+    identity.device = (std::uint64_t) info.st_dev;
+    identity.inode = (std::uint64_t) info.st_ino;
+    identity.size = (std::int64_t) info.st_size;
+    identity.modifiedSeconds = (std::int64_t) info.st_mtim.tv_sec;
+    identity.modifiedNanoseconds = (std::int64_t) info.st_mtim.tv_nsec;
+    return identity;
+}
+
 // Writes through `write` into the temporary file claimed for target and checks that it holds
-// every byte; with `sync`, also that the bytes reached the disk.
-bool writeTemporary (const juce::File& target, const juce::File& temporary, const Writer& write, bool sync)
+// every byte; with `sync`, also that the bytes reached the disk. identity, when given,
+// receives the complete file's (a rename keeps it).
+bool writeTemporary (const juce::File& target, const juce::File& temporary, const Writer& write, bool sync,
+                     FileIdentity* identity = nullptr)
 {
     if (temporary == juce::File())
         return false;
@@ -865,7 +883,14 @@ bool writeTemporary (const juce::File& target, const juce::File& temporary, cons
         return false;
 
     CheckedFileStream out (fd, seamWriteBudget (target));
-    const bool complete = write (out) && out.finish (sync);
+    bool complete = write (out) && out.finish (sync);
+    struct stat info {};
+
+    if (complete && identity != nullptr)
+    {
+        complete = ::fstat (fd, &info) == 0;
+        *identity = identityOf (info);
+    }
 
     // Some file systems report a failed write only when the file is closed.
     if (::close (fd) != 0 || ! complete)
@@ -1111,7 +1136,7 @@ bool moveAside (const juce::File& file)
     return false;
 }
 
-NewFile writeNewFileAtomically (const juce::File& target, const Writer& write)
+NewFile writeNewFileAtomically (const juce::File& target, const Writer& write, FileIdentity* written)
 {
     // A name seen taken is not worth a write; one taken later is caught by the rename.
     struct stat info {};
@@ -1124,7 +1149,7 @@ NewFile writeNewFileAtomically (const juce::File& target, const Writer& write)
 
     TemporarySibling temporary (target);
 
-    if (! writeTemporary (target, temporary.file, write, true))
+    if (! writeTemporary (target, temporary.file, write, true, written))
         return NewFile::failed;
 
     temporary.moved = renameWithoutReplacing (temporary.file, target);
@@ -1149,6 +1174,26 @@ void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail
 {
     const std::lock_guard<std::mutex> lock (seamLock());
     seam() = std::move (shouldFail);
+}
+
+bool FileIdentity::operator== (const FileIdentity& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size && modifiedSeconds == other.modifiedSeconds
+           && modifiedNanoseconds == other.modifiedNanoseconds;
+}
+
+namespace
+{
+bool isStill (const juce::File& file, const FileIdentity& expected)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) && identityOf (info) == expected;
+}
+} // namespace
+
+bool removeIfStill (const juce::File& file, const FileIdentity& expected)
+{
+    return isStill (file, expected) && ::unlink (file.getFullPathName().toRawUTF8()) == 0;
 }
 
 void setExclusiveRenameRefusedForTests (bool refused)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace packtest;
 
@@ -755,5 +757,125 @@ TEST (PackImport, AnImportStoppedBeforeItsPackIsRecordedLeavesNothingBehind)
             EXPECT_EQ (fileNamesIn (userFolder), "Imp 0003.bwp, Mine.bwp");
             EXPECT_EQ (fileNamesIn (imageCache), "");
         }
+    }
+}
+
+// What the musician does to a preset the import wrote, while the import runs or before its
+// pack is recorded, stays when the plug-in then closes: the stopped import removes only files
+// that are still the ones it wrote. A delete and a new save may reuse the deleted file's inode.
+TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
+{
+    enum class Edit
+    {
+        saveHere,
+        saveFromAnotherInstance,
+        deleteThenSave,
+        editTags
+    };
+
+    const struct
+    {
+        Edit edit;
+        bool partWay; // else once every preset is written, the pack not yet recorded
+        const char* what;
+    } cases[] = {
+        { Edit::saveHere, true, "saved in this instance, part-way" },
+        { Edit::saveFromAnotherInstance, true, "saved in another instance, part-way" },
+        { Edit::deleteThenSave, true, "deleted, then saved, part-way" },
+        { Edit::editTags, true, "tags edited, part-way" },
+        { Edit::saveHere, false, "saved in this instance, before the pack is added" },
+        { Edit::saveFromAnotherInstance, false, "saved in another instance, before the pack is added" },
+        { Edit::deleteThenSave, false, "deleted, then saved, before the pack is added" },
+        { Edit::editTags, false, "tags edited, before the pack is added" },
+    };
+
+    const juce::String id { "UImp 0100" };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        plugintest::ScopedDataHome home;
+        const auto archive = writeImpPack (home.folder.getChildFile ("in.thpack"), "Big", 200, false, 1);
+        juce::File preset;
+        juce::MemoryBlock musicians;
+
+        // Part-way: the import waits before it writes the next preset, until the musician is done.
+        std::mutex lock;
+        std::condition_variable changed;
+        bool reached = false, released = false;
+        BWSafeFiles::setWriteFailureForTests ([&] (const juce::File& target)
+                                              {
+                                                  if (c.partWay && target.getFileName() == "Imp 0101.bwp")
+                                                  {
+                                                      std::unique_lock<std::mutex> l (lock);
+                                                      reached = true;
+                                                      changed.notify_all();
+                                                      changed.wait (l, [&] { return released; });
+                                                  }
+                                                  return false;
+                                              });
+        const auto release = [&]
+        {
+            {
+                const std::lock_guard<std::mutex> l (lock);
+                released = true;
+            }
+            changed.notify_all();
+        };
+        {
+            BWProcessor processor;
+            BWProcessor another;
+            // Before the plug-in closes, also when an expectation below ends the case early.
+            const struct Release
+            {
+                decltype (release)& f;
+                ~Release() { f(); }
+            } releaseFirst { release };
+            auto& library = processor.manager.presetManager;
+            preset = library.userFolder.getChildFile ("Imp 0100.bwp");
+            library.importPack (juce::URL (archive));
+
+            if (c.partWay)
+            {
+                std::unique_lock<std::mutex> l (lock);
+                changed.wait (l, [&] { return reached; });
+            }
+            else
+            {
+                while (library.pool.getNumJobs() > 0)
+                    juce::Thread::sleep (1);
+            }
+
+            ASSERT_TRUE (preset.existsAsFile()) << "the import wrote it";
+            const BWPresetManager::Tags tags { 4, 5, 6 };
+
+            switch (c.edit)
+            {
+                case Edit::saveHere:
+                    EXPECT_TRUE (library.savePreset (id, tags));
+                    break;
+                case Edit::saveFromAnotherInstance:
+                    EXPECT_TRUE (another.manager.presetManager.savePreset (id, tags));
+                    break;
+                case Edit::deleteThenSave:
+                    EXPECT_TRUE (library.deletePreset (id, false));
+                    EXPECT_TRUE (library.savePreset (id, tags));
+                    break;
+                case Edit::editTags:
+                    EXPECT_TRUE (library.writePresetTags (id, tags));
+                    break;
+            }
+
+            preset.loadFileAsData (musicians);
+            const auto saved = juce::parseXML (preset);
+            ASSERT_NE (saved, nullptr);
+            EXPECT_EQ (saved->getIntAttribute ("t1"), 5);
+        }
+        BWSafeFiles::setWriteFailureForTests (nullptr);
+
+        juce::MemoryBlock kept;
+        EXPECT_TRUE (preset.loadFileAsData (kept));
+        EXPECT_EQ (kept, musicians);
+        EXPECT_FALSE (preset.getSiblingFile ("Imp 0099.bwp").exists()) << "the import's own presets go";
     }
 }
