@@ -2,11 +2,14 @@
 
 #include "framework/BWValue.h"
 #include "model/BWConstants.h"
+#include "plugin/BWFileLock.h"
 #include "plugin/BWImageDecoder.h"
 #include "plugin/BWManager.h"
 #include "plugin/BWPresetNames.h"
 #include "plugin/BWSafeFiles.h"
 
+#include <cerrno>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -187,6 +190,7 @@ public:
     {
         juce::File file;
         BWSafeFiles::FileIdentity identity;
+        juce::String archiveName; // a preset's name in the archive; empty for the image
     };
 
     ImportedFiles() = default;
@@ -207,6 +211,7 @@ public:
     }
 
     void add (Written written) { files.push_back (std::move (written)); }
+    std::vector<Written>& all() { return files; }
     void keep() { kept = true; }
 
 private:
@@ -215,6 +220,62 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ImportedFiles)
 };
+
+void keepApartFromOtherSpellings (const BWPresetManager& library, std::vector<ImportedFiles::Written>& written,
+                                  BWPresetManager::Pack& pack)
+{
+    // The import's presets claimed their names by their exact spelling, against one listing
+    // made when the import began. A preset saved since under another spelling of one of them
+    // ("imp 3000" beside "Imp 3000", or other spacing) is the same name to the library, which
+    // would list only one of the two. So the folder is listed again, under the lock every save
+    // holds while it picks its file and writes it, and each preset of this import that meets
+    // another file of its name moves on to the next free number. A later save finds the
+    // import's file under its name and keeps that spelling.
+    const BWFileLock folderLock (library.userFolder);
+
+    // How many files stand at each name, as the library compares identifiers.
+    std::map<juce::String, int, PresetIdLess> filesAt;
+
+    for (const auto& file : library.userFolder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension))
+        ++filesAt["U" + file.getFileNameWithoutExtension()];
+
+    for (auto& preset : written)
+    {
+        const auto id = "U" + preset.file.getFileNameWithoutExtension();
+
+        if (preset.archiveName.isEmpty() || filesAt[id] < 2)
+            continue;
+
+        for (int n = 2; n <= BWPresetNames::maxNumberedNames; ++n)
+        {
+            const auto candidate = BWPresetNames::numberedName (preset.archiveName, n, presetExtension);
+            const auto target = BWPresetNames::childFile (library.userFolder, candidate, presetExtension);
+
+            if (target == juce::File())
+                break;
+
+            if (filesAt.count ("U" + candidate) != 0 || library.factoryIds.count ("F" + candidate) != 0)
+                continue;
+
+            // Only a file that is still the import's own moves; a name taken meanwhile is
+            // counted and the next number tried.
+            if (BWSafeFiles::moveIfStill (preset.file, preset.identity, target))
+            {
+                --filesAt[id];
+                ++filesAt["U" + candidate];
+                pack.presetIds.erase (id);
+                pack.presetIds.insert ("U" + candidate);
+                preset.file = target;
+                break;
+            }
+
+            if (errno != EEXIST)
+                break;
+
+            ++filesAt["U" + candidate];
+        }
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -534,7 +595,7 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
                                                          { return png.writeImageToStream (decoded, out); }, &identity)
                     == BWSafeFiles::NewFile::written)
                 {
-                    written->add ({ output, identity });
+                    written->add ({ output, identity, {} });
                     pack->imageName = output.getFileNameWithoutExtension();
                     pack->image = decoded;
                 }
@@ -596,10 +657,12 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
                 continue;
             }
 
-            written->add ({ target, identity });
+            written->add ({ target, identity, name });
             pack->presetIds.insert ("U" + target.getFileNameWithoutExtension());
         }
     }
+
+    keepApartFromOtherSpellings (library, written->all(), *pack);
 
     library.importProgress = 1.0;
 

@@ -1191,6 +1191,15 @@ bool isStill (const juce::File& file, const FileIdentity& expected)
 }
 } // namespace
 
+bool moveIfStill (const juce::File& from, const FileIdentity& expected, const juce::File& to)
+{
+    if (isStill (from, expected))
+        return renameWithoutReplacing (from, to);
+
+    errno = ESTALE;
+    return false;
+}
+
 bool removeIfStill (const juce::File& file, const FileIdentity& expected)
 {
     return isStill (file, expected) && ::unlink (file.getFullPathName().toRawUTF8()) == 0;

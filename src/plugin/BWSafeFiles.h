@@ -165,6 +165,11 @@ struct FileIdentity
 // seen free. written, when given, receives the identity of the file written.
 NewFile writeNewFileAtomically (const juce::File& target, const Writer& write, FileIdentity* written = nullptr);
 
+// Moves a file that is still the one with identity `expected` (a regular file, not followed
+// through a link) to `to`, never replacing anything there. False, with nothing moved, when
+// the file changed (errno ESTALE) or the name is taken (errno EEXIST).
+bool moveIfStill (const juce::File& from, const FileIdentity& expected, const juce::File& to);
+
 // Removes file only while it is a regular file that still has identity `expected`: a file
 // saved over it, or in its place after a delete, stays.
 bool removeIfStill (const juce::File& file, const FileIdentity& expected);
