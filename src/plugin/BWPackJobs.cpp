@@ -2,11 +2,14 @@
 
 #include "framework/BWValue.h"
 #include "model/BWConstants.h"
+#include "plugin/BWFileLock.h"
 #include "plugin/BWImageDecoder.h"
 #include "plugin/BWManager.h"
 #include "plugin/BWPresetNames.h"
 #include "plugin/BWSafeFiles.h"
 
+#include <cerrno>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -183,6 +186,13 @@ const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, 
 class ImportedFiles
 {
 public:
+    struct Written
+    {
+        juce::File file;
+        BWSafeFiles::FileIdentity identity;
+        juce::String archiveName; // a preset's name in the archive; empty for the image
+    };
+
     ImportedFiles() = default;
 
     ~ImportedFiles()
@@ -190,23 +200,82 @@ public:
         if (kept)
             return;
 
-        // Only files this import created under names nothing stood at: nothing the musician
-        // had. Names in the image cache are chosen under its lock.
+        // Only files that are still the ones this import created: a preset the musician saved
+        // over one of them (or deleted and saved again), here or in another instance, or whose
+        // tags they edited, is theirs now and stays. Names in the image cache are chosen under
+        // its lock.
         const std::lock_guard<std::mutex> l (BWPackFiles::imageCacheLock());
 
-        for (const auto& file : files)
-            file.deleteFile();
+        for (const auto& written : files)
+            BWSafeFiles::removeIfStill (written.file, written.identity);
     }
 
-    void add (const juce::File& file) { files.push_back (file); }
+    void add (Written written) { files.push_back (std::move (written)); }
+    std::vector<Written>& all() { return files; }
     void keep() { kept = true; }
 
 private:
-    std::vector<juce::File> files;
+    std::vector<Written> files;
     bool kept = false;
 
     JUCE_DECLARE_NON_COPYABLE (ImportedFiles)
 };
+
+void keepApartFromOtherSpellings (const BWPresetManager& library, std::vector<ImportedFiles::Written>& written,
+                                  BWPresetManager::Pack& pack)
+{
+    // The import's presets claimed their names by their exact spelling, against one listing
+    // made when the import began. A preset saved since under another spelling of one of them
+    // ("imp 3000" beside "Imp 3000", or other spacing) is the same name to the library, which
+    // would list only one of the two. So the folder is listed again, under the lock every save
+    // holds while it picks its file and writes it, and each preset of this import that meets
+    // another file of its name moves on to the next free number. A later save finds the
+    // import's file under its name and keeps that spelling.
+    const BWFileLock folderLock (library.userFolder);
+
+    // How many files stand at each name, as the library compares identifiers.
+    std::map<juce::String, int, PresetIdLess> filesAt;
+
+    for (const auto& file : library.userFolder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension))
+        ++filesAt["U" + file.getFileNameWithoutExtension()];
+
+    for (auto& preset : written)
+    {
+        const auto id = "U" + preset.file.getFileNameWithoutExtension();
+
+        if (preset.archiveName.isEmpty() || filesAt[id] < 2)
+            continue;
+
+        for (int n = 2; n <= BWPresetNames::maxNumberedNames; ++n)
+        {
+            const auto candidate = BWPresetNames::numberedName (preset.archiveName, n, presetExtension);
+            const auto target = BWPresetNames::childFile (library.userFolder, candidate, presetExtension);
+
+            if (target == juce::File())
+                break;
+
+            if (filesAt.count ("U" + candidate) != 0 || library.factoryIds.count ("F" + candidate) != 0)
+                continue;
+
+            // Only a file that is still the import's own moves; a name taken meanwhile is
+            // counted and the next number tried.
+            if (BWSafeFiles::moveIfStill (preset.file, preset.identity, target))
+            {
+                --filesAt[id];
+                ++filesAt["U" + candidate];
+                pack.presetIds.erase (id);
+                pack.presetIds.insert ("U" + candidate);
+                preset.file = target;
+                break;
+            }
+
+            if (errno != EEXIST)
+                break;
+
+            ++filesAt["U" + candidate];
+        }
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -467,8 +536,11 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
         return jobHasFinished;
     }
 
+    // Cut to what the pack header takes: a stranger's archive may hold up to an entry's
+    // size here, which would grow the library file past what it can read back, or make it
+    // slow to read at every start.
     auto pack = std::make_unique<BWPresetManager::Pack>();
-    pack->name = root->getStringAttribute ("name");
+    pack->name = root->getStringAttribute ("name").substring (0, BWPresetManager::Pack::maxNameLength);
 
     if (takenPackNames.contains (pack->name))
     {
@@ -476,8 +548,6 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
         return jobHasFinished;
     }
 
-    // Cut to what the pack header takes: a stranger's archive may hold up to an entry's
-    // size here, which would grow the library file past what it can read back.
     pack->author = root->getStringAttribute ("author").substring (0, BWPresetManager::Pack::maxAuthorLength);
     pack->description = root->getStringAttribute ("description").substring (0, BWPresetManager::Pack::maxDescriptionLength);
 
@@ -519,11 +589,13 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
                 juce::PNGImageFormat png;
 
                 // Another instance may take the name meanwhile: its image is never replaced.
+                BWSafeFiles::FileIdentity identity;
+
                 if (BWSafeFiles::writeNewFileAtomically (output, [&] (juce::OutputStream& out)
-                                                         { return png.writeImageToStream (decoded, out); })
+                                                         { return png.writeImageToStream (decoded, out); }, &identity)
                     == BWSafeFiles::NewFile::written)
                 {
-                    written->add (output);
+                    written->add ({ output, identity, {} });
                     pack->imageName = output.getFileNameWithoutExtension();
                     pack->image = decoded;
                 }
@@ -576,7 +648,8 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
                 continue;
             }
 
-            const auto target = writeUnderFreeName (name, *document, takenNames);
+            BWSafeFiles::FileIdentity identity;
+            const auto target = writeUnderFreeName (name, *document, takenNames, identity);
 
             if (target == juce::File())
             {
@@ -584,10 +657,12 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
                 continue;
             }
 
-            written->add (target);
+            written->add ({ target, identity, name });
             pack->presetIds.insert ("U" + target.getFileNameWithoutExtension());
         }
     }
+
+    keepApartFromOtherSpellings (library, written->all(), *pack);
 
     library.importProgress = 1.0;
 
@@ -616,7 +691,7 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
 }
 
 juce::File ImportPackJob::writeUnderFreeName (const juce::String& name, const juce::XmlElement& document,
-                                              BWPresetIdSet& takenNames) const
+                                              BWPresetIdSet& takenNames, BWSafeFiles::FileIdentity& identity) const
 {
     // A name someone else chose never replaces a preset: taken (in any letter case or spacing
     // the library treats as the same, or claimed by another import or a save since the folder
@@ -638,7 +713,7 @@ juce::File ImportPackJob::writeUnderFreeName (const juce::String& name, const ju
                                                                   {
                                                                       document.writeTo (out);
                                                                       return true;
-                                                                  });
+                                                                  }, &identity);
 
         if (outcome == BWSafeFiles::NewFile::failed)
             return {};

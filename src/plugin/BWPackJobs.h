@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/BWPresetManager.h"
+#include "plugin/BWSafeFiles.h"
 
 #include "ui/shell/BWPopupType.h"
 
@@ -67,9 +68,9 @@ private:
     void finish(); // calls the panel's completion callback
     void fail (BWPopupType kind, const juce::String& text);
     // Writes the preset under name or the first free numbered name, never replacing a file;
-    // the file written, or none when no name could be written.
+    // the file written (identity: which file it is), or none when no name could be written.
     juce::File writeUnderFreeName (const juce::String& name, const juce::XmlElement& document,
-                                   BWPresetIdSet& takenNames) const;
+                                   BWPresetIdSet& takenNames, BWSafeFiles::FileIdentity& identity) const;
 
     BWPresetManager& library;
     std::shared_ptr<BWPresetManager::ResultQueue> results;

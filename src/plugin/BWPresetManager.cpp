@@ -2,6 +2,7 @@
 
 #include "model/BWConstants.h"
 #include "plugin/BWDataFolder.h"
+#include "plugin/BWFileLock.h"
 #include "plugin/BWManager.h"
 #include "plugin/BWPackJobs.h"
 #include "plugin/BWPresetLibraryFile.h"
@@ -374,6 +375,13 @@ bool BWPresetManager::savePreset (const juce::String& id, Tags tags)
     if (id.isEmpty() || factoryIds.count ("F" + nameOf (id)) != 0)
         return false;
 
+    // A name that cannot be a file touches nothing, not even the lock.
+    if (BWPresetNames::childFile (userFolder, nameOf (id), presetExtension) == juce::File())
+        return false;
+
+    // Imports, here and in other instances, look for presets of their names in other spellings
+    // under this lock: the spelling picked here stands in the folder before they look again.
+    const BWFileLock folderLock (userFolder);
     const auto target = getUserPresetFile (id);
 
     if (target == juce::File())

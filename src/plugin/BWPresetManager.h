@@ -135,8 +135,10 @@ public:
     // One pack. A preset belongs to at most one pack; names are unique (exact comparison).
     struct Pack
     {
-        // Longest author and description in characters, as the pack header takes them; an
-        // import keeps what a stranger's archive holds within the same limits.
+        // Longest name, author and description in characters, as the pack header takes them;
+        // an import keeps what a stranger's archive holds within the same limits. A name of 60
+        // characters, four UTF-8 bytes at most each, still makes a file name (an export's).
+        static constexpr int maxNameLength = 60;
         static constexpr int maxAuthorLength = 30;
         static constexpr int maxDescriptionLength = 120;
 

@@ -1,6 +1,7 @@
 #include "plugin/BWSafeFiles.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,10 +33,15 @@ std::function<bool (const juce::File&)>& seam()
     return f;
 }
 
+// The test's function is called outside the lock: it may write files itself, through here.
 bool seamSaysFail (const juce::File& target)
 {
-    const std::lock_guard<std::mutex> lock (seamLock());
-    return seam() && seam() (target);
+    std::function<bool (const juce::File&)> f;
+    {
+        const std::lock_guard<std::mutex> lock (seamLock());
+        f = seam();
+    }
+    return f && f (target);
 }
 
 std::function<juce::int64 (const juce::File&)>& shortWriteSeam()
@@ -51,6 +57,8 @@ juce::int64 seamWriteBudget (const juce::File& target)
     const std::lock_guard<std::mutex> lock (seamLock());
     return shortWriteSeam() ? shortWriteSeam() (target) : -1;
 }
+
+std::atomic<bool> exclusiveRenameRefused { false };
 } // namespace
 
 namespace
@@ -849,9 +857,22 @@ bool prepareTarget (const juce::File& target, const Writer& write)
            && ! target.getParentDirectory().createDirectory().failed();
 }
 
+FileIdentity identityOf (const struct stat& info)
+{
+    FileIdentity identity;
+    identity.device = (std::uint64_t) info.st_dev;
+    identity.inode = (std::uint64_t) info.st_ino;
+    identity.size = (std::int64_t) info.st_size;
+    identity.modifiedSeconds = (std::int64_t) info.st_mtim.tv_sec;
+    identity.modifiedNanoseconds = (std::int64_t) info.st_mtim.tv_nsec;
+    return identity;
+}
+
 // Writes through `write` into the temporary file claimed for target and checks that it holds
-// every byte; with `sync`, also that the bytes reached the disk.
-bool writeTemporary (const juce::File& target, const juce::File& temporary, const Writer& write, bool sync)
+// every byte; with `sync`, also that the bytes reached the disk. identity, when given,
+// receives the complete file's (a rename keeps it).
+bool writeTemporary (const juce::File& target, const juce::File& temporary, const Writer& write, bool sync,
+                     FileIdentity* identity = nullptr)
 {
     if (temporary == juce::File())
         return false;
@@ -862,7 +883,14 @@ bool writeTemporary (const juce::File& target, const juce::File& temporary, cons
         return false;
 
     CheckedFileStream out (fd, seamWriteBudget (target));
-    const bool complete = write (out) && out.finish (sync);
+    bool complete = write (out) && out.finish (sync);
+    struct stat info {};
+
+    if (complete && identity != nullptr)
+    {
+        complete = ::fstat (fd, &info) == 0;
+        *identity = identityOf (info);
+    }
 
     // Some file systems report a failed write only when the file is closed.
     if (::close (fd) != 0 || ! complete)
@@ -1039,15 +1067,20 @@ void removeLeftoverTemporaryFiles (const juce::File& folder)
 
 namespace
 {
-// Renames `from` to `to` unless something already stands at `to`, in one step.
+// Renames `from` to `to` unless something already stands at `to`, in one step where the file
+// system can: errno is EEXIST when the name was taken.
 bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
 {
     const auto source = from.getFullPathName().toRawUTF8();
     const auto target = to.getFullPathName().toRawUTF8();
+    const bool refusedForTests = exclusiveRenameRefused.load();
 
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
-    if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+    if (! refusedForTests && ::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
         return true;
+
+    if (refusedForTests)
+        errno = EINVAL;
 
     // Only a file system without the flag falls through to the link below.
     if (errno != EINVAL && errno != ENOSYS)
@@ -1056,10 +1089,32 @@ bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
 
     // A hard link is refused when the name is taken; the old name goes only once the new
     // one holds the file.
-    if (::link (source, target) != 0)
+    const int linked = refusedForTests ? -1 : ::link (source, target);
+
+    if (refusedForTests)
+        errno = EPERM;
+
+    if (linked == 0)
+        return ::unlink (source) == 0 || ! from.exists();
+
+    // A file system without hard links either (some shared and network folders): the name is
+    // taken once it was seen free, as a plain rename. Between the look and the rename another
+    // writer could still take it, which nothing here can prevent on such a file system.
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
 
-    return ::unlink (source) == 0 || ! from.exists();
+    struct stat info {};
+
+    if (::lstat (target, &info) == 0)
+    {
+        errno = EEXIST;
+        return false;
+    }
+
+    if (errno != ENOENT)
+        return false;
+
+    return std::rename (source, target) == 0;
 }
 } // namespace
 
@@ -1081,7 +1136,7 @@ bool moveAside (const juce::File& file)
     return false;
 }
 
-NewFile writeNewFileAtomically (const juce::File& target, const Writer& write)
+NewFile writeNewFileAtomically (const juce::File& target, const Writer& write, FileIdentity* written)
 {
     // A name seen taken is not worth a write; one taken later is caught by the rename.
     struct stat info {};
@@ -1094,7 +1149,7 @@ NewFile writeNewFileAtomically (const juce::File& target, const Writer& write)
 
     TemporarySibling temporary (target);
 
-    if (! writeTemporary (target, temporary.file, write, true))
+    if (! writeTemporary (target, temporary.file, write, true, written))
         return NewFile::failed;
 
     temporary.moved = renameWithoutReplacing (temporary.file, target);
@@ -1119,6 +1174,40 @@ void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail
 {
     const std::lock_guard<std::mutex> lock (seamLock());
     seam() = std::move (shouldFail);
+}
+
+bool FileIdentity::operator== (const FileIdentity& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size && modifiedSeconds == other.modifiedSeconds
+           && modifiedNanoseconds == other.modifiedNanoseconds;
+}
+
+namespace
+{
+bool isStill (const juce::File& file, const FileIdentity& expected)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) && identityOf (info) == expected;
+}
+} // namespace
+
+bool moveIfStill (const juce::File& from, const FileIdentity& expected, const juce::File& to)
+{
+    if (isStill (from, expected))
+        return renameWithoutReplacing (from, to);
+
+    errno = ESTALE;
+    return false;
+}
+
+bool removeIfStill (const juce::File& file, const FileIdentity& expected)
+{
+    return isStill (file, expected) && ::unlink (file.getFullPathName().toRawUTF8()) == 0;
+}
+
+void setExclusiveRenameRefusedForTests (bool refused)
+{
+    exclusiveRenameRefused = refused;
 }
 
 void setShortWritesForTests (std::function<juce::int64 (const juce::File&)> bytesAccepted)

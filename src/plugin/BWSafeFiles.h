@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -143,12 +144,35 @@ enum class NewFile
     failed
 };
 
+// Which file stands at a name: its device and inode, and the size and modification time its
+// writer left. The inode alone does not tell: one freed by a delete is handed to the next new
+// file at once (ext4 does so), so a preset deleted and saved again can come back with it.
+struct FileIdentity
+{
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = -1, modifiedSeconds = 0, modifiedNanoseconds = 0;
+
+    bool operator== (const FileIdentity& other) const;
+    bool operator!= (const FileIdentity& other) const { return ! operator== (other); }
+};
+
 // Writes a file that must not replace anything: as writeFileAtomically, but the complete file
 // takes target's name only while nothing stands there, in one step (a rename that never
 // replaces). Two writers that picked the same free name, in this process or another, thus
 // never replace each other's file, nor one saved there in the meantime: one of them is told
-// the name is taken.
-NewFile writeNewFileAtomically (const juce::File& target, const Writer& write);
+// the name is taken. Where the file system offers no such rename (neither RENAME_NOREPLACE nor
+// hard links, as on some shared and network folders) the name is taken only after it was
+// seen free. written, when given, receives the identity of the file written.
+NewFile writeNewFileAtomically (const juce::File& target, const Writer& write, FileIdentity* written = nullptr);
+
+// Moves a file that is still the one with identity `expected` (a regular file, not followed
+// through a link) to `to`, never replacing anything there. False, with nothing moved, when
+// the file changed (errno ESTALE) or the name is taken (errno EEXIST).
+bool moveIfStill (const juce::File& from, const FileIdentity& expected, const juce::File& to);
+
+// Removes file only while it is a regular file that still has identity `expected`: a file
+// saved over it, or in its place after a delete, stays.
+bool removeIfStill (const juce::File& file, const FileIdentity& expected);
 
 // The same for a whole XML document in the given text format.
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,
@@ -157,6 +181,10 @@ bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& docum
 // Test seam: while set, writeFileAtomically and FileBatch::add fail (after writing the
 // temporary file, before the rename) for every target for which the predicate returns true.
 void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail);
+
+// Test seam: while set, the file system refuses both ways of taking a name without replacing
+// anything (RENAME_NOREPLACE and hard links), as some shared and network folders do.
+void setExclusiveRenameRefusedForTests (bool refused);
 
 // Test seam: while set, the temporary file of every target takes at most the number of bytes
 // the function returns (negative: no limit); the write that reaches the limit gets a short

@@ -174,8 +174,8 @@ TEST (LibraryCharacters, StateTakenWithAnOddPresetNameRestoresByteForByte)
     }
 }
 
-// A stranger's pack can carry texts up to an archive entry's size; the library keeps what
-// the pack header would take. And should the library ever grow past what its reader takes,
+// A stranger's pack can carry texts up to an archive entry's size (one long name made every
+// start and every library edit take seconds); the library keeps what the pack header would take. And should the library ever grow past what its reader takes,
 // the write is refused as a failed one: the user is told and the old file stays whole.
 TEST (LibraryCharacters, LongPackTextsAreCutAndAnOversizedLibraryIsNeverWritten)
 {
@@ -189,8 +189,9 @@ TEST (LibraryCharacters, LongPackTextsAreCutAndAnOversizedLibraryIsNeverWritten)
     // Non-ASCII text is stored as numeric references, seven bytes for this one.
     const auto note = juce::String::charToString (0x266b);
     const auto author = juce::String::repeatedString (note, 40);
+    const auto name = juce::String::repeatedString ("Long ", 6000);
     const auto description = juce::String::repeatedString (note, 330000);
-    const juce::String document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + packTag + " v=\"1\" name=\"Long\" author=\""
+    const juce::String document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + packTag + " v=\"1\" name=\"" + name + "\" author=\""
                                   + author + "\" description=\"" + description + "\"><Presets><P name=\"One\"/></Presets></"
                                   + packTag + ">";
     const auto archive = writeZip (home.folder.getChildFile ("long.thpack"),
@@ -201,6 +202,7 @@ TEST (LibraryCharacters, LongPackTextsAreCutAndAnOversizedLibraryIsNeverWritten)
 
     EXPECT_TRUE (popups.popups.empty());
     ASSERT_EQ (library.packs.size(), 1u);
+    EXPECT_EQ (library.packs[0]->name, name.substring (0, BWPresetManager::Pack::maxNameLength));
     EXPECT_EQ (library.packs[0]->author, author.substring (0, 30));
     EXPECT_EQ (library.packs[0]->description, description.substring (0, 120));
     EXPECT_EQ (library.packs[0]->presetIds, BWPresetIdSet { "UOne" });

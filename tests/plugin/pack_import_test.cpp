@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <condition_variable>
+#include <mutex>
 
 using namespace packtest;
 
@@ -205,6 +208,9 @@ TEST (PackImport, ASameNamedUserPresetIsKeptAndTheImportTakesTheNextFreeName)
         bool damaged;
         BWPresetIdSet imported; // the new pack's presets
         const char* writtenFile;
+        // A file system that refuses both renames that never replace (RENAME_NOREPLACE and
+        // hard links), as some shared and network folders do.
+        bool noExclusiveRename = false;
     };
 
     const Case cases[] = {
@@ -213,11 +219,18 @@ TEST (PackImport, ASameNamedUserPresetIsKeptAndTheImportTakesTheNextFreeName)
         { "Soft  Keys", false, false, { "USoft  Keys 2" }, "Soft  Keys 2.bwp" },
         { "Soft Keys", true, false, { "USoft Keys 3" }, "Soft Keys 3.bwp" },
         { "Soft Keys", false, true, {}, nullptr },
+        { "Soft Keys", true, false, { "USoft Keys 3" }, "Soft Keys 3.bwp", true },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.archiveName) + (c.alsoHaveNumberTwo ? ", \" 2\" taken" : "") + (c.damaged ? ", damaged" : ""));
+        SCOPED_TRACE (juce::String (c.archiveName) + (c.alsoHaveNumberTwo ? ", \" 2\" taken" : "") + (c.damaged ? ", damaged" : "")
+                      + (c.noExclusiveRename ? ", no exclusive rename" : ""));
+        BWSafeFiles::setExclusiveRenameRefusedForTests (c.noExclusiveRename);
+        const struct Restore
+        {
+            ~Restore() { BWSafeFiles::setExclusiveRenameRefusedForTests (false); }
+        } restore;
         plugintest::ScopedDataHome home;
         BWProcessor processor;
         auto& m = processor.manager;
@@ -429,7 +442,8 @@ TEST (PackImportSecurity, HostileArchivesHaveDefinedOutcomes)
             EXPECT_TRUE (path.startsWith ("inbox/") || path.startsWith ("Brindlewick/Tunehive/Presets/User/")
                          || path.startsWith ("Brindlewick/Tunehive/Presets/ImageCache/")
                          || path == "Brindlewick/Tunehive/Presets/library.bwx"
-                         || path == "Brindlewick/Tunehive/Presets/library.bwx.lock")
+                         || path == "Brindlewick/Tunehive/Presets/library.bwx.lock"
+                         || path == "Brindlewick/Tunehive/Presets/User.lock")
                 << path;
     }
 }
@@ -503,10 +517,11 @@ TEST (PackImport, DestroyingTheModelStopsAnImportAtTheNextPreset)
 
 namespace
 {
-// A pack archive of `count` presets named "Imp 0000"... (in reverse order when asked), each
-// preset's first tag telling which pack it came from, with a cover image when asked.
+// A pack archive of `count` presets named "Imp 0000"... (or with another prefix; in reverse
+// order when asked), each preset's first tag telling which pack it came from, with a cover
+// image when asked.
 juce::File writeImpPack (const juce::File& file, const juce::String& packName, int count, bool reversed, int tag,
-                         bool withImage = false)
+                         bool withImage = false, const juce::String& prefix = "Imp ")
 {
     std::vector<Entry> entries;
     juce::StringArray names;
@@ -514,7 +529,7 @@ juce::File writeImpPack (const juce::File& file, const juce::String& packName, i
     for (int i = 0; i < count; ++i)
     {
         entries.push_back (textEntry ("_presets/p" + juce::String (i) + ".bwp", presetWithTag (tag)));
-        names.add ("Imp " + juce::String (reversed ? count - 1 - i : i).paddedLeft ('0', 4));
+        names.add (prefix + juce::String (reversed ? count - 1 - i : i).paddedLeft ('0', 4));
     }
 
     if (withImage)
@@ -552,91 +567,131 @@ juce::String fileNamesIn (const juce::File& folder)
 }
 } // namespace
 
-// Two packs sharing 200 preset names (the second in reverse order) imported at the same time,
-// by one instance or by two instances on one data folder, never land on one file: all 400
-// presets arrive, each pack complete, every member its own file with its own pack's preset.
+namespace
+{
+// The files in the folder that the library takes for one preset (names differing in letter
+// case or spacing), each group as "a.bwp = b.bwp"; empty when every file is a preset of its own.
+juce::String namesTheLibraryTakesForOne (const juce::File& folder)
+{
+    std::map<juce::String, juce::StringArray, PresetIdLess> spellings;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*.bwp"))
+        spellings["U" + f.getFileNameWithoutExtension()].add (f.getFileName());
+
+    juce::StringArray same;
+    for (auto& entry : spellings)
+        if (entry.second.size() > 1)
+        {
+            entry.second.sort (false);
+            same.add (entry.second.joinIntoString (" = "));
+        }
+    return same.joinIntoString (", ");
+}
+} // namespace
+
+// Two packs sharing 200 preset names (the second in reverse order, in the same spelling or in
+// one the library takes for the same names) imported at the same time, by one instance or by
+// two instances on one data folder, never land on one file nor on two files of one name: all
+// 400 presets arrive and stay listed, each pack complete, every member its own file with its
+// own pack's preset.
 TEST (PackImportRaces, OverlappingImportsOfTheSameNamesKeepEveryPreset)
 {
     constexpr int perPack = 200;
     constexpr int rounds = 6;
     ScopedProcessorCount fourThreads (4);
 
-    for (const bool twoInstances : { false, true })
+    for (const juce::String backwardSpelling : { "Imp ", "imp ", "IMP  " })
     {
-        for (int round = 0; round < rounds; ++round)
+        for (const bool twoInstances : { false, true })
         {
-            SCOPED_TRACE ((twoInstances ? "two instances, round " : "one instance, round ") + juce::String (round));
-            plugintest::ScopedDataHome home;
-            const auto forward = writeImpPack (home.folder.getChildFile ("a.thpack"), "Forward", perPack, false, 1);
-            const auto backward = writeImpPack (home.folder.getChildFile ("b.thpack"), "Backward", perPack, true, 2);
-
-            BWProcessor first;
-            std::unique_ptr<BWProcessor> second;
-            if (twoInstances)
-                second = std::make_unique<BWProcessor>();
-            auto& firstLibrary = first.manager.presetManager;
-            auto& secondLibrary = twoInstances ? second->manager.presetManager : firstLibrary;
-
-            firstLibrary.importPack (juce::URL (forward));
-            secondLibrary.importPack (juce::URL (backward));
-            settle (first.manager);
-            if (twoInstances)
-                settle (second->manager);
-
-            const auto findPack = [] (const BWPresetManager& library, const juce::String& name)
+            for (int round = 0; round < (backwardSpelling == "Imp " ? rounds : 2); ++round)
             {
-                for (const auto& pack : library.packs)
-                    if (pack->name == name)
-                        return pack.get();
-                return static_cast<BWPresetManager::Pack*> (nullptr);
-            };
-            const auto* forwardPack = findPack (firstLibrary, "Forward");
-            const auto* backwardPack = findPack (secondLibrary, "Backward");
+                SCOPED_TRACE ((twoInstances ? "two instances, round " : "one instance, round ") + juce::String (round)
+                              + ", the second pack's names begin \"" + backwardSpelling + "\"");
+                plugintest::ScopedDataHome home;
+                const auto forward = writeImpPack (home.folder.getChildFile ("a.thpack"), "Forward", perPack, false, 1);
+                const auto backward = writeImpPack (home.folder.getChildFile ("b.thpack"), "Backward", perPack, true, 2, false,
+                                                    backwardSpelling);
 
-            ASSERT_NE (forwardPack, nullptr);
-            ASSERT_NE (backwardPack, nullptr);
-            EXPECT_EQ (forwardPack->presetIds.size(), (size_t) perPack);
-            EXPECT_EQ (backwardPack->presetIds.size(), (size_t) perPack);
-            EXPECT_EQ (firstLibrary.userFolder.findChildFiles (juce::File::findFiles, false, "*.bwp").size(), 2 * perPack);
+                BWProcessor first;
+                std::unique_ptr<BWProcessor> second;
+                if (twoInstances)
+                    second = std::make_unique<BWProcessor>();
+                auto& firstLibrary = first.manager.presetManager;
+                auto& secondLibrary = twoInstances ? second->manager.presetManager : firstLibrary;
 
-            for (const auto* pack : { forwardPack, backwardPack })
-            {
-                const int tag = pack == forwardPack ? 1 : 2;
-                for (const auto& id : pack->presetIds)
+                firstLibrary.importPack (juce::URL (forward));
+                secondLibrary.importPack (juce::URL (backward));
+                settle (first.manager);
+                if (twoInstances)
+                    settle (second->manager);
+
+                const auto findPack = [] (const BWPresetManager& library, const juce::String& name)
                 {
-                    const auto document = juce::parseXML (firstLibrary.userFolder.getChildFile (id.substring (1) + ".bwp"));
-                    ASSERT_NE (document, nullptr) << id;
-                    EXPECT_EQ (document->getIntAttribute ("t0"), tag) << id;
-                }
-            }
+                    for (const auto& pack : library.packs)
+                        if (pack->name == name)
+                            return pack.get();
+                    return static_cast<BWPresetManager::Pack*> (nullptr);
+                };
+                const auto* forwardPack = findPack (firstLibrary, "Forward");
+                const auto* backwardPack = findPack (secondLibrary, "Backward");
 
-            if (::testing::Test::HasFailure())
-                return;
+                ASSERT_NE (forwardPack, nullptr);
+                ASSERT_NE (backwardPack, nullptr);
+                EXPECT_EQ (forwardPack->presetIds.size(), (size_t) perPack);
+                EXPECT_EQ (backwardPack->presetIds.size(), (size_t) perPack);
+                EXPECT_EQ (firstLibrary.userFolder.findChildFiles (juce::File::findFiles, false, "*.bwp").size(), 2 * perPack);
+                EXPECT_EQ (namesTheLibraryTakesForOne (firstLibrary.userFolder), "");
+
+                for (const auto* pack : { forwardPack, backwardPack })
+                {
+                    const int tag = pack == forwardPack ? 1 : 2;
+                    for (const auto& id : pack->presetIds)
+                    {
+                        const auto document = juce::parseXML (firstLibrary.userFolder.getChildFile (id.substring (1) + ".bwp"));
+                        ASSERT_NE (document, nullptr) << id;
+                        EXPECT_EQ (document->getIntAttribute ("t0"), tag) << id;
+                    }
+                }
+
+                if (::testing::Test::HasFailure())
+                    return;
+            }
         }
     }
 }
 
-// A preset the musician saves under a name at the moment an import writes it stays theirs:
-// the import's preset takes the next number instead of replacing it.
+
+// A preset the musician saves at the moment an import writes a name the library takes for the
+// same (in the same spelling, in other letter case or spacing) stays theirs and stays listed:
+// the import's preset takes the next number instead of replacing or hiding it.
 TEST (PackImportRaces, APresetSavedWhileTheImportWritesItsNameIsKept)
 {
-    plugintest::ScopedDataHome home;
-    BWProcessor processor;
-    auto& m = processor.manager;
-    auto& library = m.presetManager;
-    const auto archive = writeImpPack (home.folder.getChildFile ("in.thpack"), "New", 1, false, 1);
-    const auto musicians = presettest::minimalPreset (9);
+    for (const auto* saved : { "Imp 0000", "imp 0000", "IMP 0000", "Imp  0000", "imp  0000" })
+    {
+        SCOPED_TRACE (juce::String ("saved as \"") + saved + "\"");
+        plugintest::ScopedDataHome home;
+        BWProcessor processor;
+        auto& m = processor.manager;
+        auto& library = m.presetManager;
+        const auto archive = writeImpPack (home.folder.getChildFile ("in.thpack"), "New", 1, false, 1);
+        const auto musicians = presettest::minimalPreset (9);
+        const auto savedFile = juce::String (saved) + ".bwp";
 
-    importCallingAtEachPreset (m, archive, [&] (const juce::File& target)
-                               {
-                                   if (target.getFileName() == "Imp 0000.bwp")
-                                       presettest::writeUserFile (library, "Imp 0000.bwp", musicians);
-                               });
+        importCallingAtEachPreset (m, archive, [&] (const juce::File& target)
+                                   {
+                                       if (target.getFileName() == "Imp 0000.bwp")
+                                           presettest::writeUserFile (library, savedFile, musicians);
+                                   });
 
-    EXPECT_EQ (library.userFolder.getChildFile ("Imp 0000.bwp").loadFileAsString(), musicians);
-    ASSERT_EQ (library.packs.size(), 1u);
-    EXPECT_EQ (library.packs[0]->presetIds, (BWPresetIdSet { "UImp 0000 2" }));
-    EXPECT_EQ (juce::parseXML (library.userFolder.getChildFile ("Imp 0000 2.bwp"))->getIntAttribute ("t0"), 1);
+        EXPECT_EQ (library.userFolder.getChildFile (savedFile).loadFileAsString(), musicians);
+        EXPECT_EQ (namesTheLibraryTakesForOne (library.userFolder), "");
+        ASSERT_EQ (library.packs.size(), 1u);
+        EXPECT_EQ (library.packs[0]->presetIds, (BWPresetIdSet { "UImp 0000 2" }));
+        const auto imported = juce::parseXML (library.userFolder.getChildFile ("Imp 0000 2.bwp"));
+        ASSERT_NE (imported, nullptr);
+        EXPECT_EQ (imported->getIntAttribute ("t0"), 1);
+        EXPECT_EQ (library.userIds, (BWPresetIdSet { "U" + juce::String (saved), "UImp 0000 2" }));
+    }
 }
 
 // The progress shown while an import runs moves with the presets written, not only at the end.
@@ -745,5 +800,125 @@ TEST (PackImport, AnImportStoppedBeforeItsPackIsRecordedLeavesNothingBehind)
             EXPECT_EQ (fileNamesIn (userFolder), "Imp 0003.bwp, Mine.bwp");
             EXPECT_EQ (fileNamesIn (imageCache), "");
         }
+    }
+}
+
+// What the musician does to a preset the import wrote, while the import runs or before its
+// pack is recorded, stays when the plug-in then closes: the stopped import removes only files
+// that are still the ones it wrote. A delete and a new save may reuse the deleted file's inode.
+TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
+{
+    enum class Edit
+    {
+        saveHere,
+        saveFromAnotherInstance,
+        deleteThenSave,
+        editTags
+    };
+
+    const struct
+    {
+        Edit edit;
+        bool partWay; // else once every preset is written, the pack not yet recorded
+        const char* what;
+    } cases[] = {
+        { Edit::saveHere, true, "saved in this instance, part-way" },
+        { Edit::saveFromAnotherInstance, true, "saved in another instance, part-way" },
+        { Edit::deleteThenSave, true, "deleted, then saved, part-way" },
+        { Edit::editTags, true, "tags edited, part-way" },
+        { Edit::saveHere, false, "saved in this instance, before the pack is added" },
+        { Edit::saveFromAnotherInstance, false, "saved in another instance, before the pack is added" },
+        { Edit::deleteThenSave, false, "deleted, then saved, before the pack is added" },
+        { Edit::editTags, false, "tags edited, before the pack is added" },
+    };
+
+    const juce::String id { "UImp 0100" };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        plugintest::ScopedDataHome home;
+        const auto archive = writeImpPack (home.folder.getChildFile ("in.thpack"), "Big", 200, false, 1);
+        juce::File preset;
+        juce::MemoryBlock musicians;
+
+        // Part-way: the import waits before it writes the next preset, until the musician is done.
+        std::mutex lock;
+        std::condition_variable changed;
+        bool reached = false, released = false;
+        BWSafeFiles::setWriteFailureForTests ([&] (const juce::File& target)
+                                              {
+                                                  if (c.partWay && target.getFileName() == "Imp 0101.bwp")
+                                                  {
+                                                      std::unique_lock<std::mutex> l (lock);
+                                                      reached = true;
+                                                      changed.notify_all();
+                                                      changed.wait (l, [&] { return released; });
+                                                  }
+                                                  return false;
+                                              });
+        const auto release = [&]
+        {
+            {
+                const std::lock_guard<std::mutex> l (lock);
+                released = true;
+            }
+            changed.notify_all();
+        };
+        {
+            BWProcessor processor;
+            BWProcessor another;
+            // Before the plug-in closes, also when an expectation below ends the case early.
+            const struct Release
+            {
+                decltype (release)& f;
+                ~Release() { f(); }
+            } releaseFirst { release };
+            auto& library = processor.manager.presetManager;
+            preset = library.userFolder.getChildFile ("Imp 0100.bwp");
+            library.importPack (juce::URL (archive));
+
+            if (c.partWay)
+            {
+                std::unique_lock<std::mutex> l (lock);
+                changed.wait (l, [&] { return reached; });
+            }
+            else
+            {
+                while (library.pool.getNumJobs() > 0)
+                    juce::Thread::sleep (1);
+            }
+
+            ASSERT_TRUE (preset.existsAsFile()) << "the import wrote it";
+            const BWPresetManager::Tags tags { 4, 5, 6 };
+
+            switch (c.edit)
+            {
+                case Edit::saveHere:
+                    EXPECT_TRUE (library.savePreset (id, tags));
+                    break;
+                case Edit::saveFromAnotherInstance:
+                    EXPECT_TRUE (another.manager.presetManager.savePreset (id, tags));
+                    break;
+                case Edit::deleteThenSave:
+                    EXPECT_TRUE (library.deletePreset (id, false));
+                    EXPECT_TRUE (library.savePreset (id, tags));
+                    break;
+                case Edit::editTags:
+                    EXPECT_TRUE (library.writePresetTags (id, tags));
+                    break;
+            }
+
+            preset.loadFileAsData (musicians);
+            const auto saved = juce::parseXML (preset);
+            ASSERT_NE (saved, nullptr);
+            EXPECT_EQ (saved->getIntAttribute ("t1"), 5);
+        }
+        BWSafeFiles::setWriteFailureForTests (nullptr);
+
+        juce::MemoryBlock kept;
+        EXPECT_TRUE (preset.loadFileAsData (kept));
+        EXPECT_EQ (kept, musicians);
+        EXPECT_FALSE (preset.getSiblingFile ("Imp 0099.bwp").exists()) << "the import's own presets go";
     }
 }

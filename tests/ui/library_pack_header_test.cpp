@@ -176,7 +176,7 @@ TEST_F (PackHeaderTest, FieldsRefuseCharactersTheLibraryCannotStore)
         int maxLength;
     };
 
-    const Field fields[] = { { "name", header().nameEditor, 0 },
+    const Field fields[] = { { "name", header().nameEditor, BWPresetManager::Pack::maxNameLength },
                              { "author", header().authorEditor, 30 },
                              { "description", header().descriptionEditor, 120 } };
 

@@ -37,8 +37,8 @@ juce::String keepOnly (const juce::String& text, Keep&& keep)
 }
 } // namespace
 
-BWFileNameFilter::BWFileNameFilter (juce::String extra)
-    : extraCharacters (std::move (extra))
+BWFileNameFilter::BWFileNameFilter (juce::String extra, int longestName)
+    : extraCharacters (std::move (extra)), longest (longestName)
 {
 }
 
@@ -58,9 +58,16 @@ juce::String BWFileNameFilter::filter (const juce::String& text) const
     return keepOnly (text, [this] (juce::juce_wchar c) { return isAllowed (c); });
 }
 
-juce::String BWFileNameFilter::filterNewText (juce::TextEditor&, const juce::String& newInput)
+juce::String BWFileNameFilter::filterNewText (juce::TextEditor& editor, const juce::String& newInput)
 {
-    return filter (newInput);
+    const auto kept = filter (newInput);
+
+    if (longest <= 0)
+        return kept;
+
+    // What is typed replaces the selection.
+    const int room = longest - (editor.getTotalNumChars() - editor.getHighlightedRegion().getLength());
+    return kept.substring (0, juce::jmax (0, room));
 }
 
 BWStorableTextFilter::BWStorableTextFilter (int longest)
@@ -73,12 +80,12 @@ juce::String BWStorableTextFilter::filterNewText (juce::TextEditor& editor, cons
     return juce::TextEditor::LengthAndCharacterRestriction::filterNewText (editor, keepOnly (newInput, BWSafeFiles::isStorableCharacter));
 }
 
-void setUpNameField (juce::TextEditor& editor, juce::Colour background)
+void setUpNameField (juce::TextEditor& editor, juce::Colour background, int longest)
 {
     editor.setColour (juce::TextEditor::backgroundColourId, background);
     editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     editor.setColour (juce::TextEditor::textColourId, palette[32]);
     editor.setColour (juce::TextEditor::highlightColourId, palette[52]);
-    editor.setInputFilter (new BWFileNameFilter (" -_()"), true);
+    editor.setInputFilter (new BWFileNameFilter (" -_()", longest), true);
 }

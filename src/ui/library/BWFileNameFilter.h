@@ -6,12 +6,12 @@
 // the owner's extra characters, and every code point from U+00C0 up that is not a space, a
 // control or a format character, nor one the library's files cannot hold (a surrogate,
 // U+FFFE, U+FFFF), so accented and non-Latin names stay while separators, dots
-// and invisible direction marks go. It does not depend on the C locale. No length limit: the
-// library refuses a name too long for a file.
+// and invisible direction marks go. It does not depend on the C locale. At most `longest`
+// characters in the field (0: no limit, the library refuses a name too long for a file).
 class BWFileNameFilter : public juce::TextEditor::InputFilter
 {
 public:
-    explicit BWFileNameFilter (juce::String extraAllowedCharacters);
+    explicit BWFileNameFilter (juce::String extraAllowedCharacters, int longest = 0);
 
     juce::String filterNewText (juce::TextEditor&, const juce::String& newInput) override;
 
@@ -20,6 +20,7 @@ public:
     bool isAllowed (juce::juce_wchar c) const;
 
     const juce::String extraCharacters;
+    const int longest;
 };
 
 // Input filter of free text fields that the plug-in stores (a pack's author and description,
@@ -33,7 +34,7 @@ public:
     juce::String filterNewText (juce::TextEditor&, const juce::String& newInput) override;
 };
 
-// The library's text fields that take a preset name or search text: no outline, light text,
-// the palette's selection colour, and this filter with " -_()" (owned by the editor). The
-// caller sets the background, justification and caret.
-void setUpNameField (juce::TextEditor& editor, juce::Colour background);
+// The library's text fields that take a preset or pack name or search text: no outline, light
+// text, the palette's selection colour, and this filter with " -_()" and at most `longest`
+// characters (owned by the editor). The caller sets the background, justification and caret.
+void setUpNameField (juce::TextEditor& editor, juce::Colour background, int longest = 0);

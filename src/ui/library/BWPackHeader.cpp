@@ -159,7 +159,7 @@ PackHeader::PackHeader (BWLibraryPanel& p)
     };
 
     setUpEdit (editNameButton, nameEditor);
-    setUpNameField (nameEditor, palette[55]);
+    setUpNameField (nameEditor, palette[55], BWPresetManager::Pack::maxNameLength);
     setUpEditor (nameEditor, palette[55]);
     nameEditor.onReturnKey = [this] { commitName(); };
     nameEditor.onEscapeKey = [this] { cancelEdit (nameEditor); };
