@@ -225,14 +225,17 @@ TEST (LibraryCharacters, LongPackTextsAreCutAndAnOversizedLibraryIsNeverWritten)
 }
 
 // The musician keeps library.bwx and presets in a synced folder through links: every write
-// reaches the file the link points to, atomically beside it, and the link stays.
+// reaches the file the link points to, atomically beside it, and the link stays. A link into
+// a folder that is not there (not mounted, not synced yet) fails the write as any other
+// failed write: no folder is ever made outside the data folder.
 TEST (LibraryCharacters, WritesThroughALinkReachItsTarget)
 {
-    enum class Shape { absolute, relative, chain, dangling };
+    enum class Shape { absolute, relative, chain, dangling, missingFolder };
     const std::pair<Shape, const char*> shapes[] = { { Shape::absolute, "an absolute link" },
                                                      { Shape::relative, "a relative link" },
                                                      { Shape::chain, "a link to a link" },
-                                                     { Shape::dangling, "a link whose file is gone" } };
+                                                     { Shape::dangling, "a link whose file is gone" },
+                                                     { Shape::missingFolder, "a link into a missing folder" } };
 
     for (const auto& entry : shapes)
     {
@@ -245,10 +248,12 @@ TEST (LibraryCharacters, WritesThroughALinkReachItsTarget)
         const auto presets = getApplicationDataFolder().getChildFile ("Presets");
         ASSERT_TRUE (presets.getChildFile ("User").createDirectory().wasOk());
 
-        const auto realLibrary = synced.getChildFile ("library.bwx");
-        const auto realPreset = synced.getChildFile ("Keys.bwp");
+        const bool reachable = shape != Shape::missingFolder;
+        const auto missing = synced.getChildFile ("not-mounted").getChildFile ("deeper");
+        const auto realLibrary = (reachable ? synced : missing).getChildFile ("library.bwx");
+        const auto realPreset = (reachable ? synced : missing).getChildFile ("Keys.bwp");
 
-        if (shape != Shape::dangling)
+        if (shape != Shape::dangling && reachable)
         {
             ASSERT_TRUE (realLibrary.replaceWithText ("<?xml version=\"1.0\"?>\n<" + presetLibraryTag
                                                       + "><Favorite><F>UKeys</F></Favorite></" + presetLibraryTag + ">"));
@@ -277,8 +282,9 @@ TEST (LibraryCharacters, WritesThroughALinkReachItsTarget)
             BWProcessor processor;
             auto& m = processor.manager;
             auto& library = m.presetManager;
+            presettest::PopupRecorder popups (m);
 
-            if (shape != Shape::dangling)
+            if (shape != Shape::dangling && reachable)
             {
                 EXPECT_EQ (library.favouriteIds, BWPresetIdSet { "UKeys" }) << "read through the link";
                 EXPECT_EQ (library.userIds, BWPresetIdSet { "UKeys" });
@@ -286,15 +292,30 @@ TEST (LibraryCharacters, WritesThroughALinkReachItsTarget)
 
             library.favouriteIds.insert ("UNew");
             library.saveContent();
-            EXPECT_TRUE (library.savePreset ("UKeys", { 5, 0, 0 }));
+            EXPECT_EQ (library.savePreset ("UKeys", { 5, 0, 0 }), reachable);
             settle (m);
+
+            if (! reachable)
+            {
+                const std::vector<std::pair<BWPopupType, juce::String>> told { { BWPopupType::libraryWriteFailed, {} } };
+                EXPECT_EQ (popups.popups, told);
+                EXPECT_EQ (library.favouriteIds.count ("UNew"), 0u) << "the edit does not show as stored";
+            }
         }
 
         for (const auto& [at, real] : { std::pair { libraryLink, realLibrary }, std::pair { presetLink, realPreset } })
         {
             SCOPED_TRACE (at.getFileName());
             EXPECT_TRUE (at.isSymbolicLink()) << "the link stays";
-            EXPECT_TRUE (real.existsAsFile());
+            EXPECT_EQ (real.existsAsFile(), reachable);
+        }
+
+        if (! reachable)
+        {
+            EXPECT_FALSE (synced.getChildFile ("not-mounted").exists()) << "nothing made outside the data folder";
+            EXPECT_EQ (synced.findChildFiles (juce::File::findFilesAndDirectories, true, "*").size(), 0);
+            EXPECT_EQ (presets.findChildFiles (juce::File::findFiles, true, "*.tmp").size(), 0);
+            continue;
         }
 
         EXPECT_TRUE (realLibrary.loadFileAsString().contains ("UNew"));
