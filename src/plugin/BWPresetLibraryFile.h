@@ -75,7 +75,9 @@ class BWLibraryWriter
 public:
     BWLibraryWriter (BWJobPool& pool, juce::File target);
 
-    // Message thread: what the library in memory was just read from.
+    // Message thread: the library in memory as just taken from the file (without what it
+    // left out, such as members whose presets it did not find): the next edit is what
+    // differs from it, so what it left out stays in the file as another instance put it.
     void setKnown (BWPresetLibraryFile::Snapshot snapshot);
 
     void submit (BWPresetLibraryFile::Snapshot snapshot);

@@ -586,6 +586,9 @@ void BWPresetManager::loadLibrary()
     assertMessageThread();
     const bool userFolderListed = listUserFolder();
 
+    if (afterListingForTests)
+        afterListingForTests();
+
     // An edit handed to the writer and not yet on disk (its job may wait behind an import)
     // is newer than the file: reading the file now would undo it in memory, and the next
     // write would make the loss permanent.
@@ -605,9 +608,6 @@ void BWPresetManager::loadLibrary()
         return;
     }
 
-    // Edits are written as changes to what was read here, on top of whatever the file holds
-    // by then (another instance may share it).
-    libraryWriter->setKnown (stored);
     applyLibrary (stored, userFolderListed);
 }
 
@@ -680,6 +680,12 @@ void BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored,
 
         packs.push_back (std::move (pack));
     }
+
+    // Edits are written as changes to what the library shows now, on top of whatever the file
+    // holds by then (another instance may share it). Not to the file as read: a member left
+    // out above may be one another instance saved and filed after the user folder was
+    // listed, and an edit of something else would then take it out of the file.
+    libraryWriter->setKnown (BWPresetLibraryFile::takeSnapshot (*this));
 }
 
 void BWPresetManager::followLibraryFile()
@@ -701,7 +707,6 @@ void BWPresetManager::followLibraryFile()
     if (outcome.revertTo)
     {
         const bool userFolderListed = listUserFolder();
-        libraryWriter->setKnown (*outcome.revertTo);
         applyLibrary (*outcome.revertTo, userFolderListed);
     }
     else

@@ -158,6 +158,10 @@ public:
     // listed: an unmounted or briefly missing folder must not empty every pack.
     void loadLibrary();
 
+    // Test seam: runs inside loadLibrary once the user folder is listed, before the library
+    // file is read (another instance may write both meanwhile).
+    std::function<void()> afterListingForTests;
+
     // Converts the presets of the old single presets file into user preset files and moves
     // the old file aside; never overwrites an existing preset.
     void migrateLegacyPresets();
@@ -271,7 +275,8 @@ private:
 
     // scanUserPresets, and whether its listing tells which user presets exist.
     bool listUserFolder();
-    // Takes the slots, lists and packs from what the library file holds.
+    // Takes the slots, lists and packs from what the library file holds; the library as it
+    // then stands is what the writer applies the next edits against.
     void applyLibrary (const BWPresetLibraryFile::Snapshot& stored, bool userFolderListed);
     // After the writer took another instance's edits into the file: reloads it and tells the
     // views.

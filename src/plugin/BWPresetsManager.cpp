@@ -189,6 +189,12 @@ BWPresetsManager::UserPresets BWPresetsManager::copyUserPresets() const
 
 void BWPresetsManager::storeUserPresets (UserPresets presets)
 {
+    // A name is kept as presets.xml stores it, with U+FFFD for a character the file's reader
+    // refuses: one such name would otherwise cost every user preset at the next start. Kept
+    // so in memory too, since edits are merged by comparing presets with what the file holds.
+    for (auto& preset : presets)
+        preset.name = BWSafeFiles::storableText (preset.name);
+
     {
         // Built outside, swapped in: nothing is allocated or freed under the lock.
         const juce::SpinLock::ScopedLockType sl (userPresets.lock);

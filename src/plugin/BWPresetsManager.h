@@ -58,7 +58,8 @@ public:
     bool save();
 
     // Message thread: a copy of the user presets, taken without the lock (this thread is the
-    // only writer), and a store that swaps the new list in under the lock and notifies.
+    // only writer), and a store that swaps the new list in under the lock and notifies. The
+    // store keeps names as the file stores them (BWSafeFiles::storableText).
     UserPresets copyUserPresets() const;
     void storeUserPresets (UserPresets presets);
 

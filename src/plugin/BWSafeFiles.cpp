@@ -849,12 +849,16 @@ private:
 
 namespace
 {
-// Whether a write to target can begin: a parent folder, created when missing, and no folder
-// standing at target.
-bool prepareTarget (const juce::File& target, const Writer& write)
+// Whether a write to target can begin: a parent folder and no folder standing at target. A
+// missing parent is created only with mayCreateFolder: never where a link led, which may be a
+// disk not mounted or a folder not synced yet, anywhere outside the data folder.
+bool prepareTarget (const juce::File& target, const Writer& write, bool mayCreateFolder = true)
 {
-    return target != juce::File() && ! target.isDirectory() && write
-           && ! target.getParentDirectory().createDirectory().failed();
+    if (target == juce::File() || target.isDirectory() || ! write)
+        return false;
+
+    const auto folder = target.getParentDirectory();
+    return mayCreateFolder ? ! folder.createDirectory().failed() : folder.isDirectory();
 }
 
 FileIdentity identityOf (const struct stat& info)
@@ -965,7 +969,7 @@ bool writeFileAtomically (const juce::File& linkOrTarget, const Writer& write, A
 {
     const auto target = atLink == AtLink::writeItsTarget ? endOfLinks (linkOrTarget) : linkOrTarget;
 
-    if (! prepareTarget (target, write))
+    if (! prepareTarget (target, write, target == linkOrTarget))
         return false;
 
     TemporarySibling temporary (target);

@@ -78,7 +78,8 @@ using Writer = std::function<bool (juce::OutputStream&)>;
 // returns false, leaves target byte for byte as it was and removes the temporary file.
 // A symbolic link standing at target (a musician who keeps the data folder's files elsewhere
 // through links) is followed by default: the file at the end of the chain is written, beside
-// itself, and the link stays; a chain of links that does not end fails the write. Where a
+// itself, and the link stays; a chain of links that does not end, or that ends in a folder
+// that does not exist, fails the write (no folder is created where a link leads). Where a
 // link may be planted by someone else (a folder all users share) the caller asks for the link
 // to be replaced instead, never followed.
 enum class AtLink

@@ -504,17 +504,24 @@ void BWManager::readMidiManager (const juce::XmlElement& e)
             if (slot < 0 || slot >= BWMidiManager::numOutputs)
                 continue;
 
+            // A device named with characters a state cannot hold was stored with U+FFFD in
+            // their place; the exact spelling wins. (storableText copies only such a name.)
             int deviceIndex = -1;
             {
                 const juce::ScopedLock sl (m.outputLock);
 
                 for (int i = 0; i < m.outputDevices.size(); ++i)
                 {
-                    if (m.outputDevices.getReference (i).name == name)
+                    const auto& deviceName = m.outputDevices.getReference (i).name;
+
+                    if (deviceName == name)
                     {
                         deviceIndex = i;
                         break;
                     }
+
+                    if (deviceIndex < 0 && BWSafeFiles::storableText (deviceName) == name)
+                        deviceIndex = i;
                 }
             }
 

@@ -6,6 +6,9 @@
 #include "plugin/BWStateText.h"
 #include "plugin/BWTextLists.h"
 
+#include <array>
+#include <optional>
+
 namespace
 {
 juce::String inversionsText (const BWVoiceInversions& inversions)
@@ -161,17 +164,26 @@ void BWManager::writeState (juce::XmlElement& root, bool presetMode)
         e->createNewChildElement ("Inputs")->setAttribute ("channel", (int) m.inputChannel.load (std::memory_order_relaxed));
 
         auto* outputs = e->createNewChildElement ("Outputs");
+
+        // The names are taken under the lock the audio thread sends under (copies that share
+        // the text); the document is built after it.
+        std::array<std::optional<juce::String>, BWMidiManager::numOutputs> deviceNames;
         {
             const juce::ScopedLock sl (m.outputLock);
 
-            for (int slot = 0; slot < BWMidiManager::numOutputs; ++slot)
+            for (std::size_t slot = 0; slot < deviceNames.size(); ++slot)
+                if (const auto& output = m.outputs[slot])
+                    deviceNames[slot] = output->getDeviceInfo().name;
+        }
+
+        for (std::size_t slot = 0; slot < deviceNames.size(); ++slot)
+        {
+            if (deviceNames[slot])
             {
-                if (const auto& output = m.outputs[(std::size_t) slot])
-                {
-                    auto* o = outputs->createNewChildElement ("Output");
-                    o->setAttribute ("Type", juce::String (slot));
-                    o->setAttribute ("DeviceName", output->getDeviceInfo().name);
-                }
+                auto* o = outputs->createNewChildElement ("Output");
+                o->setAttribute ("Type", juce::String ((int) slot));
+                // A device may name itself with characters the reader refuses.
+                o->setAttribute ("DeviceName", BWSafeFiles::storableText (*deviceNames[slot]));
             }
         }
 

@@ -64,16 +64,17 @@ struct CharactersSeamReset
 } // namespace
 
 // Whatever odd character reaches the library (a file put into the User folder by hand, a
-// pack's name, author or description), the musician's favourites, slots and packs survive a
-// restart. The pack fields stand for texts that got past the fields' filters: they are
-// stored with U+FFFD in place of the character.
+// pack's name, author or description, a rhythmic preset's name), the musician's favourites,
+// slots, packs and rhythmic presets survive a restart. The texts stand for ones that got past
+// the fields' filters: they are stored with U+FFFD in place of the character.
 TEST (LibraryCharacters, OddCharactersNeverCostTheLibraryAtTheNextStart)
 {
-    enum class Place { userFileName, packName, packAuthor, packDescription };
+    enum class Place { userFileName, packName, packAuthor, packDescription, rhythmicPresetName };
     const std::pair<Place, const char*> places[] = { { Place::userFileName, "a file name in the User folder" },
                                                      { Place::packName, "a pack's name" },
                                                      { Place::packAuthor, "a pack's author" },
-                                                     { Place::packDescription, "a pack's description" } };
+                                                     { Place::packDescription, "a pack's description" },
+                                                     { Place::rhythmicPresetName, "a rhythmic preset's name" } };
 
     for (const auto& [place, placeName] : places)
     {
@@ -82,6 +83,7 @@ TEST (LibraryCharacters, OddCharactersNeverCostTheLibraryAtTheNextStart)
             SCOPED_TRACE (juce::String (placeName) + " with " + codePoint (odd));
             plugintest::ScopedDataHome home;
             const auto text = "Warm " + juce::String::charToString (odd) + "keys";
+            const auto storedText = text.replace (juce::String::charToString (odd), juce::String::charToString (0xfffd));
             std::optional<LibraryContents> before;
 
             {
@@ -122,6 +124,12 @@ TEST (LibraryCharacters, OddCharactersNeverCostTheLibraryAtTheNextStart)
                     auto& stored = before->packs[0].first;
                     stored = stored.replace (juce::String::charToString (odd), juce::String::charToString (0xfffd));
                 }
+
+                BWRhythmicPreset rhythm;
+                rhythm.name = place == Place::rhythmicPresetName ? text : juce::String ("Pulse");
+                rhythm.steps = { { 0, 2 }, { 4, 0 } };
+                m.rhythmicPresetsManager.storeUserPresets ({ rhythm });
+                ASSERT_TRUE (m.rhythmicPresetsManager.save());
             }
 
             BWProcessor restarted;
@@ -129,6 +137,11 @@ TEST (LibraryCharacters, OddCharactersNeverCostTheLibraryAtTheNextStart)
             presettest::PopupRecorder popups (restarted.manager);
             EXPECT_TRUE (LibraryContents (library) == *before);
             EXPECT_FALSE (LibraryContents (library).favourites.empty());
+
+            const auto rhythms = restarted.manager.rhythmicPresetsManager.copyUserPresets();
+            ASSERT_EQ (rhythms.size(), 1u);
+            EXPECT_EQ (rhythms[0].name, place == Place::rhythmicPresetName ? storedText : juce::String ("Pulse"));
+            EXPECT_EQ (rhythms[0].steps.size(), 2u);
 
             // The next edit finds the file readable: nothing is kept aside, nothing reported.
             library.smartIds.insert ("UKeys");
@@ -140,37 +153,63 @@ TEST (LibraryCharacters, OddCharactersNeverCostTheLibraryAtTheNextStart)
     }
 }
 
-// A song saved while such a preset was picked reopens as it was saved, byte for byte; and a
-// current preset named so, however it became current, never makes the whole state unreadable.
+// A song saved while such a preset was picked, or with a MIDI output whose device is named
+// so, reopens as it was saved, byte for byte, the output open again; and a current preset
+// named so, however it became current, never makes the whole state unreadable.
 TEST (LibraryCharacters, StateTakenWithAnOddPresetNameRestoresByteForByte)
 {
-    for (const auto odd : unstorableCharacters)
+    enum class Place { presetName, outputDeviceName };
+    const std::pair<Place, const char*> places[] = { { Place::presetName, "the current preset's name" },
+                                                     { Place::outputDeviceName, "a MIDI output's device name" } };
+
+    for (const auto& [place, placeName] : places)
     {
-        SCOPED_TRACE (codePoint (odd));
-        plugintest::ScopedDataHome home;
-        const auto name = "ok " + juce::String::charToString (odd);
+        for (const auto odd : unstorableCharacters)
+        {
+            SCOPED_TRACE (juce::String (placeName) + " with " + codePoint (odd));
+            plugintest::ScopedDataHome home;
+            statetest::ScopedFakeMidi midi;
+            const auto name = "ok " + juce::String::charToString (odd);
 
-        BWProcessor saved;
-        auto& m = saved.manager;
-        auto& library = m.presetManager;
-        presettest::writeUserFile (library, name + ".bwp", presettest::minimalPreset (3));
-        library.scanUserPresets();
-        library.loadPreset ("U" + name, 0);
-        m.renderer.syncToHost.set (false, BWWriteFlags::notify);
-        m.renderer.bpm.set (133.0, BWWriteFlags::notify);
-        const auto chunk = statetest::saveChunk (saved);
+            BWProcessor saved;
+            auto& m = saved.manager;
+            auto& library = m.presetManager;
 
-        BWProcessor reopened;
-        reopened.setStateInformation (chunk.data(), (int) chunk.size());
-        EXPECT_EQ (reopened.manager.renderer.bpm.get(), 133.0) << "the state was taken";
-        EXPECT_EQ (statetest::saveChunk (reopened), chunk);
+            if (place == Place::presetName)
+            {
+                presettest::writeUserFile (library, name + ".bwp", presettest::minimalPreset (3));
+                library.scanUserPresets();
+                library.loadPreset ("U" + name, 0);
+            }
+            else
+            {
+                midi.addOutput (name, "id-odd");
+                m.midiManager.timerCallback(); // the poll finds it
+                m.midiManager.openOutput (2, 0);
+            }
 
-        library.restoreCurrentPreset ("U" + name, {});
-        ASSERT_EQ (library.currentPresetId, "U" + name);
-        const auto oddChunk = statetest::saveChunk (saved);
-        BWProcessor third;
-        third.setStateInformation (oddChunk.data(), (int) oddChunk.size());
-        EXPECT_EQ (third.manager.renderer.bpm.get(), 133.0) << "the state was taken";
+            m.renderer.syncToHost.set (false, BWWriteFlags::notify);
+            m.renderer.bpm.set (133.0, BWWriteFlags::notify);
+            const auto chunk = statetest::saveChunk (saved);
+
+            BWProcessor reopened;
+            reopened.setStateInformation (chunk.data(), (int) chunk.size());
+            EXPECT_EQ (reopened.manager.renderer.bpm.get(), 133.0) << "the state was taken";
+            EXPECT_EQ (statetest::saveChunk (reopened), chunk);
+
+            if (place == Place::outputDeviceName)
+            {
+                EXPECT_EQ (midi.midi->connectionsTo ("id-odd"), 2) << "the reopened song's output is open again";
+                continue;
+            }
+
+            library.restoreCurrentPreset ("U" + name, {});
+            ASSERT_EQ (library.currentPresetId, "U" + name);
+            const auto oddChunk = statetest::saveChunk (saved);
+            BWProcessor third;
+            third.setStateInformation (oddChunk.data(), (int) oddChunk.size());
+            EXPECT_EQ (third.manager.renderer.bpm.get(), 133.0) << "the state was taken";
+        }
     }
 }
 
@@ -227,14 +266,17 @@ TEST (LibraryCharacters, LongPackTextsAreCutAndAnOversizedLibraryIsNeverWritten)
 }
 
 // The musician keeps library.bwx and presets in a synced folder through links: every write
-// reaches the file the link points to, atomically beside it, and the link stays.
+// reaches the file the link points to, atomically beside it, and the link stays. A link into
+// a folder that is not there (not mounted, not synced yet) fails the write as any other
+// failed write: no folder is ever made outside the data folder.
 TEST (LibraryCharacters, WritesThroughALinkReachItsTarget)
 {
-    enum class Shape { absolute, relative, chain, dangling };
+    enum class Shape { absolute, relative, chain, dangling, missingFolder };
     const std::pair<Shape, const char*> shapes[] = { { Shape::absolute, "an absolute link" },
                                                      { Shape::relative, "a relative link" },
                                                      { Shape::chain, "a link to a link" },
-                                                     { Shape::dangling, "a link whose file is gone" } };
+                                                     { Shape::dangling, "a link whose file is gone" },
+                                                     { Shape::missingFolder, "a link into a missing folder" } };
 
     for (const auto& entry : shapes)
     {
@@ -247,10 +289,12 @@ TEST (LibraryCharacters, WritesThroughALinkReachItsTarget)
         const auto presets = getApplicationDataFolder().getChildFile ("Presets");
         ASSERT_TRUE (presets.getChildFile ("User").createDirectory().wasOk());
 
-        const auto realLibrary = synced.getChildFile ("library.bwx");
-        const auto realPreset = synced.getChildFile ("Keys.bwp");
+        const bool reachable = shape != Shape::missingFolder;
+        const auto missing = synced.getChildFile ("not-mounted").getChildFile ("deeper");
+        const auto realLibrary = (reachable ? synced : missing).getChildFile ("library.bwx");
+        const auto realPreset = (reachable ? synced : missing).getChildFile ("Keys.bwp");
 
-        if (shape != Shape::dangling)
+        if (shape != Shape::dangling && reachable)
         {
             ASSERT_TRUE (realLibrary.replaceWithText ("<?xml version=\"1.0\"?>\n<" + presetLibraryTag
                                                       + "><Favorite><F>UKeys</F></Favorite></" + presetLibraryTag + ">"));
@@ -279,8 +323,9 @@ TEST (LibraryCharacters, WritesThroughALinkReachItsTarget)
             BWProcessor processor;
             auto& m = processor.manager;
             auto& library = m.presetManager;
+            presettest::PopupRecorder popups (m);
 
-            if (shape != Shape::dangling)
+            if (shape != Shape::dangling && reachable)
             {
                 EXPECT_EQ (library.favouriteIds, BWPresetIdSet { "UKeys" }) << "read through the link";
                 EXPECT_EQ (library.userIds, BWPresetIdSet { "UKeys" });
@@ -288,15 +333,30 @@ TEST (LibraryCharacters, WritesThroughALinkReachItsTarget)
 
             library.favouriteIds.insert ("UNew");
             library.saveContent();
-            EXPECT_TRUE (library.savePreset ("UKeys", { 5, 0, 0 }));
+            EXPECT_EQ (library.savePreset ("UKeys", { 5, 0, 0 }), reachable);
             settle (m);
+
+            if (! reachable)
+            {
+                const std::vector<std::pair<BWPopupType, juce::String>> told { { BWPopupType::libraryWriteFailed, {} } };
+                EXPECT_EQ (popups.popups, told);
+                EXPECT_EQ (library.favouriteIds.count ("UNew"), 0u) << "the edit does not show as stored";
+            }
         }
 
         for (const auto& [at, real] : { std::pair { libraryLink, realLibrary }, std::pair { presetLink, realPreset } })
         {
             SCOPED_TRACE (at.getFileName());
             EXPECT_TRUE (at.isSymbolicLink()) << "the link stays";
-            EXPECT_TRUE (real.existsAsFile());
+            EXPECT_EQ (real.existsAsFile(), reachable);
+        }
+
+        if (! reachable)
+        {
+            EXPECT_FALSE (synced.getChildFile ("not-mounted").exists()) << "nothing made outside the data folder";
+            EXPECT_EQ (synced.findChildFiles (juce::File::findFilesAndDirectories, true, "*").size(), 0);
+            EXPECT_EQ (presets.findChildFiles (juce::File::findFiles, true, "*.tmp").size(), 0);
+            continue;
         }
 
         EXPECT_TRUE (realLibrary.loadFileAsString().contains ("UNew"));

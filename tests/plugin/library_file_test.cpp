@@ -468,6 +468,46 @@ TEST (LibraryFile, TwoInstancesEditingInTurnKeepEveryEditOfBoth)
     check (third.manager.presetManager, "next start");
 }
 
+// An instance lists the user folder, then reads the library file. A preset another instance
+// saves and files in a pack between the two is not in the listing, so this instance does not
+// show it yet; its next edit, of something else, must still leave the member in the file.
+TEST (LibraryFile, AMemberFiledByAnotherInstanceDuringALoadSurvivesTheNextEdit)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor first, second;
+    auto& a = first.manager.presetManager;
+    auto& b = second.manager.presetManager;
+    ASSERT_TRUE (a.addPack (makePack ("Shared")));
+    settle (first.manager);
+
+    b.afterListingForTests = [&]
+    {
+        ASSERT_TRUE (a.savePreset ("UNew", {}));
+        a.packs[0]->presetIds.insert ("UNew");
+        a.saveContent();
+        settle (first.manager);
+    };
+    b.loadLibrary();
+    b.afterListingForTests = nullptr;
+    ASSERT_EQ (b.packs.size(), 1u);
+    ASSERT_TRUE (b.packs[0]->presetIds.empty()) << "the member came after the listing";
+
+    b.favouriteIds.insert ("FINIT");
+    b.saveContent();
+    settle (second.manager);
+
+    BWPresetLibraryFile::Snapshot stored;
+    ASSERT_EQ (BWPresetLibraryFile::read (b.libraryFile, stored), BWPresetLibraryFile::FileState::read);
+    ASSERT_EQ (stored.packs.size(), 1u);
+    EXPECT_EQ (stored.packs[0].presetIds, (BWPresetIdSet { "UNew" }));
+    EXPECT_EQ (stored.favourites, (BWPresetIdSet { "FINIT" }));
+    EXPECT_EQ (b.packs[0]->presetIds, (BWPresetIdSet { "UNew" })) << "the write took it in, the library follows";
+
+    BWProcessor third;
+    ASSERT_EQ (third.manager.presetManager.packs.size(), 1u);
+    EXPECT_EQ (third.manager.presetManager.packs[0]->presetIds, (BWPresetIdSet { "UNew" }));
+}
+
 // The pack an instance shows, when another instance's edits reach it: found again by its
 // name where they moved it, and none once they deleted it, never the pack that came to
 // stand at its place.
