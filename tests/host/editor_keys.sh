@@ -114,6 +114,41 @@ for wm in "" under_window_manager; do
     done <<<"$returned"
 done
 
+# Two editors: a click on a control in instance B ends the edit of a field in instance A, and
+# what is typed next does not reach A's field. One case a line: what|the lines that edit in A
+# (the second instance's window is at x 1100: voice 3's toggle at (1216, 279))|the lines that
+# check A's value.
+two="
+the save form's name field|click 666 30;idle 800;click 915 194;idle 300;key BackSpace 11;type Ab|click 915 194;idle 300;key Return;idle 800;expect-chunk loaded-preset=\"UAb\"
+the tempo field|click 367 30;idle 300;click 319 30;idle 300;key 9;key 0|expect-chunk bpm=\"90.0\"
+"
+while IFS='|' read -r what edit verify; do
+    [ -n "$what" ] || continue
+    file="$scratch/two_$(echo "$what" | tr -c 'a-zA-Z0-9\n' '_').txt"
+    {
+        echo "open"
+        echo "idle 400"
+        echo "second instance"
+        echo "open"
+        echo "idle 600"
+        echo "instance 1"
+        echo "$edit" | tr ';' '\n'
+        echo "idle 300"
+        echo "instance 2"
+        echo "click 1216 279"
+        echo "idle 300"
+        echo "type 5cd"
+        echo "idle 300"
+        echo "instance 1"
+        echo "$verify" | tr ';' '\n'
+        echo "close"
+        echo "instance 2"
+        echo "close"
+    } >"$file"
+    check "two editors: $what being edited in A, a click on a control in B: typed keys leave A's value" \
+        run_scenario "$file"
+done <<<"$two"
+
 set_chords "$scratch/fresh.chunk" "$scratch/pads.chunk" PadsState 0:1:60 9:1:64
 check "closed in the middle of a slider drag: after reopening, one click on ON switches the sequencer on" \
     run_scenario "$scenarios/keys_close_mid_drag.txt"

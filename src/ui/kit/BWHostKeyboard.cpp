@@ -288,8 +288,18 @@ void BWHostKeyboard::mouseDown (const juce::MouseEvent& event)
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     auto* clicked = event.eventComponent;
 
-    if (focused == nullptr || clicked == nullptr || ! editor.isParentOf (focused))
+    if (focused == nullptr || clicked == nullptr)
         return;
+
+    // A click in this editor ends an edit in another editor of the plug-in: its window may
+    // still have the X input focus, and the keys typed next would go on into its field.
+    if (! editor.isParentOf (focused))
+    {
+        const auto& editors = guardedEditors();
+        if (std::any_of (editors.begin(), editors.end(), [focused] (auto* other) { return other->isParentOf (focused); }))
+            focused->giveAwayKeyboardFocus();
+        return;
+    }
 
     // A click on the focused field or list, on something inside it or on something around
     // it (the view's background) leaves it the keys, as the toolkit's own focus on a click did.

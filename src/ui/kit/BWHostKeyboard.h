@@ -23,6 +23,7 @@
 //   or a click elsewhere, a list or the library closed, a question answered), the X input
 //   focus goes back to the window that had it before the editors took it, or else to the
 //   window the editor sits in.
+// - A click in one editor ends an edit in any other editor of the plug-in.
 //
 // The editor owns one, made after its children are built, and makes its keyboard focus
 // traverser with createTraverser. Message thread only.
