@@ -53,23 +53,31 @@ done <<<"$cases"
 
 check "the save form's name field takes typed keys, and Return saves" run_scenario "$scenarios/keys_text_field.txt"
 
-# The preset list: Delete deletes the row the arrow keys selected, not the one clicked. Eight
-# user presets in a data folder of their own, so the one saved above does not shift the rows.
-only_preset_5_deleted() {
-    local -x XDG_DATA_HOME="$scratch/list-data"
+# The preset list's keys. only_preset_deleted N SCENARIO: the scenario, run on eight user
+# presets in a data folder of its own (so the presets saved here do not shift the rows),
+# deletes Preset N alone. keys_preset_list.txt: Delete deletes the row the arrow keys
+# selected, not the one clicked.
+only_preset_deleted() {
+    local -x XDG_DATA_HOME="$scratch/list-data-$1${window_manager:+-wm}"
     local user="$XDG_DATA_HOME/Brindlewick/Tunehive/Presets/User" i
     mkdir -p "$user"
     for i in 1 2 3 4 5 6 7 8; do
         cp "$(dirname "${BASH_SOURCE[0]}")/../plugin/fixtures/default-preset.bwp" "$user/Preset $i.bwp"
     done
-    run_scenario "$scenarios/keys_preset_list.txt" || return 1
-    for i in 1 2 3 4 6 7 8; do
-        [ -e "$user/Preset $i.bwp" ] || { echo "Preset $i.bwp was deleted"; return 1; }
+    run_scenario "$2" || return 1
+    for i in 1 2 3 4 5 6 7 8; do
+        if [ "$i" = "$1" ]; then
+            [ ! -e "$user/Preset $i.bwp" ] || { echo "Preset $i.bwp is still there"; return 1; }
+        else
+            [ -e "$user/Preset $i.bwp" ] || { echo "Preset $i.bwp was deleted"; return 1; }
+        fi
     done
-    [ ! -e "$user/Preset 5.bwp" ] || { echo "Preset 5.bwp is still there"; return 1; }
 }
 check "the preset list: a click on row 2, Down three times, Return, Delete and Yes delete row 5 alone" \
-    only_preset_5_deleted
+    only_preset_deleted 5 "$scenarios/keys_preset_list.txt"
+# A window manager focuses the host window at the click on a row; the row keeps the keys.
+check "under a window manager: a click on row 2, Down three times, Return, Delete and Yes delete row 5 alone" \
+    under_window_manager only_preset_deleted 5 "$scenarios/keys_preset_list.txt"
 
 # The host has its keys back once the plug-in lets them go: the X input focus is on the host
 # window's own focus child again and the next keys reach the host, with and without a window

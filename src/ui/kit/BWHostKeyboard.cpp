@@ -20,7 +20,9 @@ std::vector<juce::Component*>& guardedEditors()
 
 #if JUCE_LINUX || JUCE_BSD
 using SetInputFocus = decltype (juce::X11Symbols::xSetInputFocus);
+using NextEvent = decltype (juce::X11Symbols::xNextEvent);
 SetInputFocus originalSetInputFocus = nullptr;
+NextEvent originalNextEvent = nullptr;
 
 // The window that had the X input focus when an editor's window last took it from outside
 // the editors: where the focus goes back once the editor's keys are let go.
@@ -69,8 +71,45 @@ void setInputFocusUnlessPressed (::Display* display, ::Window window, int revert
     originalSetInputFocus (display, window, revertTo, time);
 }
 
+// At a FocusIn the toolkit hands the keys to the component its window remembers from the last
+// FocusOut. Under a window manager a click first moves the X focus to the host's window, and
+// the component that takes the keys at that click (a preset row) then loses them to the one
+// the window had before (the category list). The component that holds the keys when the
+// FocusIn arrives takes them back once the toolkit has handled it.
+void keepKeysAtFocusIn (::Window window)
+{
+    for (auto* editor : guardedEditors())
+    {
+        auto* peer = editor->getPeer();
+        if (peer == nullptr || windowOf (*editor) != window)
+            continue;
+
+        auto* holder = juce::Component::getCurrentlyFocusedComponent();
+        auto* remembered = peer->getLastFocusedSubcomponent();
+        if (holder == nullptr || ! editor->isParentOf (holder) || remembered == holder
+            || remembered == &peer->getComponent() || holder->isParentOf (remembered))
+            return;
+
+        juce::MessageManager::callAsync ([keeper = juce::Component::SafePointer<juce::Component> (holder)]
+        {
+            if (keeper != nullptr && keeper->isShowing() && keeper->getWantsKeyboardFocus())
+                keeper->grabKeyboardFocus();
+        });
+        return;
+    }
+}
+
+int nextEventNotingFocus (::Display* display, ::XEvent* event)
+{
+    const auto result = originalNextEvent (display, event);
+    if (event->type == FocusIn)
+        keepKeysAtFocusIn (event->xfocus.window);
+    return result;
+}
+
 // The toolkit calls its Xlib functions through a table of pointers, loaded when it opened
-// the display: the guard takes the place of XSetInputFocus there while an editor is open.
+// the display: the guards take the place of XSetInputFocus and XNextEvent there while an
+// editor is open.
 void guardInputFocus (bool on)
 {
     if (on && originalSetInputFocus == nullptr)
@@ -81,12 +120,18 @@ void guardInputFocus (bool on)
         auto* symbols = juce::X11Symbols::getInstance();
         originalSetInputFocus = symbols->xSetInputFocus;
         symbols->xSetInputFocus = setInputFocusUnlessPressed;
+        originalNextEvent = symbols->xNextEvent;
+        symbols->xNextEvent = nextEventNotingFocus;
     }
     else if (! on && originalSetInputFocus != nullptr)
     {
         if (auto* symbols = juce::X11Symbols::getInstanceWithoutCreating())
+        {
             symbols->xSetInputFocus = originalSetInputFocus;
+            symbols->xNextEvent = originalNextEvent;
+        }
         originalSetInputFocus = nullptr;
+        originalNextEvent = nullptr;
         focusBeforeEditors = None;
     }
 }

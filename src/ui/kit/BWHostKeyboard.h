@@ -24,6 +24,8 @@
 //   focus goes back to the window that had it before the editors took it, or else to the
 //   window the editor sits in.
 // - A click in one editor ends an edit in any other editor of the plug-in.
+// - A component that holds the keys when the window manager's FocusIn reaches the editor's
+//   window keeps them (the toolkit would hand them to the one it had at the last FocusOut).
 //
 // The editor owns one, made after its children are built, and makes its keyboard focus
 // traverser with createTraverser. Message thread only.
