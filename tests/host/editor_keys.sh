@@ -78,6 +78,10 @@ check "the preset list: a click on row 2, Down three times, Return, Delete and Y
 # A window manager focuses the host window at the click on a row; the row keeps the keys.
 check "under a window manager: a click on row 2, Down three times, Return, Delete and Yes delete row 5 alone" \
     under_window_manager only_preset_deleted 5 "$scenarios/keys_preset_list.txt"
+for wm in "" under_window_manager; do
+    check "${wm:+under a window manager: }a Delete answered No leaves the list its keys: Delete asks again about row 2" \
+        $wm only_preset_deleted 2 "$scenarios/keys_preset_list_no.txt"
+done
 
 # The host has its keys back once the plug-in lets them go: the X input focus is on the host
 # window's own focus child again and the next keys reach the host, with and without a window
