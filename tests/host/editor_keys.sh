@@ -126,6 +126,9 @@ for wm in "" under_window_manager; do
     done <<<"$returned"
 done
 
+check "a click on a tag box that ends the name field's edit opens its menu, which stays open; then the host has the keys" \
+    run_scenario "$scenarios/keys_menu_after_field.txt"
+
 # Two editors: a click on a control in instance B ends the edit of a field in instance A, and
 # what is typed next does not reach A's field. One case a line: what|the lines that edit in A
 # (the second instance's window is at x 1100: voice 3's toggle at (1216, 279))|the lines that

@@ -356,9 +356,32 @@ void BWHostKeyboard::mouseDown (const juce::MouseEvent& event)
 
 void BWHostKeyboard::globalFocusChanged (juce::Component*)
 {
+    giveKeysBackIfUnwanted();
+}
+
+void BWHostKeyboard::timerCallback()
+{
+    giveKeysBackIfUnwanted();
+}
+
+void BWHostKeyboard::giveKeysBackIfUnwanted()
+{
     // Asked afresh: the focus may have moved again since the call was posted.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused != nullptr && editor.isParentOf (focused) && insideKeysKeeper (*focused))
+    {
+        stopTimer();
         return;
+    }
+
+    // A menu (a combo box's, opened by the click that ended an edit) closes itself once the
+    // plug-in's window loses the X input focus: the focus goes back after the menu has gone.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    {
+        startTimer (50);
+        return;
+    }
+
+    stopTimer();
     giveInputFocusBack (editor);
 }
