@@ -6,13 +6,26 @@ plugin="$(realpath "$plugin")"
 export TUNEHIVE_SCREENSHOT_DIR="${TUNEHIVE_SCREENSHOT_DIR:-$PWD/screenshots}"
 mkdir -p "$TUNEHIVE_SCREENSHOT_DIR"
 
-# run_scenario FILE [tool options...]: the scenario's output goes to $scratch/FILE.log.
+# run_scenario FILE [tool options...]: the scenario's output goes to $scratch/FILE.log. Called
+# through under_window_manager, the X server runs openbox as well and the host tool opens
+# managed windows.
 run_scenario() {
     local file="$1"; shift
-    local log="$scratch/$(basename "$file").log"
+    local log="$scratch/$(basename "$file")${window_manager:+.wm}.log"
     # The scenario files name their chunk files relative to the scratch folder.
-    (cd "$scratch" && timeout 240 xvfb-run -a -s "-screen 0 2560x1600x24 -dpi 96" \
-        "$host" --scenario "$file" "$@" "$plugin") >"$log" 2>&1
+    if [ -n "${window_manager:-}" ]; then
+        (cd "$scratch" && timeout 240 xvfb-run -a -s "-screen 0 2560x1600x24 -dpi 96" bash -c '
+            "$0" --sm-disable >/dev/null 2>&1 &
+            wm=$!
+            "$@"
+            status=$?
+            kill "$wm" 2>/dev/null
+            wait "$wm" 2>/dev/null
+            exit $status' "$window_manager" "$host" --window-manager --scenario "$file" "$@" "$plugin") >"$log" 2>&1
+    else
+        (cd "$scratch" && timeout 240 xvfb-run -a -s "-screen 0 2560x1600x24 -dpi 96" \
+            "$host" --scenario "$file" "$@" "$plugin") >"$log" 2>&1
+    fi
     local status=$?
     # JUCE's own checks, on in debug builds, report on stderr without failing the process.
     if grep -E "Leaked objects detected|JUCE Assertion failure" "$log"; then
@@ -20,10 +33,17 @@ run_scenario() {
     fi
     grep -E "^(FAILED|X error|X I/O|size request|editor rect|block thread)" "$log" || true
     if [ $status -ne 0 ]; then
-        echo "--- the last lines of $(basename "$file"), exit status $status:"
+        echo "--- the last lines of $(basename "$file")${window_manager:+ under $window_manager}, exit status $status:"
         grep -v '^ALSA' "$log" | tail -n 12
     fi
     return $status
+}
+
+# under_window_manager COMMAND...: COMMAND, with every scenario it runs under openbox (a window
+# manager that focuses a window at each click, as desktops do).
+under_window_manager() {
+    local window_manager=openbox
+    "$@"
 }
 
 # edit_chunk IN OUT NAME VALUE: the chunk with one root attribute changed, its length fixed.

@@ -1,8 +1,10 @@
 # Keys and mouse state in a real host window. A musician clicks a control in the plug-in and
 # then presses Return, space or an arrow key meant for the host: nothing in the plug-in changes,
 # and the X input focus stays where the host left it; a text field being edited still takes
-# its keys, and the preset list its arrows, Return and Delete. Closing the editor in the
-# middle of a drag leaves no drag behind: the first press in the reopened editor acts.
+# its keys, and the preset list its arrows, Return and Delete, also under a window manager.
+# Once a field, a list or a message lets the keys go, the host has them back; a click in one
+# editor ends an edit in another. Closing the editor in the middle of a drag leaves no drag
+# behind: the first press in the reopened editor acts.
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/editor.bash"
 
@@ -51,23 +53,116 @@ done <<<"$cases"
 
 check "the save form's name field takes typed keys, and Return saves" run_scenario "$scenarios/keys_text_field.txt"
 
-# The preset list: Delete deletes the row the arrow keys selected, not the one clicked. Eight
-# user presets in a data folder of their own, so the one saved above does not shift the rows.
-only_preset_5_deleted() {
-    local -x XDG_DATA_HOME="$scratch/list-data"
+# The preset list's keys. only_preset_deleted N SCENARIO: the scenario, run on eight user
+# presets in a data folder of its own (so the presets saved here do not shift the rows),
+# deletes Preset N alone. keys_preset_list.txt: Delete deletes the row the arrow keys
+# selected, not the one clicked.
+only_preset_deleted() {
+    local -x XDG_DATA_HOME="$scratch/list-data-$1${window_manager:+-wm}"
     local user="$XDG_DATA_HOME/Brindlewick/Tunehive/Presets/User" i
     mkdir -p "$user"
     for i in 1 2 3 4 5 6 7 8; do
         cp "$(dirname "${BASH_SOURCE[0]}")/../plugin/fixtures/default-preset.bwp" "$user/Preset $i.bwp"
     done
-    run_scenario "$scenarios/keys_preset_list.txt" || return 1
-    for i in 1 2 3 4 6 7 8; do
-        [ -e "$user/Preset $i.bwp" ] || { echo "Preset $i.bwp was deleted"; return 1; }
+    run_scenario "$2" || return 1
+    for i in 1 2 3 4 5 6 7 8; do
+        if [ "$i" = "$1" ]; then
+            [ ! -e "$user/Preset $i.bwp" ] || { echo "Preset $i.bwp is still there"; return 1; }
+        else
+            [ -e "$user/Preset $i.bwp" ] || { echo "Preset $i.bwp was deleted"; return 1; }
+        fi
     done
-    [ ! -e "$user/Preset 5.bwp" ] || { echo "Preset 5.bwp is still there"; return 1; }
 }
 check "the preset list: a click on row 2, Down three times, Return, Delete and Yes delete row 5 alone" \
-    only_preset_5_deleted
+    only_preset_deleted 5 "$scenarios/keys_preset_list.txt"
+# A window manager focuses the host window at the click on a row; the row keeps the keys.
+check "under a window manager: a click on row 2, Down three times, Return, Delete and Yes delete row 5 alone" \
+    under_window_manager only_preset_deleted 5 "$scenarios/keys_preset_list.txt"
+for wm in "" under_window_manager; do
+    check "${wm:+under a window manager: }a Delete answered No leaves the list its keys: Delete asks again about row 2" \
+        $wm only_preset_deleted 2 "$scenarios/keys_preset_list_no.txt"
+done
+
+# The host has its keys back once the plug-in lets them go: the X input focus is on the host
+# window's own focus child again and the next keys reach the host, with and without a window
+# manager. One case a line: what|the lines that give a component the keys and end its use.
+# Each runs on a data folder of its own holding one user preset, "Preset 1", and a folder where
+# the preset "Blocked" would be written, so that saving it fails with a message.
+returned="
+the save form's name field and Return|click 666 30;idle 800;click 915 194;idle 300;expect-focus plugin;key BackSpace 11;type Back 1;key Return;idle 800;expect-chunk loaded-preset=\"UBack 1\"
+the tempo field and a click beside it|click 367 30;idle 300;click 319 30;idle 300;expect-focus plugin;key 9;key 0;click 200 200;idle 300;expect-chunk bpm=\"90.0\"
+a row of the category list and the library closed|click 513 30;idle 600;click 83 261;idle 400;expect-focus plugin;click 984 100;idle 600
+a message raised by the save form's SAVE button and answered|click 666 30;idle 800;click 915 194;idle 300;key BackSpace 11;type Blocked;click 700 247;idle 600;capture host_keys_save_failed;expect-focus plugin;key Escape;idle 600
+"
+with_one_preset() {
+    local -x XDG_DATA_HOME="$1"
+    local user="$XDG_DATA_HOME/Brindlewick/Tunehive/Presets/User"
+    mkdir -p "$user"
+    cp "$(dirname "${BASH_SOURCE[0]}")/../plugin/fixtures/default-preset.bwp" "$user/Preset 1.bwp"
+    mkdir -p "$user/Blocked.bwp"
+    shift
+    "$@"
+}
+run=0
+for wm in "" under_window_manager; do
+    while IFS='|' read -r what lines; do
+        [ -n "$what" ] || continue
+        run=$((run + 1))
+        file="$scratch/returned_${run}.txt"
+        {
+            echo "open"
+            echo "idle 400"
+            echo "expect-focus host"
+            echo "$lines" | tr ';' '\n'
+            echo "expect-focus host"
+            echo "expect-host-keys"
+            echo "key space"
+            echo "key Return"
+            echo "expect-host-keys space Return"
+            echo "close"
+        } >"$file"
+        check "${wm:+under a window manager: }after $what, the host has the X focus and the next keys" \
+            with_one_preset "$scratch/returned-data-$run" $wm run_scenario "$file"
+    done <<<"$returned"
+done
+
+check "a click on a tag box that ends the name field's edit opens its menu, which stays open; then the host has the keys" \
+    run_scenario "$scenarios/keys_menu_after_field.txt"
+
+# Two editors: a click on a control in instance B ends the edit of a field in instance A, and
+# what is typed next does not reach A's field. One case a line: what|the lines that edit in A
+# (the second instance's window is at x 1100: voice 3's toggle at (1216, 279))|the lines that
+# check A's value.
+two="
+the save form's name field|click 666 30;idle 800;click 915 194;idle 300;key BackSpace 11;type Ab|click 915 194;idle 300;key Return;idle 800;expect-chunk loaded-preset=\"UAb\"
+the tempo field|click 367 30;idle 300;click 319 30;idle 300;key 9;key 0|expect-chunk bpm=\"90.0\"
+"
+while IFS='|' read -r what edit verify; do
+    [ -n "$what" ] || continue
+    file="$scratch/two_$(echo "$what" | tr -c 'a-zA-Z0-9\n' '_').txt"
+    {
+        echo "open"
+        echo "idle 400"
+        echo "second instance"
+        echo "open"
+        echo "idle 600"
+        echo "instance 1"
+        echo "$edit" | tr ';' '\n'
+        echo "idle 300"
+        echo "instance 2"
+        echo "click 1216 279"
+        echo "idle 300"
+        echo "type 5cd"
+        echo "idle 300"
+        echo "instance 1"
+        echo "$verify" | tr ';' '\n'
+        echo "close"
+        echo "instance 2"
+        echo "close"
+    } >"$file"
+    check "two editors: $what being edited in A, a click on a control in B: typed keys leave A's value" \
+        run_scenario "$file"
+done <<<"$two"
 
 set_chords "$scratch/fresh.chunk" "$scratch/pads.chunk" PadsState 0:1:60 9:1:64
 check "closed in the middle of a slider drag: after reopening, one click on ON switches the sequencer on" \

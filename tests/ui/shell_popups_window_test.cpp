@@ -54,3 +54,40 @@ TEST (PopupKeysWindow, ReturnAndEscapeAnswerTheNewestPopupFirst)
     ASSERT_TRUE (uitest::pumpUntil ([&] { return controller.getPopups().empty(); }));
     EXPECT_EQ (answers, (std::vector<int> { -1, 1, 0 }));
 }
+
+// A question answered gives the keys back to the list that had them when it came, so the
+// list's Delete asks again and its arrows move on without another click.
+TEST (PopupKeysWindow, AnAnsweredQuestionGivesTheKeysBackToTheListThatAsked)
+{
+    UITEST_REQUIRE_DISPLAY();
+
+    BWDefaultLAF look;
+    juce::Component content;
+    content.setSize (600, 400);
+    juce::ListBox list;
+    list.setWantsKeyboardFocus (true);
+    content.addAndMakeVisible (list);
+    list.setBounds (0, 0, 200, 100);
+    BWPopupController controller;
+    content.addChildComponent (controller);
+    controller.setBounds (content.getLocalBounds());
+
+    uitest::HarnessWindow window ("Popups", content, &look);
+    ASSERT_TRUE (window.waitUntilReady());
+    uitest::PeerInput input (content);
+
+    const juce::KeyPress escape (juce::KeyPress::escapeKey), enter (juce::KeyPress::returnKey);
+    for (const auto& answerKey : { escape, enter })
+    {
+        SCOPED_TRACE (answerKey.getTextDescription());
+        list.grabKeyboardFocus();
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return list.hasKeyboardFocus (false); }));
+
+        controller.showPopup (BWPopupType::confirmPresetDelete, "row", {});
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return controller.getTopPopup()->hasKeyboardFocus (false); }));
+        input.keyPress (answerKey);
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return controller.getPopups().empty(); }));
+        ASSERT_TRUE (uitest::flushMessages());
+        EXPECT_TRUE (list.hasKeyboardFocus (false));
+    }
+}

@@ -4,7 +4,9 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace
 {
@@ -58,7 +60,7 @@ Display* xsession::open()
 
 int xsession::errorCount() { return xErrors.load(); }
 
-EditorHost::EditorHost (Display* d, VstHost& h, int x, int y) : display (d), host (h), left (x), top (y)
+EditorHost::EditorHost (Display* d, VstHost& h, int x, int y, bool m) : display (d), host (h), left (x), top (y), managed (m)
 {
     host.window = this;
 }
@@ -75,14 +77,79 @@ void EditorHost::createWindow (int w, int h)
     width = w;
     height = h;
     XSetWindowAttributes attributes {};
-    attributes.override_redirect = True; // borderless, placed where asked
+    attributes.override_redirect = managed ? False : True; // borderless, placed where asked
     attributes.background_pixel = BlackPixel (display, DefaultScreen (display));
     window = XCreateWindow (display, DefaultRootWindow (display), left, top, static_cast<unsigned> (w),
                             static_cast<unsigned> (h), 0, CopyFromParent, InputOutput, nullptr /* the parent's visual */,
                             CWOverrideRedirect | CWBackPixel, &attributes);
     XStoreName (display, window, "tunehive-host editor");
+
+    if (managed)
+    {
+        XSizeHints position {};
+        position.flags = USPosition | PPosition;
+        position.x = left;
+        position.y = top;
+        XSetWMNormalHints (display, window, &position);
+
+        // No title bar or frame, so the window's contents sit where the scenarios expect.
+        struct { unsigned long flags, functions, decorations; long inputMode; unsigned long status; } motif { 2, 0, 0, 0, 0 };
+        const Atom motifHints = XInternAtom (display, "_MOTIF_WM_HINTS", False);
+        XChangeProperty (display, window, motifHints, motifHints, 32, PropModeReplace,
+                         reinterpret_cast<unsigned char*> (&motif), 5);
+    }
+
+    // The input model GTK windows use: the manager may focus the window and offers the focus
+    // with WM_TAKE_FOCUS, and the window passes it on to its focus child.
+    XWMHints hints {};
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints (display, window, &hints);
+    Atom protocols[] = { XInternAtom (display, "WM_TAKE_FOCUS", False), XInternAtom (display, "WM_DELETE_WINDOW", False) };
+    XSetWMProtocols (display, window, protocols, 2);
+
+    XSetWindowAttributes childAttributes {};
+    childAttributes.event_mask = KeyPressMask | KeyReleaseMask | FocusChangeMask;
+    focusChild = XCreateWindow (display, window, -1, -1, 1, 1, 0, 0, InputOnly, nullptr, CWEventMask, &childAttributes);
+    XMapWindow (display, focusChild);
     XMapWindow (display, window);
     XSync (display, False);
+
+    // A window manager maps the window a moment later, once it has framed it.
+    for (int waited = 0; waited < 5000; waited += 10)
+    {
+        XWindowAttributes state {};
+        if (XGetWindowAttributes (display, window, &state) != 0 && state.map_state == IsViewable)
+            break;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    hostKeys.clear();
+    focusOwnChild (CurrentTime);
+}
+
+void EditorHost::focusOwnChild (unsigned long time)
+{
+    if (focusChild == 0)
+        return;
+    XSetInputFocus (display, focusChild, RevertToParent, time);
+    XSync (display, False);
+}
+
+std::pair<int, int> EditorHost::origin() const
+{
+    if (window == 0)
+        return { left, top };
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+    return { x, y };
+}
+
+std::vector<std::string> EditorHost::takeHostKeys()
+{
+    auto keys = std::move (hostKeys);
+    hostKeys.clear();
+    return keys;
 }
 
 void EditorHost::destroyWindow()
@@ -93,6 +160,7 @@ void EditorHost::destroyWindow()
         XSync (display, False);
     }
     window = 0;
+    focusChild = 0;
 }
 
 bool EditorHost::open()
@@ -132,10 +200,24 @@ void EditorHost::abandon() { destroyWindow(); }
 void EditorHost::idle()
 {
     host.dispatch (effEditIdle);
+    static const Atom protocols = XInternAtom (display, "WM_PROTOCOLS", False);
+    static const Atom takeFocus = XInternAtom (display, "WM_TAKE_FOCUS", False);
     while (XPending (display) > 0)
     {
         XEvent e;
         XNextEvent (display, &e);
+        if (e.type == KeyPress && focusChild != 0 && e.xkey.window == focusChild)
+        {
+            const char* name = XKeysymToString (XLookupKeysym (&e.xkey, 0));
+            hostKeys.emplace_back (name != nullptr ? name : "?");
+        }
+        else if (e.type == ClientMessage && e.xclient.window == window && e.xclient.message_type == protocols
+                 && static_cast<Atom> (e.xclient.data.l[0]) == takeFocus)
+        {
+            // As GTK does, with the manager's time stamp: a focus the plug-in took since
+            // (by a later request) stays where it is.
+            focusOwnChild (static_cast<unsigned long> (e.xclient.data.l[1]));
+        }
     }
 }
 

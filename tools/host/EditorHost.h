@@ -7,6 +7,13 @@
 // user holds the mouse still, which is none. Input goes through XTest,
 // so the plug-in sees real X events from the server; captures read the window back.
 //
+// Like a GTK host, the window keeps the keyboard on a focus child of its own: an input-only
+// window outside the visible area, which the host focuses when the window opens and whenever
+// the window manager offers the focus (WM_TAKE_FOCUS). Keys that reach it are the host's: the
+// pointer is never over it, so X does not hand them to the plug-in's window below the pointer.
+// Under a window manager the window is a managed top-level without decorations, placed where
+// asked; the manager may still put it elsewhere, which origin() tells.
+//
 // Plain Xlib only: the plug-in's JUCE must be the only JUCE GUI in the process.
 
 #include "VstHost.h"
@@ -37,7 +44,7 @@ int errorCount();
 class EditorHost : public VstHostWindow
 {
 public:
-    EditorHost (Display* display, VstHost& host, int x, int y);
+    EditorHost (Display* display, VstHost& host, int x, int y, bool managed = false);
     ~EditorHost() override;
 
     // effEditGetRect, the window at that size, effEditOpen, XSync. False when the plug-in
@@ -57,6 +64,14 @@ public:
     unsigned long windowId() const { return window; }
     int x() const { return left; }
     int y() const { return top; }
+    // Where the window's top-left corner is on the screen (under a window manager, where the
+    // manager put it).
+    std::pair<int, int> origin() const;
+    // The input-only child that takes the host's keys (0 while closed).
+    unsigned long focusChildId() const { return focusChild; }
+    // The names of the keys pressed while the host's focus child had the focus, since the
+    // last call.
+    std::vector<std::string> takeHostKeys();
     std::pair<int, int> size() const { return { width, height }; }
     std::pair<int, int> lastRect() const { return rect; }
     const std::vector<std::pair<int, int>>& sizeRequests() const { return requests; }
@@ -68,10 +83,14 @@ private:
     void createWindow (int w, int h);
     void destroyWindow();
 
+    void focusOwnChild (unsigned long time);
+
     Display* display;
     VstHost& host;
     int left, top;
-    unsigned long window = 0;
+    bool managed;
+    unsigned long window = 0, focusChild = 0;
+    std::vector<std::string> hostKeys;
     int width = 0, height = 0;
     std::pair<int, int> rect { 0, 0 };
     std::vector<std::pair<int, int>> requests;

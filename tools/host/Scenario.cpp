@@ -1,6 +1,8 @@
 // Scenario files: one command a line, blank lines and lines starting with # ignored.
 // Coordinates of click, drag and drop are screen coordinates (the first instance's window sits at
 // (0, 0), a second instance's at (1100, 0)); probe coordinates are relative to the window.
+// With --window-manager the host windows are managed top-levels; should the manager place one
+// elsewhere, the pointer moves by the same offset.
 //
 //   open                      effEditGetRect, the host window at that size, effEditOpen
 //   close                     effEditClose (also when no editor is open) and the window goes
@@ -37,8 +39,11 @@
 //   probe X Y RRGGBB TOL      the window's pixel differs by at most TOL in every channel
 //   await-probe X Y RRGGBB TOL MS        the same, idling until it holds, for at most MS ms:
 //                             for a slide or a repaint whose end a slow build delays
-//   expect-focus plugin|kept  the X input focus is on a window inside the host window (the
-//                             plug-in's), or has stayed outside it where the host left it
+//   expect-focus plugin|kept|host  the X input focus is on a window inside the host window
+//                             (the plug-in's), or has stayed outside the plug-in's windows, or
+//                             is on the host window's own focus child (see EditorHost.h)
+//   expect-host-keys [NAME...]  exactly these keys (X key symbol names) reached the host
+//                             window's focus child since the window opened or the last check
 //   expect-size W H           the host window's size
 //   expect-rect W H           what the last effEditGetRect reported
 //   expect-request none|W H   no size request since open, or the last one was W x H
@@ -294,7 +299,7 @@ public:
             fail (error);
         in.host->start (44100.0, 512);
         in.x = x;
-        in.editor = std::make_unique<EditorHost> (display, *in.host, x, 0);
+        in.editor = std::make_unique<EditorHost> (display, *in.host, x, 0, options.windowManager);
         instances.push_back (std::move (in));
         current = instances.size() - 1;
     }
@@ -400,11 +405,38 @@ public:
             if (! idleUntil (matches, wait))
                 fail ("pixel (" + std::to_string (x) + ", " + std::to_string (y) + ") is " + seen + ", not " + colour);
         }
+        else if (command == "expect-focus" && peekWord (args) == "host")
+        {
+            word (args);
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus (display, &focus, &revert);
+            if (focus != editor().focusChildId())
+                fail (focusInsideEditor() ? "the X input focus is in the plug-in's window, not back with the host"
+                                          : "the X input focus is not on the host window's focus child");
+        }
+        else if (command == "expect-host-keys")
+        {
+            std::vector<std::string> wanted;
+            for (std::string name; args >> name;)
+                wanted.push_back (name);
+            // The round trip puts the events of every key struck so far in the host's queue.
+            XSync (display, False);
+            idle (1);
+            const auto got = editor().takeHostKeys();
+            if (got != wanted)
+            {
+                std::string list;
+                for (const auto& name : got)
+                    list += " " + name;
+                fail ("the host window received" + (list.empty() ? std::string (" no keys") : list));
+            }
+        }
         else if (command == "expect-focus")
         {
             const auto where = word (args);
             if (where != "plugin" && where != "kept")
-                fail ("expect-focus takes plugin or kept");
+                fail ("expect-focus takes plugin, kept or host");
             const bool inside = focusInsideEditor();
             if (inside != (where == "plugin"))
                 fail (inside ? "the X input focus moved into the plug-in's window"
@@ -721,6 +753,8 @@ private:
         Window focus = 0;
         int revert = 0;
         XGetInputFocus (display, &focus, &revert);
+        if (focus == editor().focusChildId())
+            return false;
         while (focus != None && focus != PointerRoot)
         {
             Window root = 0, parent = 0, *children = nullptr;
@@ -859,7 +893,14 @@ private:
     {
         pointerX = x;
         pointerY = y;
-        XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
+        int dx = 0, dy = 0;
+        if (! instances.empty() && instances[current].editor != nullptr && instances[current].editor->isOpen())
+        {
+            const auto& e = *instances[current].editor;
+            dx = e.origin().first - e.x();
+            dy = e.origin().second - e.y();
+        }
+        XTestFakeMotionEvent (display, DefaultScreen (display), x + dx, y + dy, CurrentTime);
         XFlush (display);
         idle (40);
     }
@@ -953,6 +994,16 @@ private:
         return static_cast<int> (value);
     }
 
+    static std::string peekWord (std::istringstream& args)
+    {
+        const auto at = args.tellg();
+        std::string w;
+        args >> w;
+        args.clear();
+        args.seekg (at);
+        return w;
+    }
+
     static std::string word (std::istringstream& args)
     {
         std::string w;
@@ -1001,6 +1052,20 @@ int runScenario (const ScenarioOptions& options)
         std::fprintf (stderr, "tunehive-host: the X server has no XTEST extension\n");
         XCloseDisplay (display);
         return 1;
+    }
+    if (options.windowManager)
+    {
+        // A window manager owns the WM_Sn selection of the screen it manages.
+        const auto selection = XInternAtom (display, ("WM_S" + std::to_string (DefaultScreen (display))).c_str(), False);
+        int waited = 0;
+        for (; XGetSelectionOwner (display, selection) == None && waited < 10000; waited += 20)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        if (XGetSelectionOwner (display, selection) == None)
+        {
+            std::fprintf (stderr, "tunehive-host: no window manager came up on the display\n");
+            XCloseDisplay (display);
+            return 1;
+        }
     }
 
     int status = 0;

@@ -11,6 +11,7 @@ struct ScenarioOptions
     bool blockThread = false; // play notes through processReplacing on a second thread meanwhile
     bool quietBlocks = false; // the block thread sends no notes of its own
     bool keepLoaded = false;  // leave the library mapped at exit, so leak stacks stay readable
+    bool windowManager = false; // a window manager runs: wait for it, and make managed host windows
 };
 
 int runScenario (const ScenarioOptions& options);

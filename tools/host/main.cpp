@@ -25,6 +25,8 @@
 //                           thread while the scenario runs (quiet: blocks with no incoming
 //                           notes, so only what the editor plays sounds; the same end check)
 //     --keep-loaded         with --scenario: leave the library loaded at exit
+//     --window-manager      with --scenario: a window manager runs on the display (the tool
+//                           waits up to 10 s for it) and the host windows are managed
 
 #include "MainJob.h"
 #include "Scenario.h"
@@ -71,7 +73,7 @@ struct Options
                           "[--tempo BPM] [--play] [--no-transport] [--notes 60,64,67] [--velocity V] [--channel C] "
                           "[--blocks N] [--save-chunk FILE] [--load-chunk FILE] [--save-chunk-before FILE] "
                           "[--save-program-chunk FILE] [--speakers mono|stereo|5.1] [--suspend-at N] [--main-job FILE.mid] "
-                          "[--scenario FILE [--block-thread [quiet]] [--keep-loaded]] PLUGIN\n", message);
+                          "[--scenario FILE [--block-thread [quiet]] [--keep-loaded] [--window-manager]] PLUGIN\n", message);
     std::exit (2);
 }
 
@@ -121,6 +123,7 @@ Options parse (int argc, char** argv)
             }
         }
         else if (a == "--keep-loaded") o.scenario.keepLoaded = true;
+        else if (a == "--window-manager") o.scenario.windowManager = true;
         else if (a == "--main-job") o.mainJob = next ("--main-job needs a MIDI file");
         else if (a == "--suspend-at") o.suspendAt = static_cast<int> (number (next ("--suspend-at needs a block"), "bad block"));
         else if (a == "--notes")

@@ -20,14 +20,28 @@ std::vector<juce::Component*>& guardedEditors()
 
 #if JUCE_LINUX || JUCE_BSD
 using SetInputFocus = decltype (juce::X11Symbols::xSetInputFocus);
+using NextEvent = decltype (juce::X11Symbols::xNextEvent);
 SetInputFocus originalSetInputFocus = nullptr;
+NextEvent originalNextEvent = nullptr;
+
+// The window that had the X input focus when an editor's window last took it from outside
+// the editors: where the focus goes back once the editor's keys are let go.
+::Window focusBeforeEditors = None;
+
+::Window windowOf (const juce::Component& editor)
+{
+    if (auto* peer = editor.getPeer())
+        return (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    return None;
+}
 
 bool isEditorWindow (::Window window)
 {
+    if (window == None)
+        return false;
     for (auto* editor : guardedEditors())
-        if (auto* peer = editor->getPeer())
-            if ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle() == window)
-                return true;
+        if (windowOf (*editor) == window)
+            return true;
     return false;
 }
 
@@ -41,12 +55,61 @@ bool pressNotYetHandled()
 
 void setInputFocusUnlessPressed (::Display* display, ::Window window, int revertTo, ::Time time)
 {
-    if (! (isEditorWindow (window) && pressNotYetHandled()))
+    if (! isEditorWindow (window))
+    {
         originalSetInputFocus (display, window, revertTo, time);
+        return;
+    }
+    if (pressNotYetHandled())
+        return;
+
+    ::Window current = None;
+    int currentRevert = 0;
+    juce::X11Symbols::getInstance()->xGetInputFocus (display, &current, &currentRevert);
+    if (! isEditorWindow (current))
+        focusBeforeEditors = current;
+    originalSetInputFocus (display, window, revertTo, time);
+}
+
+// At a FocusIn the toolkit hands the keys to the component its window remembers from the last
+// FocusOut. Under a window manager a click first moves the X focus to the host's window, and
+// the component that takes the keys at that click (a preset row) then loses them to the one
+// the window had before (the category list). The component that holds the keys when the
+// FocusIn arrives takes them back once the toolkit has handled it.
+void keepKeysAtFocusIn (::Window window)
+{
+    for (auto* editor : guardedEditors())
+    {
+        auto* peer = editor->getPeer();
+        if (peer == nullptr || windowOf (*editor) != window)
+            continue;
+
+        auto* holder = juce::Component::getCurrentlyFocusedComponent();
+        auto* remembered = peer->getLastFocusedSubcomponent();
+        if (holder == nullptr || ! editor->isParentOf (holder) || remembered == holder
+            || remembered == &peer->getComponent() || holder->isParentOf (remembered))
+            return;
+
+        juce::MessageManager::callAsync ([keeper = juce::Component::SafePointer<juce::Component> (holder)]
+        {
+            if (keeper != nullptr && keeper->isShowing() && keeper->getWantsKeyboardFocus())
+                keeper->grabKeyboardFocus();
+        });
+        return;
+    }
+}
+
+int nextEventNotingFocus (::Display* display, ::XEvent* event)
+{
+    const auto result = originalNextEvent (display, event);
+    if (event->type == FocusIn)
+        keepKeysAtFocusIn (event->xfocus.window);
+    return result;
 }
 
 // The toolkit calls its Xlib functions through a table of pointers, loaded when it opened
-// the display: the guard takes the place of XSetInputFocus there while an editor is open.
+// the display: the guards take the place of XSetInputFocus and XNextEvent there while an
+// editor is open.
 void guardInputFocus (bool on)
 {
     if (on && originalSetInputFocus == nullptr)
@@ -57,16 +120,130 @@ void guardInputFocus (bool on)
         auto* symbols = juce::X11Symbols::getInstance();
         originalSetInputFocus = symbols->xSetInputFocus;
         symbols->xSetInputFocus = setInputFocusUnlessPressed;
+        originalNextEvent = symbols->xNextEvent;
+        symbols->xNextEvent = nextEventNotingFocus;
     }
     else if (! on && originalSetInputFocus != nullptr)
     {
         if (auto* symbols = juce::X11Symbols::getInstanceWithoutCreating())
+        {
             symbols->xSetInputFocus = originalSetInputFocus;
+            symbols->xNextEvent = originalNextEvent;
+        }
         originalSetInputFocus = nullptr;
+        originalNextEvent = nullptr;
+        focusBeforeEditors = None;
     }
+}
+
+::Window parentOf (::Display* display, ::Window window)
+{
+    ::Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (juce::X11Symbols::getInstance()->xQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return None;
+    if (children != nullptr)
+        juce::X11Symbols::getInstance()->xFree (children);
+    return parent == root ? None : parent;
+}
+
+bool isAncestorOf (::Display* display, ::Window ancestor, ::Window window)
+{
+    for (auto w = parentOf (display, window); w != None; w = parentOf (display, w))
+        if (w == ancestor)
+            return true;
+    return false;
+}
+
+bool takesFocusWhenOffered (::Display* display, ::Window window)
+{
+    auto* symbols = juce::X11Symbols::getInstance();
+    const auto protocols = symbols->xInternAtom (display, "WM_PROTOCOLS", True);
+    const auto takeFocus = symbols->xInternAtom (display, "WM_TAKE_FOCUS", True);
+    if (protocols == None || takeFocus == None)
+        return false;
+
+    ::Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (symbols->xGetWindowProperty (display, window, protocols, 0, 32, False, XA_ATOM, &type, &format, &count, &after, &data)
+            == Success
+        && data != nullptr)
+    {
+        if (type == XA_ATOM && format == 32)
+        {
+            const auto* atoms = reinterpret_cast<const ::Atom*> (data);
+            found = std::find (atoms, atoms + count, takeFocus) != atoms + count;
+        }
+        symbols->xFree (data);
+    }
+    return found;
+}
+
+// WM_TAKE_FOCUS to the nearest window from `window` upward that speaks that protocol.
+void offerFocus (::Display* display, ::Window window)
+{
+    for (auto w = window; w != None; w = parentOf (display, w))
+    {
+        if (! takesFocusWhenOffered (display, w))
+            continue;
+
+        auto* symbols = juce::X11Symbols::getInstance();
+        ::XEvent message {};
+        message.xclient.type = ClientMessage;
+        message.xclient.display = display;
+        message.xclient.window = w;
+        message.xclient.message_type = symbols->xInternAtom (display, "WM_PROTOCOLS", False);
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = (long) symbols->xInternAtom (display, "WM_TAKE_FOCUS", False);
+        message.xclient.data.l[1] = CurrentTime;
+        symbols->xSendEvent (display, w, False, NoEventMask, &message);
+        return;
+    }
+}
+
+// The editor's window has the X input focus but no component of it wants the keys any more:
+// the focus goes back where it was before the editors took it (or to the window the editor
+// sits in), so the host's next key reaches the host.
+void giveInputFocusBack (const juce::Component& editor)
+{
+    const auto window = windowOf (editor);
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (window == None || originalSetInputFocus == nullptr || windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+        return;
+
+    auto* display = windowSystem->getDisplay();
+    auto* symbols = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+
+    ::Window current = None;
+    int revert = 0;
+    symbols->xGetInputFocus (display, &current, &revert);
+    if (current != window)
+        return;
+
+    auto target = focusBeforeEditors;
+    if (target == None || target == PointerRoot || isEditorWindow (target))
+        target = parentOf (display, window);
+    if (target == None)
+        return;
+    focusBeforeEditors = None;
+    originalSetInputFocus (display, target, RevertToParent, CurrentTime);
+
+    // A window manager focuses the host's top-level at a click, and the plug-in may take the
+    // focus from there before the host has passed it on to its own focus window, as GTK hosts
+    // do. The top-level is an ancestor of the plug-in's window: keys typed with the pointer
+    // over the plug-in would come back to the plug-in's window. Such a window is offered the
+    // focus the way the window manager offers it, and passes it on to its focus window.
+    if (isAncestorOf (display, target, window))
+        offerFocus (display, target);
+    symbols->xFlush (display);
 }
 #else
 void guardInputFocus (bool) {}
+void giveInputFocusBack (const juce::Component&) {}
 #endif
 
 const juce::Identifier keepsKeysMark { "keepsKeys" };
@@ -82,6 +259,7 @@ BWHostKeyboard::BWHostKeyboard (juce::Component& editorToGuard) : editor (editor
     editor.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
     leaveKeysToHost (editor);
     editor.addMouseListener (this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     guardedEditors().push_back (&editor);
     guardInputFocus (true);
@@ -89,6 +267,7 @@ BWHostKeyboard::BWHostKeyboard (juce::Component& editorToGuard) : editor (editor
 
 BWHostKeyboard::~BWHostKeyboard()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     editor.removeMouseListener (this);
 
     auto& editors = guardedEditors();
@@ -154,8 +333,18 @@ void BWHostKeyboard::mouseDown (const juce::MouseEvent& event)
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     auto* clicked = event.eventComponent;
 
-    if (focused == nullptr || clicked == nullptr || ! editor.isParentOf (focused))
+    if (focused == nullptr || clicked == nullptr)
         return;
+
+    // A click in this editor ends an edit in another editor of the plug-in: its window may
+    // still have the X input focus, and the keys typed next would go on into its field.
+    if (! editor.isParentOf (focused))
+    {
+        const auto& editors = guardedEditors();
+        if (std::any_of (editors.begin(), editors.end(), [focused] (auto* other) { return other->isParentOf (focused); }))
+            focused->giveAwayKeyboardFocus();
+        return;
+    }
 
     // A click on the focused field or list, on something inside it or on something around
     // it (the view's background) leaves it the keys, as the toolkit's own focus on a click did.
@@ -163,4 +352,36 @@ void BWHostKeyboard::mouseDown (const juce::MouseEvent& event)
         return;
 
     focused->giveAwayKeyboardFocus();
+}
+
+void BWHostKeyboard::globalFocusChanged (juce::Component*)
+{
+    giveKeysBackIfUnwanted();
+}
+
+void BWHostKeyboard::timerCallback()
+{
+    giveKeysBackIfUnwanted();
+}
+
+void BWHostKeyboard::giveKeysBackIfUnwanted()
+{
+    // Asked afresh: the focus may have moved again since the call was posted.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && editor.isParentOf (focused) && insideKeysKeeper (*focused))
+    {
+        stopTimer();
+        return;
+    }
+
+    // A menu (a combo box's, opened by the click that ended an edit) closes itself once the
+    // plug-in's window loses the X input focus: the focus goes back after the menu has gone.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    {
+        startTimer (50);
+        return;
+    }
+
+    stopTimer();
+    giveInputFocusBack (editor);
 }

@@ -19,10 +19,17 @@
 // - On X11 the toolkit sets the window system's input focus on the plug-in's window at every
 //   button press; for the editor's windows that only happens when a component (a text field
 //   or a list) takes the keyboard focus, so the host's own shortcuts keep working otherwise.
+// - When no component of the editor keeps the keys any more (an edit ended by Return, Escape
+//   or a click elsewhere, a list or the library closed, a question answered), the X input
+//   focus goes back to the window that had it before the editors took it, or else to the
+//   window the editor sits in; while a menu is open, once it has closed.
+// - A click in one editor ends an edit in any other editor of the plug-in.
+// - A component that holds the keys when the window manager's FocusIn reaches the editor's
+//   window keeps them (the toolkit would hand them to the one it had at the last FocusOut).
 //
 // The editor owns one, made after its children are built, and makes its keyboard focus
 // traverser with createTraverser. Message thread only.
-class BWHostKeyboard : private juce::MouseListener
+class BWHostKeyboard : private juce::MouseListener, private juce::FocusChangeListener, private juce::Timer
 {
 public:
     explicit BWHostKeyboard (juce::Component& editor);
@@ -50,6 +57,9 @@ private:
     static bool insideKeysKeeper (const juce::Component& component);
     void mouseEnter (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
+    void globalFocusChanged (juce::Component* focused) override;
+    void timerCallback() override;
+    void giveKeysBackIfUnwanted();
 
     juce::Component& editor;
 

@@ -348,6 +348,12 @@ void BWPopupController::showPopup (BWPopupType kind, const juce::String& text, s
         }
     }
 
+    if (popups.empty())
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        keysBeforePopups = focused != nullptr && focused != this && ! isParentOf (focused) ? focused : nullptr;
+    }
+
     popups.push_back (std::make_unique<Popup> (*this, kind, text, std::move (callback)));
     shown.push_back ({ kind, juce::String::fromUTF8 (entry->title), popupMessageText (kind, text) });
     addAndMakeVisible (*popups.back());
@@ -388,9 +394,17 @@ void BWPopupController::closePopup (Popup* popup)
     juce::MessageManager::callAsync ([detached]() mutable { detached.reset(); });
 
     if (popups.empty())
+    {
         setVisible (false);
+        auto* before = keysBeforePopups.getComponent();
+        keysBeforePopups = nullptr;
+        if (before != nullptr && before->isShowing() && before->getWantsKeyboardFocus())
+            before->grabKeyboardFocus();
+    }
     else if (isShowing())
+    {
         popups.back()->grabKeyboardFocus();
+    }
 }
 
 void BWPopupController::closeCurrentPopup()

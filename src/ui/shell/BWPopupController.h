@@ -92,9 +92,11 @@ public:
     // newest popup when the layer is on screen.
     void refreshVisibility();
 
-    // Removes that popup (wherever it stands) and hides the layer after the last one. The
-    // popup object itself is deleted by a posted call, so a button handler that closes its
-    // own popup returns through live objects.
+    // Removes that popup (wherever it stands) and hides the layer after the last one, giving
+    // the keys back to the component that had them when the first popup came (the preset
+    // list that asked about Delete; none for a question a button raised). The popup object
+    // itself is deleted by a posted call, so a button handler that closes its own popup
+    // returns through live objects.
     void closePopup (Popup* popup);
 
     // Answers the newest popup as Escape does (closes it if it has an Ok). Nothing when
@@ -122,6 +124,7 @@ private:
 
     std::vector<std::unique_ptr<Popup>> popups;
     std::vector<ShownPopup> shown;
+    juce::Component::SafePointer<juce::Component> keysBeforePopups;
     std::shared_ptr<AliveToken> aliveToken;
 
     JUCE_DECLARE_NON_COPYABLE (BWPopupController)
