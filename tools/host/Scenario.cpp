@@ -38,7 +38,8 @@
 //   capture NAME              the host window as a PNG in the screenshot folder
 //   probe X Y RRGGBB TOL      the window's pixel differs by at most TOL in every channel
 //   await-probe X Y RRGGBB TOL MS        the same, idling until it holds, for at most MS ms:
-//                             for a slide or a repaint whose end a slow build delays
+//                             for a slide, a repaint or an opened editor's first paint, whose
+//                             end a slow build or a loaded machine delays
 //   expect-focus plugin|kept|host  the X input focus is on a window inside the host window
 //                             (the plug-in's), or has stayed outside the plug-in's windows, or
 //                             is on the host window's own focus child (see EditorHost.h)

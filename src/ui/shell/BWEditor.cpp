@@ -114,8 +114,10 @@ BWEditor::~BWEditor()
 
 // Closed in the middle of a drag, the window goes before the button's release reaches it: the
 // mouse source would keep the drag and take the first press in a reopened editor for its
-// continuation, and that press would be lost. The drag ends here instead, released where the
-// pointer was last seen, so the pressed control also sees its release (a held pad stops).
+// continuation, and that press would be lost. The drag ends here instead, so the pressed
+// control sees its release (a held pad stops, a slider ends its drag), but the close is no
+// click: the release lands outside the window, and a held button is let go of first, since a
+// button counts any release after a press over it as a click.
 void BWEditor::endDragInProgress()
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
@@ -126,8 +128,14 @@ void BWEditor::endDragInProgress()
     if (peer == nullptr || ! source.isDragging() || (dragged != this && ! isParentOf (dragged)))
         return;
 
+    for (auto* c = dragged; c != nullptr && c != this; c = c->getParentComponent())
+        if (auto* button = dynamic_cast<juce::Button*> (c))
+            button->setState (juce::Button::buttonNormal);
+
+    // A pixel above and left of the window, in the window's coordinates.
+    const juce::Point<float> outside (-1.0f, -1.0f);
     const auto released = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
-    peer->handleMouseEvent (source.getType(), peer->globalToLocal (source.getScreenPosition()), released,
+    peer->handleMouseEvent (source.getType(), outside, released,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                             juce::Time::currentTimeMillis());
     juce::ModifierKeys::currentModifiers = released;

@@ -342,6 +342,7 @@ bool HarnessWindow::waitUntilReady (int capMs)
             peer->grabFocus();
             return false;
         }
+        queuedEvents.pump();
         return isActiveWindow();
     }, capMs);
 }

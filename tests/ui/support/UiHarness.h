@@ -5,6 +5,8 @@
 
 #include "ContactSheet.h"
 
+#include "ui/shell/BWQueuedEventPump.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -161,12 +163,19 @@ public:
     HarnessWindow (const juce::String& title, juce::Component& content, juce::LookAndFeel* look = nullptr);
     ~HarnessWindow() override;
 
-    // Pumps until the window is showing, in front and holds the keyboard focus.
+    // Pumps until the window is showing, in front and holds the keyboard focus, and the
+    // framework has handled the window system's report that it got the focus.
     bool waitUntilReady (int capMs = defaultPumpCapMs);
 
     void closeButtonPressed() override {}
 
 private:
+    // The focus report of the window's own focus request is read off the connection by the
+    // round trip that asks whether the window has the focus, and would wait in Xlib's queue
+    // for the next bytes from the server. Handled late, in the middle of a test, it would make
+    // the framework give the keyboard focus to the window, taking it from a field just opened.
+    BWQueuedEventPump queuedEvents;
+
     JUCE_DECLARE_NON_COPYABLE (HarnessWindow)
 };
 
