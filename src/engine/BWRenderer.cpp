@@ -861,8 +861,8 @@ int BWRenderer::midiBufferBytesFor (int blockSamples) noexcept
 void BWRenderer::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     transportPlaying = false;
-    // The host may have moved while it was suspended: the next block takes its position.
-    hostBeatsValid = false;
+    // The host may have moved while it was suspended: the next block lands on its step.
+    clockEndValid = false;
 
     // A rate that is not a finite number above 0, or too large for the whole samples the
     // voicings count in, is refused; the previous one stays.
@@ -931,12 +931,12 @@ void BWRenderer::updateTransport (int numSamples, const juce::Optional<juce::Aud
 
     if (! syncToHost.get())
     {
-        hostBeatsValid = false;
         blockStartPosition = playPosition.get();
 
         if (transportPlaying)
             playPosition.set (blockStartPosition + numSamples, BWWriteFlags::notify);
 
+        placeClock (numSamples, (double) blockStartPosition / noteLengthSamples[3], false, position);
         return;
     }
 
@@ -951,48 +951,133 @@ void BWRenderer::updateTransport (int numSamples, const juce::Optional<juce::Aud
 
     if (ppq.hasValue() && std::isfinite (fromPpq))
     {
-        blockStartPosition = blockStartFromQuarterNotes (*ppq, fromPpq);
-        hostBeatsValid = transportPlaying;
-        hostBeatsEnd = blockStartPosition + numSamples;
-        hostBeatsQuarter = noteLengthSamples[3];
+        // A position beyond the 64-bit range cannot be converted.
+        constexpr double limit = 9.0e18;
+        blockStartPosition = (std::int64_t) juce::jlimit (-limit, limit, fromPpq);
+        placeClock (numSamples, *ppq, true, position);
         return;
     }
-
-    hostBeatsValid = false;
 
     if (position.hasValue())
         if (const auto samples = position->getTimeInSamples(); samples.hasValue())
             blockStartPosition = *samples;
+
+    placeClock (numSamples, (double) blockStartPosition / noteLengthSamples[3], false, position);
 }
 
-std::int64_t BWRenderer::blockStartFromQuarterNotes (double ppq, double fromPpq) const noexcept
+void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes,
+                             const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept
 {
-    constexpr double limit = 9.0e18;
-    // A position beyond the 64-bit range cannot be converted.
-    const auto reported = (std::int64_t) juce::jlimit (-limit, limit, fromPpq);
+    clockBlockStart = blockStartPosition;
+    clockRate = 1.0;
 
-    if (! hostBeatsValid || ! transportPlaying)
-        return reported;
-
-    // The last block's end at this block's tempo. After a tempo change the first sample at or
-    // after it: a sample before it could lie behind a step boundary the last block counted.
     const double quarter = noteLengthSamples[3];
-    double end = (double) hostBeatsEnd;
 
-    if (quarter != hostBeatsQuarter)
-        end = std::ceil (end / hostBeatsQuarter * quarter - 1.0e-6);
+    if (! transportPlaying || ! std::isfinite (beats))
+    {
+        clockEndValid = false;
+        clockPaceValid = false;
+        return;
+    }
 
-    // Hosts that count in ticks of 1/1920 of a beat round each block's start to the tick, up
-    // to half a tick either way: a start within one tick (and the sample rounding) of the last
-    // end is that block's continuation. Anything further is a jump (a loop, a seek), taken as
-    // the host reports it.
-    constexpr double ticksPerQuarter = 1920.0;
-    const double tolerance = quarter / ticksPerQuarter + 1.0;
+    // Hosts round a block's start (to ticks of 1/1920 beat or coarser), jitter it, or let it
+    // fall behind where the last block ended when their tempo changed inside that block. The
+    // clock keeps the boundaries it counted (see lastStepCount), so such a block simply goes
+    // on from where it starts. A move of a step or more either way, or a loop's wrap, is a
+    // jump: the clock lands on the host's step. So is the first block after a stop or a
+    // prepare.
+    constexpr double tick = 1.0 / 1920.0;
+    const double rounding = tick + 1.0 / quarter;
+    bool continues = clockEndValid && fromQuarterNotes == clockFromQuarterNotes;
 
-    if (! (std::abs (ppq * quarter - end) <= tolerance) || std::abs (end) > limit)
-        return reported;
+    if (continues)
+    {
+        // Without quarter notes the samples say whether the host moved.
+        const double back = fromQuarterNotes ? clockEndBeats - beats : (double) (clockEndSamples - blockStartPosition) / quarter;
+        const double stepBeats = sequencerStepSamples() / quarter;
 
-    return (std::int64_t) end;
+        bool wrapped = false;
+
+        if (position.hasValue() && position->getIsLooping())
+            if (const auto loop = position->getLoopPoints(); loop.hasValue())
+                wrapped = loop->ppqEnd > loop->ppqStart && back >= (loop->ppqEnd - loop->ppqStart) / 2.0;
+
+        if (wrapped || std::abs (back) >= stepBeats - rounding)
+            continues = false;
+    }
+
+    if (! continues)
+        clockResync = true;
+    else if (! fromQuarterNotes && quarter != clockQuarter)
+        // A host without quarter notes (and the own transport) counts its samples at the new
+        // tempo, which moves the whole grid: the sequence keeps its step on it.
+        clockRebase = true;
+
+    // Some hosts report a ramp's start tempo on every block while their beats follow the
+    // ramp. Measured over stretches of at least paceSamples at one reported tempo (enough to
+    // see past the rounding of the positions), beats that run off that tempo by more than two
+    // ticks in two stretches running give the clock the pace they keep. A one-off move (a
+    // seek by less than a step) runs off in one stretch only.
+    constexpr std::int64_t paceSamples = 8192;
+    constexpr double paceTolerance = 2.0 * tick;
+
+    if (fromQuarterNotes && continues && clockPaceValid && transportBpm == clockPaceTempo)
+    {
+        clockPaceSamples += clockLastSamples;
+        clockRate = clockPaceRate;
+
+        if (clockPaceSamples >= paceSamples)
+        {
+            const double heard = beats - clockPaceBeats;
+            const double told = (double) clockPaceSamples / quarter;
+            const double off = heard > 0.0 && std::abs (heard - told) > paceTolerance ? heard - told : 0.0;
+
+            clockRate = off != 0.0 && clockPaceOff != 0.0 && (off > 0.0) == (clockPaceOff > 0.0) ? heard / told : 1.0;
+            clockPaceRate = clockRate;
+            clockPaceOff = off;
+            clockPaceBeats = beats;
+            clockPaceSamples = 0;
+        }
+    }
+    else
+    {
+        clockPaceValid = fromQuarterNotes;
+        clockPaceBeats = beats;
+        clockPaceTempo = transportBpm;
+        clockPaceSamples = 0;
+        clockPaceRate = 1.0;
+        clockPaceOff = 0.0;
+    }
+
+    // Where the host's position lies within its rounding of where the last block ended, the
+    // block goes on from there: a host that rounds to ticks then plays what an exact one does.
+    double start = beats;
+
+    if (continues && fromQuarterNotes && std::abs (beats - clockEndBeats) <= rounding)
+        start = clockEndBeats;
+
+    if (start != beats || clockRate != 1.0)
+    {
+        constexpr double limit = 9.0e18;
+        const double samples = std::floor (start * quarter / clockRate + 0.5);
+
+        if (std::abs (samples) < limit)
+        {
+            clockBlockStart = (std::int64_t) samples;
+        }
+        else
+        {
+            start = beats;
+            clockRate = 1.0;
+        }
+    }
+
+    clockEndValid = true;
+    clockFromQuarterNotes = fromQuarterNotes;
+    clockEndBeats = start + numSamples * clockRate / quarter;
+    clockEndSamples = blockStartPosition + numSamples;
+    clockQuarter = quarter;
+    clockLastSamples = numSamples;
 }
 
 void BWRenderer::updateNoteLengths() noexcept

@@ -249,7 +249,9 @@ public:
     int walkLength = 0;
     bool sequencerStarted = false;
     int sequenceStep = 0;
-    double lastFraction = 0.0;
+    // The whole step count (position / step length, floored) of the boundary the clock counted
+    // last, or of the step a start or a jump landed on. The next boundary counted is the one
+    // after it: a position that moves back a little never counts one again.
     int lastStepCount = 0;
     int lastPadGridIndex = 0;
     int infinityCycleCount = 0;
@@ -282,8 +284,9 @@ private:
     void runSequencerClock (int i);
     void runPads (int i);
     // Clock parts: ending the step that plays, an Infinity cycle, a robot chord's re-roll.
+    // After a jump into the middle of a step, the chord ends when the new step is not its own.
     void endSequenceStep (VoiceGroup& g, const std::array<std::uint8_t, numSteps>& table, const BWChordList& chords,
-                          juce::MidiBuffer& out, int next, int max, int t);
+                          juce::MidiBuffer& out, int next, int max, int t, bool jumpedMidStep);
     void runInfinityCycle();
     void rerollRobotChord (BWChord& c);
     // Starts chord c in group g with velocity reference r. Without fluid transitions a group
@@ -292,17 +295,11 @@ private:
                      juce::MidiBuffer& out);
 
     void updateTransport (int numSamples, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
-    // The block's start from the host's position in quarter notes, or where the last block
-    // ended when the host's position lies within a tick of that (see hostBeatsEnd).
-    std::int64_t blockStartFromQuarterNotes (double ppq, double fromPpq) const noexcept;
-
-    // Where the last block placed from the host's quarter notes ended while the transport
-    // played, in samples counted at hostBeatsQuarter samples a quarter note. Hosts that count
-    // in ticks report each block's start rounded to the tick: the next block goes on from
-    // here, so that a step boundary just behind a rounded start is not counted again.
-    bool hostBeatsValid = false;
-    std::int64_t hostBeatsEnd = 0;
-    double hostBeatsQuarter = 0.0;
+    // Places the sequencer clock's block at `beats` quarter notes (from the host's position in
+    // quarter notes when fromQuarterNotes, else from its samples), checks it against where the
+    // last block ended, and notes a jump for the clock.
+    void placeClock (int numSamples, double beats, bool fromQuarterNotes,
+                     const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept;
     void updateNoteLengths() noexcept;
     void mergeKeyboard (juce::MidiBuffer& midi, int numSamples);
     // Moves a posted pad press or release into the audio thread's pad fields.
@@ -350,17 +347,48 @@ private:
     // The sequencer's step length in samples; the index of the 1/16 note grid at a position
     // (the last one when the grid has no usable length); whether a held pad waits for it.
     double sequencerStepSamples() const noexcept;
+    int sequencerLengthIndex() const noexcept;
     int padGridIndexAt (std::int64_t position) const noexcept;
     bool padsLockedToTempo() const noexcept;
 
+    // The sequencer clock's view of the block: position p of the walk stands for
+    // clockBlockStart + p, in samples of clockRate times the tempo's length (so that a step is
+    // the step length / clockRate of them). clockRate is 1 unless the host's beats run at
+    // another pace than the tempo it reports (see placeClock).
+    std::int64_t clockBlockStart = 0;
+    double clockRate = 1.0;
+    // Where the last playing block ended, in quarter notes, and the quarter note's length
+    // then: the next block is a continuation or a jump.
+    bool clockEndValid = false;
+    bool clockFromQuarterNotes = false;
+    double clockEndBeats = 0.0;
+    std::int64_t clockEndSamples = 0;
+    double clockQuarter = 0.0;
+    int clockLastSamples = 0;
+    // The next clocked sample lands on the host's step (a loop, a seek, a restart, a
+    // prepare); or takes the step grid as it now is without counting a boundary (the step
+    // length was changed, or a host without quarter notes changed its tempo).
+    bool clockResync = true;
+    bool clockRebase = false;
+    int clockLengthIndex = -1;
+    // The host's beats measured against its reported tempo since the tempo last changed.
+    bool clockPaceValid = false;
+    double clockPaceBeats = 0.0;
+    double clockPaceTempo = 0.0;
+    std::int64_t clockPaceSamples = 0;
+    double clockPaceRate = 1.0;
+    double clockPaceOff = 0.0;
+
+    // The boundary itself: a step advanced to, or the host's step a start or jump lands on
+    // (onStart: at that step's first sample, within the host's rounding).
+    void enterStep (int t, int stepCount, bool jumped, bool onStart);
+
     // The clock's shortcut between boundaries: while positions follow on from
-    // clockNextPosition with the same step length and stay below clockFastUntil, the whole
-    // step count cannot change, so no boundary can fall. lastFraction is then brought up to
-    // date at the next full check.
+    // clockNextPosition with the same step length and stay below clockFastUntil, no boundary
+    // can fall.
     std::int64_t clockNextPosition = std::numeric_limits<std::int64_t>::min();
     std::int64_t clockFastUntil = std::numeric_limits<std::int64_t>::min();
     double clockStepSamples = 0.0;
-    bool clockFractionStale = false;
 
     JUCE_DECLARE_NON_COPYABLE (BWRenderer)
 };

@@ -111,7 +111,7 @@ void BWRenderer::startChord (VoiceGroup& g, const BWChord& c, int velocityRefere
 }
 
 void BWRenderer::endSequenceStep (VoiceGroup& g, const std::array<std::uint8_t, numSteps>& table, const BWChordList& chords,
-                                  juce::MidiBuffer& out, int next, int max, int t)
+                                  juce::MidiBuffer& out, int next, int max, int t, bool jumpedMidStep)
 {
     const int k = table[(std::size_t) stepIndex (sequenceStep)];
 
@@ -128,6 +128,10 @@ void BWRenderer::endSequenceStep (VoiceGroup& g, const std::array<std::uint8_t, 
 
     if (! ends && k < (int) chords.size())
         ends = sequenceStep == chords[(std::size_t) k].firstStep + chords[(std::size_t) k].steps - 1;
+
+    // Into the middle of a step the chord goes on only where the new step is still its own.
+    if (jumpedMidStep)
+        ends = k == noChord || table[(std::size_t) stepIndex (next)] != k;
 
     if (ends)
         stopVoiceGroup (g, t, out, true);
@@ -237,133 +241,172 @@ void BWRenderer::rerollRobotChord (BWChord& c)
 //==============================================================================
 void BWRenderer::runSequencerClock (int i)
 {
-    auto& sequencer = manager.sequencer;
-    const int t = preRoll + i;
-
-    const double stepSamples = sequencerStepSamples();
+    const double stepSamples = sequencerStepSamples() / clockRate;
 
     if (! usableLength (stepSamples))
         return;
 
-    const std::int64_t position = blockStartPosition + i + preRoll;
+    const std::int64_t position = clockBlockStart + i + preRoll;
 
-    if (sequencerStarted && position == clockNextPosition && stepSamples == clockStepSamples && position < clockFastUntil)
+    if (sequencerStarted && ! clockResync && ! clockRebase && position == clockNextPosition && stepSamples == clockStepSamples
+        && position < clockFastUntil)
     {
         clockNextPosition = position + 1;
-        clockFractionStale = true;
         return;
     }
 
-    if (clockFractionStale)
-    {
-        // The fraction of the last sample the shortcut passed over, as it would have been kept.
-        const double previous = (double) (clockNextPosition - 1) / clockStepSamples;
-        lastFraction = previous - std::floor (previous);
-        clockFractionStale = false;
-    }
+    clockNextPosition = position + 1;
+    clockStepSamples = stepSamples;
 
     const double x = (double) position / stepSamples;
     const double whole = std::floor (x);
-    const int stepCount = clampToInt (whole);
-    const double fraction = x - whole;
+    const int lengthIndex = sequencerLengthIndex();
 
-    const bool boundary = (! sequencerStarted && x >= 0.0) || (stepCount != lastStepCount && lastFraction > fraction);
-
-    if (boundary)
+    if (! sequencerStarted || clockResync)
     {
-        // A boundary may start chords, re-roll and regenerate lists.
-        forgetQuietStops();
-
-        const auto range = sequencer.activeRange.get();
-        const int min = stepIndex (range.getStart());
-        const int max = std::max (min, stepIndex (range.getEnd()));
-        const int next = sequenceStep < max && sequenceStep + 1 >= min ? sequenceStep + 1 : min;
-
-        endSequenceStep (robotGroup, robotStepTable, robotChords, robotMidi, next, max, t);
-        endSequenceStep (humanGroup, humanStepTable, humanChords, humanMidi, next, max, t);
-
-        if (sequencerStarted)
+        // A start or a jump waits for position 0.
+        if (x < 0.0)
         {
-            sequenceStep = next;
-
-            if (next == min && sequencer.infinityEnabled.get())
-            {
-                ++infinityCycleCount;
-
-                if (infinityCycleCount >= sequencer.infinityCycles.get())
-                    runInfinityCycle();
-            }
-        }
-        else
-        {
-            // A start in the middle of the host's song lands on the step its position implies.
-            const int span = max - min + 1;
-            const int offset = stepCount % span;
-            sequenceStep = min + (offset < 0 ? offset + span : offset);
+            clockFastUntil = position;
+            return;
         }
 
-        sequencerStarted = true;
+        // It lands on the host's step. A position within a tick and a sample before a step's
+        // start is taken for that start: hosts round their position by that much.
+        const double tolerance = (noteLengthSamples[3] / 1920.0 + 1.0) / stepSamples;
+        const double landing = std::floor (x + tolerance);
 
-        if (! sequencerRunning.get())
-            sequencerRunning.set (true, BWWriteFlags::notify);
+        clockResync = false;
+        clockRebase = false;
+        clockLengthIndex = lengthIndex;
+        enterStep (i + preRoll, clampToInt (landing), true, x + tolerance - landing <= 2.0 * tolerance);
+        lastStepCount = clampToInt (landing);
+    }
+    else if (clockRebase || lengthIndex != clockLengthIndex)
+    {
+        // A new step length (or a grid that moved with the tempo): the sequence keeps its
+        // step, and the next boundary counted is the new grid's next one.
+        clockRebase = false;
+        clockLengthIndex = lengthIndex;
+        lastStepCount = clampToInt (whole);
+    }
+    else if (whole > (double) lastStepCount + 1.0)
+    {
+        // A whole step passed by between two samples: the host moved ahead.
+        enterStep (i + preRoll, clampToInt (whole), true, false);
+        lastStepCount = clampToInt (whole);
+    }
+    else if (whole == (double) lastStepCount + 1.0)
+    {
+        enterStep (i + preRoll, clampToInt (whole), false, true);
+        lastStepCount = clampToInt (whole);
+    }
 
-        const bool linear = sequencer.linear.get();
+    clockFastUntil = firstPositionOfNextStep ((double) lastStepCount, stepSamples, position);
+}
 
-        // The human chord first, so that the robot chord wins playingChord on a shared step.
-        if (sequencer.humanEnabled.get())
+void BWRenderer::enterStep (int t, int stepCount, bool jumped, bool onStart)
+{
+    auto& sequencer = manager.sequencer;
+
+    const auto range = sequencer.activeRange.get();
+    const int min = stepIndex (range.getStart());
+    const int max = std::max (min, stepIndex (range.getEnd()));
+
+    int next = sequenceStep < max && sequenceStep + 1 >= min ? sequenceStep + 1 : min;
+
+    if (jumped)
+    {
+        // The host's step: its position's step count within the active range.
+        const int span = max - min + 1;
+        const int offset = stepCount % span;
+        next = min + (offset < 0 ? offset + span : offset);
+    }
+
+    // A jump into the middle of the step that plays changes nothing.
+    const bool midStep = jumped && sequencerStarted && ! onStart;
+
+    if (midStep && next == sequenceStep)
+        return;
+
+    // A boundary may start chords, re-roll and regenerate lists.
+    forgetQuietStops();
+
+    const int humanBefore = humanStepTable[(std::size_t) stepIndex (sequenceStep)];
+    const int robotBefore = robotStepTable[(std::size_t) stepIndex (sequenceStep)];
+
+    endSequenceStep (robotGroup, robotStepTable, robotChords, robotMidi, next, max, t, midStep);
+    endSequenceStep (humanGroup, humanStepTable, humanChords, humanMidi, next, max, t, midStep);
+
+    if (sequencerStarted && next == min && sequencer.infinityEnabled.get())
+    {
+        ++infinityCycleCount;
+
+        if (infinityCycleCount >= sequencer.infinityCycles.get())
+            runInfinityCycle();
+    }
+
+    sequenceStep = next;
+    sequencerStarted = true;
+
+    if (! sequencerRunning.get())
+        sequencerRunning.set (true, BWWriteFlags::notify);
+
+    const bool linear = sequencer.linear.get();
+
+    // A chord starts on its first step, in a silent group (which so picks up the chord under
+    // the step in its middle), and where a jump into the middle of a step changed the chord.
+    const auto starts = [this, midStep] (const VoiceGroup& g, const BWChord& chord, int k, int before)
+    {
+        return sequenceStep == chord.firstStep || g.voiceCount == 0 || (midStep && k != before);
+    };
+
+    // The human chord first, so that the robot chord wins playingChord on a shared step.
+    if (sequencer.humanEnabled.get())
+    {
+        const int k = humanStepTable[(std::size_t) sequenceStep];
+
+        if (k != noChord && k < (int) humanChords.size())
         {
-            const int k = humanStepTable[(std::size_t) sequenceStep];
+            const auto c = humanChords[(std::size_t) k];
 
-            if (k != noChord && k < (int) humanChords.size())
+            if (starts (humanGroup, c, k, humanBefore))
             {
-                const auto c = humanChords[(std::size_t) k];
-
-                // A silent group picks up the chord under the step in its middle.
-                if (sequenceStep == c.firstStep || humanGroup.voiceCount == 0)
+                if (linear)
                 {
-                    if (linear)
-                    {
-                        stopVoiceGroup (robotGroup, t, robotMidi, true);
-                        stopVoiceGroup (humanGroup, t, humanMidi, true);
-                    }
-
-                    startChord (humanGroup, c, 127, true, t, humanMidi);
-                    playingChord.set ({ true, c }, BWWriteFlags::notify);
+                    stopVoiceGroup (robotGroup, t, robotMidi, true);
+                    stopVoiceGroup (humanGroup, t, humanMidi, true);
                 }
-            }
-        }
 
-        if (sequencer.robotEnabled.get())
-        {
-            const int k = robotStepTable[(std::size_t) sequenceStep];
-
-            if (k != noChord && k < (int) robotChords.size())
-            {
-                auto c = robotChords[(std::size_t) k];
-
-                if (sequenceStep == c.firstStep || robotGroup.voiceCount == 0)
-                {
-                    rerollRobotChord (c);
-
-                    if (linear)
-                    {
-                        stopVoiceGroup (robotGroup, t, robotMidi, true);
-                        stopVoiceGroup (humanGroup, t, humanMidi, true);
-                    }
-
-                    startChord (robotGroup, c, 127, true, t, robotMidi);
-                    playingChord.set ({ true, c }, BWWriteFlags::notify);
-                }
+                startChord (humanGroup, c, 127, true, t, humanMidi);
+                playingChord.set ({ true, c }, BWWriteFlags::notify);
             }
         }
     }
 
-    lastFraction = fraction;
-    lastStepCount = stepCount;
+    if (sequencer.robotEnabled.get())
+    {
+        const int k = robotStepTable[(std::size_t) sequenceStep];
 
-    clockNextPosition = position + 1;
-    clockStepSamples = stepSamples;
-    clockFastUntil = firstPositionOfNextStep (whole, stepSamples, position);
+        if (k != noChord && k < (int) robotChords.size())
+        {
+            auto c = robotChords[(std::size_t) k];
+
+            if (starts (robotGroup, c, k, robotBefore))
+            {
+                rerollRobotChord (c);
+
+                if (linear)
+                {
+                    stopVoiceGroup (robotGroup, t, robotMidi, true);
+                    stopVoiceGroup (humanGroup, t, humanMidi, true);
+                }
+
+                startChord (robotGroup, c, 127, true, t, robotMidi);
+                playingChord.set ({ true, c }, BWWriteFlags::notify);
+            }
+        }
+    }
 }
 
 //==============================================================================

@@ -146,10 +146,14 @@ void skipVoiceGroup (BWRenderer::VoiceGroup& g, bool fluid, std::int64_t n) noex
 }
 } // namespace
 
+int BWRenderer::sequencerLengthIndex() const noexcept
+{
+    return juce::jlimit (0, numNoteLengths - 1, (int) manager.sequencer.noteLength.get());
+}
+
 double BWRenderer::sequencerStepSamples() const noexcept
 {
-    const int lengthIndex = juce::jlimit (0, numNoteLengths - 1, (int) manager.sequencer.noteLength.get());
-    return noteLengthSamples[(std::size_t) lengthIndex];
+    return noteLengthSamples[(std::size_t) sequencerLengthIndex()];
 }
 
 int BWRenderer::padGridIndexAt (std::int64_t position) const noexcept
@@ -195,11 +199,12 @@ int BWRenderer::nextBusySample (int t, int nextEvent) const noexcept
         {
             limit = std::min<std::int64_t> (limit, preRoll - next);
         }
-        else if (const double stepSamples = sequencerStepSamples(); usableLength (stepSamples))
+        else if (const double stepSamples = sequencerStepSamples() / clockRate; usableLength (stepSamples))
         {
-            const std::int64_t position = blockStartPosition + next;
+            const std::int64_t position = clockBlockStart + next;
 
-            if (! (sequencerStarted && clockNextPosition == position && stepSamples == clockStepSamples))
+            if (! (sequencerStarted && ! clockResync && ! clockRebase && clockNextPosition == position
+                   && stepSamples == clockStepSamples))
                 return next;
 
             limit = std::min (limit, clockFastUntil - position);
@@ -236,11 +241,8 @@ void BWRenderer::skipIdleSamples (int from, int to) noexcept
         return;
 
     // The clock's shortcut on each of them: only where it is.
-    if (transportPlaying && manager.sequencer.enabled.get() && from >= preRoll && usableLength (sequencerStepSamples()))
-    {
-        clockNextPosition = blockStartPosition + to;
-        clockFractionStale = true;
-    }
+    if (transportPlaying && manager.sequencer.enabled.get() && from >= preRoll && usableLength (sequencerStepSamples() / clockRate))
+        clockNextPosition = clockBlockStart + to;
 
     const bool fluid = fluidMode();
 

@@ -109,14 +109,20 @@ struct SequencerRig
 
     void runBlock (juce::int64 start, int block, bool playing, double bpm)
     {
-        midi.clear();
         auto p = position (bpm, playing, start);
         if (ppq)
             p.setPpqPosition (ppqTicks > 0 ? std::round (*ppq * ppqTicks) / ppqTicks : *ppq);
-        r.process (midi, block, juce::Optional<juce::AudioPlayHead::PositionInfo> (p));
-        receiver.receive (midi);
+        runBlock (start, block, p);
         if (ppq && playing)
             *ppq += block / (60.0 / bpm * rate);
+    }
+
+    // One block at host sample `start` with the position the host reports as it is.
+    void runBlock (juce::int64 start, int block, const juce::AudioPlayHead::PositionInfo& p)
+    {
+        midi.clear();
+        r.process (midi, block, juce::Optional<juce::AudioPlayHead::PositionInfo> (p));
+        receiver.receive (midi);
 
         if (! collect)
             return;

@@ -720,3 +720,351 @@ TEST (SequencerClock, LoopsSeeksAndTempoChangesOfATickRoundingHostLandOnItsSteps
         EXPECT_TRUE (rig.receiver.silent()) << "notes without their own note-off: " << rig.receiver.describe();
     }
 }
+
+//==============================================================================
+namespace
+{
+// A host that knows the exact beat of every sample, and so the sample at which each 1/16 step
+// of its grid begins, while what it tells the plug-in each block may differ: a tempo that moves
+// from block to block or inside one, a tempo that stays stale while its beats follow a ramp, a
+// beat clock that runs slow against its sample count, and a block's start in quarter notes
+// rounded, truncated or jittered.
+struct HostGrid
+{
+    const char* what;
+    double seconds;
+    std::function<int (juce::Random&)> blockSize;
+    // The true tempo at a time and beat. Held over each block when perBlock (the host
+    // automates its tempo a block at a time); otherwise it moves inside blocks too.
+    std::function<double (double seconds, double beats)> tempo;
+    bool perBlock;
+    // The tempo the host reports at a block's start, from the true one there; null: that one.
+    std::function<double (double trueTempo)> reportedTempo;
+    // The block's start it reports in quarter notes, from the exact one; null: exact.
+    std::function<double (double beats, double trueTempo, juce::Random&)> reportedBeats;
+    // How far before and after its step's first sample a strike may fall.
+    double early, late;
+};
+
+int fixedBlocks (int n)
+{
+    return n;
+}
+
+constexpr double gridRate = SequencerRig::rate;
+
+// Samples of one tick (1/1920 of a beat) at a tempo, plus the sample the rounding adds.
+double tickAndSample (double bpm)
+{
+    return 60.0 / bpm * gridRate / hostTicks + 1.0;
+}
+
+std::function<double (double, double, juce::Random&)> roundedTo (int ticks)
+{
+    return [ticks] (double beats, double, juce::Random&) { return std::round (beats * ticks) / ticks; };
+}
+
+struct GridPlayed
+{
+    // The host's sample of every step start, in grid order; the strikes as (sample, note).
+    std::vector<juce::int64> steps;
+    std::vector<std::pair<juce::int64, int>> strikes;
+    int struckWhileSounding = 0;
+    std::string leftSounding;
+};
+
+GridPlayed playTheGrid (const HostGrid& c)
+{
+    SequencerRig rig;
+    rig.m.sequencer.robotEnabled.set (false, BWWriteFlags::notify);
+    rig.m.sequencer.activeRange.set (juce::Range<int> (0, 15), BWWriteFlags::notify);
+    rig.setHuman (oneChordPerStep (16));
+    rig.receiver.honoursAllNotesOff = false;
+
+    GridPlayed played;
+    juce::Random random (65);
+    const auto end = (juce::int64) (c.seconds * gridRate);
+    juce::int64 sample = 0;
+    double beats = 0.0;
+
+    rig.onAudioThread ([&]
+                       {
+                           while (sample < end)
+                           {
+                               const int n = c.blockSize (random);
+                               const double startTempo = c.tempo ((double) sample / gridRate, beats);
+                               auto p = SequencerRig::position (c.reportedTempo ? c.reportedTempo (startTempo) : startTempo, true, sample);
+                               p.setPpqPosition (c.reportedBeats ? c.reportedBeats (beats, startTempo, random) : beats);
+                               rig.runBlock (sample, n, p);
+
+                               for (int j = 0; j < n; ++j, ++sample)
+                               {
+                                   // Step k begins at the first sample whose beat is k / 4 or more.
+                                   while (beats >= (double) played.steps.size() / 4.0)
+                                       played.steps.push_back (sample);
+                                   beats += (c.perBlock ? startTempo : c.tempo ((double) sample / gridRate, beats)) / 60.0 / gridRate;
+                               }
+                           }
+
+                           rig.runBlock (sample, 512, SequencerRig::position (120.0, false, sample));
+                       });
+
+    played.strikes = startsOf (rig.host);
+    played.struckWhileSounding = rig.receiver.struckWhileSounding;
+    played.leftSounding = rig.receiver.silent() ? "" : rig.receiver.describe();
+    return played;
+}
+} // namespace
+
+// Whatever the host does with its tempo and however it rounds its position, the k-th chord
+// struck is the chord of step k and falls where the host's step k begins: no step is counted
+// twice (which puts every later chord a step early) and none is left out.
+TEST (SequencerClock, EachStepOfTheHostsGridIsPlayedOnce)
+{
+    const auto ramp = [] (double from, double to, double seconds)
+    {
+        // From one tempo to the other and back, again and again.
+        return [=] (double t, double)
+        {
+            const double phase = std::fmod (t / seconds, 2.0);
+            return from + (to - from) * (phase < 1.0 ? phase : 2.0 - phase);
+        };
+    };
+    const auto randomBlocks = [] (juce::Random& r) { return 1 + r.nextInt (1024); };
+    const auto jitter = [] (double samples)
+    {
+        return [samples] (double beats, double tempo, juce::Random& r)
+        { return beats + (r.nextInt ((int) (2 * samples) + 1) - samples) * tempo / 60.0 / gridRate; };
+    };
+    const double exactSample = 1.0;
+
+    const HostGrid cases[] = {
+        // A new tempo every block, the position exact.
+        { "ramp 120 -> 110 BPM over 30 s and back, blocks of 1", 90.0, [] (juce::Random&) { return fixedBlocks (1); },
+          ramp (120.0, 110.0, 30.0), true, nullptr, nullptr, exactSample, exactSample },
+        { "ramp 120 -> 110 BPM over 30 s and back, blocks of 64", 180.0, [] (juce::Random&) { return fixedBlocks (64); },
+          ramp (120.0, 110.0, 30.0), true, nullptr, nullptr, exactSample, exactSample },
+        { "120 BPM flickering by 1e-9, blocks of 256", 300.0, [] (juce::Random&) { return fixedBlocks (256); },
+          [] (double t, double) { return 120.0 * (1.0 + (std::fmod (t * 1000.0, 2.0) < 1.0 ? 1.0e-9 : -1.0e-9)); },
+          true, nullptr, nullptr, exactSample, exactSample },
+        { "120 BPM +-5 in a wave of 30 s, blocks of 512", 600.0, [] (juce::Random&) { return fixedBlocks (512); },
+          [] (double t, double) { return 120.0 + 5.0 * std::sin (t * juce::MathConstants<double>::twoPi / 30.0); },
+          true, nullptr, nullptr, exactSample, exactSample },
+        // The position rounded, truncated or jittered by more than a tick.
+        { "97.3 BPM, position rounded to 1/480 beat, blocks of 1 to 1024", 300.0, randomBlocks,
+          [] (double, double) { return 97.3; }, true, nullptr, roundedTo (480), 2 * tickAndSample (97.3), 2 * tickAndSample (97.3) },
+        { "97.3 BPM, position truncated to 1/960 beat, blocks of 1 to 1024", 300.0, randomBlocks,
+          [] (double, double) { return 97.3; }, true, nullptr,
+          [] (double beats, double, juce::Random&) { return std::floor (beats * 960.0) / 960.0; }, exactSample, 2 * tickAndSample (97.3) },
+        { "97.3 BPM, position jittered by +-20 samples, blocks of 1 to 1024", 300.0, randomBlocks,
+          [] (double, double) { return 97.3; }, true, nullptr, jitter (20.0), 21.0, 21.0 },
+        // The tempo halves inside a block, which reports it from the next block on: the rest
+        // of that block runs ahead of the host, up to a block's length at the end. (It comes
+        // back at a block's start.)
+        { "140 -> 70 BPM inside blocks of 8192", 300.0, [] (juce::Random&) { return fixedBlocks (8192); },
+          [] (double t, double) { return std::fmod (std::round (t * gridRate), 20.0 * 8192.0) < 10.3 * 8192.0 ? 140.0 : 70.0; },
+          false, nullptr, nullptr, 8192.0, exactSample },
+        // The host's beats follow a ramp while its tempo stays at the ramp's start.
+        { "ramp 140 -> 70 BPM over 120 beats and back reported as 140, blocks of 1024", 300.0,
+          [] (juce::Random&) { return fixedBlocks (1024); },
+          [] (double, double b)
+          {
+              const double phase = std::fmod (b / 120.0, 2.0);
+              return 140.0 - 70.0 * (phase < 1.0 ? phase : 2.0 - phase);
+          },
+          false, [] (double) { return 140.0; }, nullptr, 2 * tickAndSample (70.0), 2 * tickAndSample (70.0) },
+        { "ramp 140 -> 100 BPM over 600 beats reported as 140, blocks of 8192", 300.0,
+          [] (juce::Random&) { return fixedBlocks (8192); },
+          [] (double, double b) { return 140.0 - 40.0 * std::min (1.0, b / 600.0); },
+          false, [] (double) { return 140.0; }, nullptr, 2 * tickAndSample (100.0), 2 * tickAndSample (100.0) },
+        // The host's beat clock runs 0.1 % slow against its sample count: the blocks run ahead
+        // of it until they are a tick ahead, and then follow its position again.
+        { "120 BPM reported, beats 0.1 % slow, blocks of 512", 300.0, [] (juce::Random&) { return fixedBlocks (512); },
+          [] (double, double) { return 120.0 * 0.999; }, true, [] (double) { return 120.0; }, nullptr,
+          tickAndSample (120.0) + 512 * 0.001 + 1.0, exactSample },
+        // A host that rounds to ticks (as before).
+        { "130 BPM, position rounded to ticks, blocks of 1024", 300.0, [] (juce::Random&) { return fixedBlocks (1024); },
+          [] (double, double) { return 130.0; }, true, nullptr, roundedTo (hostTicks), tickAndSample (130.0), tickAndSample (130.0) },
+        { "97.3 BPM, position rounded to ticks, blocks of 1 to 1024", 300.0, randomBlocks,
+          [] (double, double) { return 97.3; }, true, nullptr, roundedTo (hostTicks), tickAndSample (97.3), tickAndSample (97.3) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto played = playTheGrid (c);
+        const auto& steps = played.steps;
+        const auto& strikes = played.strikes;
+
+        EXPECT_GT (steps.size(), 600u);
+        // The last step may begin too close to the end for its chord to be struck.
+        EXPECT_LE (std::abs ((long) strikes.size() - (long) steps.size()), 1L)
+            << strikes.size() << " chords struck for " << steps.size() << " steps";
+
+        int misplaced = 0;
+        for (size_t k = 0; k < std::min (strikes.size(), steps.size()); ++k)
+        {
+            const auto [at, note] = strikes[k];
+            const double off = (double) (at - steps[k]);
+            if (note == 40 + (int) (k % 16) && off >= -c.early && off <= c.late)
+                continue;
+            if (misplaced++ < 3)
+                ADD_FAILURE() << "chord " << k << ": step " << note - 40 << " struck at " << at << ", step " << k % 16
+                              << " begins at " << steps[k];
+        }
+        EXPECT_EQ (misplaced, 0) << "of " << strikes.size() << " chords";
+        EXPECT_EQ (played.struckWhileSounding, 0);
+        EXPECT_EQ (played.leftSounding, "") << "notes without their own note-off";
+    }
+}
+
+namespace
+{
+// A host at 120 BPM that reports its position rounded to ticks, loops (reporting its loop
+// points, and starting a block at the loop's start), seeks and restarts. It notes where the
+// plug-in must start a chord: at each step it begins while playing forward past the last step
+// begun, where a loop wraps, and where its transport starts.
+struct MovingHost
+{
+    static constexpr juce::int64 step = sixteenth;
+    static constexpr juce::int64 quarter = 4 * step;
+
+    explicit MovingHost (SequencerRig& r, int span) : rig (r), steps (span) {}
+
+    void runBlock (juce::int64 n, bool playing)
+    {
+        auto p = SequencerRig::position (120.0, playing, sample);
+        p.setPpqPosition (std::round ((double) at / (double) quarter * hostTicks) / hostTicks);
+        if (loop)
+        {
+            p.setIsLooping (true);
+            p.setLoopPoints (juce::AudioPlayHead::LoopPoints { (double) loop->first / quarter, (double) loop->second / quarter });
+        }
+        rig.runBlock (sample, (int) n, p);
+        sample += n;
+        if (playing)
+            at += n;
+    }
+
+    void play (juce::int64 samples)
+    {
+        while (samples > 0)
+        {
+            if (loop && at >= loop->second)
+            {
+                at = loop->first;
+                begun = (at + step - 1) / step - 1;
+            }
+
+            juce::int64 n = std::min<juce::int64> (512, samples);
+            if (loop)
+                n = std::min (n, loop->second - at);
+
+            for (juce::int64 k = (at + step - 1) / step; k * step < at + n; ++k)
+                if (k > begun)
+                    expect (sample + k * step - at, k);
+
+            runBlock (n, true);
+            samples -= n;
+        }
+    }
+
+    void expect (juce::int64 where, juce::int64 k)
+    {
+        expected.emplace_back (where, 40 + (int) (k % steps));
+        begun = k;
+    }
+
+    SequencerRig& rig;
+    int steps;
+    juce::int64 sample = 0; // the host's sample count
+    juce::int64 at = 0;     // its song position, in samples at 120 BPM
+    juce::int64 begun = -1; // the last step begun
+    std::optional<std::pair<juce::int64, juce::int64>> loop;
+    std::vector<std::pair<juce::int64, int>> expected;
+};
+} // namespace
+
+// Loops, seeks and restarts: the chords after them start where the host's steps do, each
+// the chord of the host's step, and a host that moves back by less than a step does not
+// hear a step it has heard already once more.
+TEST (SequencerClock, LoopsSeeksAndRestartsLandOnTheHostsStep)
+{
+    struct Case
+    {
+        const char* what;
+        int steps;
+        std::function<void (MovingHost&)> play;
+    };
+    constexpr auto step = MovingHost::step;
+
+    const Case cases[] = {
+        { "a loop of one step, six times round", 16,
+          [] (MovingHost& host)
+          {
+              host.loop = { 5 * step, 6 * step };
+              host.play (11 * step);
+              host.loop.reset();
+              host.play (6 * step);
+          } },
+        { "a loop of a bar, three times round, in a range of two bars", 32,
+          [] (MovingHost& host)
+          {
+              host.loop = { 0, 16 * step };
+              host.play (48 * step);
+              host.loop.reset();
+              host.play (8 * step);
+          } },
+        { "a seek back by half a step, over a step's start", 16,
+          [] (MovingHost& host)
+          {
+              host.play (6 * step + step / 4);
+              host.at -= step / 2;
+              host.play (6 * step);
+          } },
+        { "a stop and a start in the middle of an earlier step", 16,
+          [] (MovingHost& host)
+          {
+              host.play (9 * step + step / 3);
+              host.runBlock (512, false);
+              host.at = 3 * step + step / 3;
+              host.expect (host.sample, 3);
+              host.play (5 * step);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SequencerRig rig;
+        rig.m.sequencer.robotEnabled.set (false, BWWriteFlags::notify);
+        rig.m.sequencer.activeRange.set (juce::Range<int> (0, c.steps - 1), BWWriteFlags::notify);
+        rig.setHuman (oneChordPerStep (c.steps));
+        rig.receiver.honoursAllNotesOff = false;
+
+        MovingHost host (rig, c.steps);
+        rig.onAudioThread ([&]
+                           {
+                               c.play (host);
+                               host.runBlock (512, false);
+                           });
+
+        const auto strikes = startsOf (rig.host);
+        const auto& expected = host.expected;
+        EXPECT_EQ (strikes.size(), expected.size());
+        int misplaced = 0;
+        for (size_t i = 0; i < std::min (strikes.size(), expected.size()); ++i)
+        {
+            const auto [at, note] = strikes[i];
+            if (note == expected[i].second && (double) std::abs (at - expected[i].first) <= tickAndSample (120.0))
+                continue;
+            if (misplaced++ < 3)
+                ADD_FAILURE() << "chord " << i << ": step " << note - 40 << " struck at " << at << ", the host's step "
+                              << expected[i].second - 40 << " begins at " << expected[i].first;
+        }
+        EXPECT_EQ (misplaced, 0) << "of " << strikes.size() << " chords";
+
+        EXPECT_EQ (rig.receiver.struckWhileSounding, 0);
+        EXPECT_TRUE (rig.receiver.silent()) << "notes without their own note-off: " << rig.receiver.describe();
+    }
+}

@@ -406,11 +406,57 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     // to the tick, 1/1920 of a beat, so that block starts wander a few samples around where
     // the blocks before them ended. Drawn apart from the scenario, which it leaves as it was.
     const bool ppqInTicks = Random (seed ^ 0x7469636b73ull).chance (0.5);
-    auto reported = [&transport, ppqInTicks]
+
+    // A third of the hosts report their position coarser still (rounded to 1/960 or 1/480 of a
+    // beat, truncated to 1/960, or jittered by up to 24 samples), and a third automate their
+    // tempo: a new tempo every block, or a tempo change that lands inside a block, which they
+    // report from the next block on. Drawn apart from the scenario too.
+    Random hostWays (seed ^ 0x686f73747761797aull);
+    const int positionWay = hostWays.chance (1.0 / 3.0) ? hostWays.in (1, 4) : 0;
+    const int jitterSamples = hostWays.in (1, 24);
+    const int tempoWay = hostWays.chance (1.0 / 3.0) ? hostWays.in (1, 2) : 0;
+    const double tempoPeriod = hostWays.in (2, 30);
+    double toldTempo = transport.tempo;
+    const char* const positionWays[] = { "", ", position rounded to 1/960 beat", ", position rounded to 1/480 beat",
+                                         ", position truncated to 1/960 beat", ", position jittered" };
+    const char* const tempoWays[] = { "", ", tempo automated every block", ", tempo changes inside blocks" };
+
+    // What the host reports for the next block of numSamples, and how far its beats move in it.
+    double beatsInBlock = 0.0;
+    auto reported = [&] (int numSamples, double sampleRate, std::int64_t at)
     {
         auto t = transport;
+        double tempo = transport.tempo;
+
+        if (tempoWay == 1)
+        {
+            tempo *= 1.0 + 0.05 * std::sin ((double) at / sampleRate * 6.283185307179586 / tempoPeriod);
+            t.tempo = tempo;
+        }
+
+        beatsInBlock = numSamples / sampleRate * tempo / 60.0;
+
+        if (tempoWay == 2)
+        {
+            // The old tempo is told, and holds for part of the block.
+            t.tempo = toldTempo;
+            const double part = numSamples > 1 ? hostWays.below (numSamples) : 0;
+            beatsInBlock = (part * toldTempo + (numSamples - part) * tempo) / sampleRate / 60.0;
+            toldTempo = tempo;
+        }
+
         if (ppqInTicks)
             t.ppq = std::round (t.ppq * 1920.0) / 1920.0;
+
+        switch (positionWay)
+        {
+            case 1: t.ppq = std::round (transport.ppq * 960.0) / 960.0; break;
+            case 2: t.ppq = std::round (transport.ppq * 480.0) / 480.0; break;
+            case 3: t.ppq = std::floor (transport.ppq * 960.0) / 960.0; break;
+            case 4: t.ppq = transport.ppq + hostWays.in (-jitterSamples, jitterSamples) / sampleRate * tempo / 60.0; break;
+            default: break;
+        }
+
         return t;
     };
 
@@ -436,9 +482,10 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             return;
         result.ok = false;
         result.failedBlock = block;
-        char text[160];
-        std::snprintf (text, sizeof text, "seed %llu block %d (rate %g, block size %d announced%s): ",
-                       (unsigned long long) seed, block, rate, announced, ppqInTicks ? ", position in ticks" : "");
+        char text[320];
+        std::snprintf (text, sizeof text, "seed %llu block %d (rate %g, block size %d announced%s%s%s): ",
+                       (unsigned long long) seed, block, rate, announced, ppqInTicks ? ", position in ticks" : "",
+                       positionWays[positionWay], tempoWays[tempoWay]);
         result.message = text + what;
         if (! settings.replayCommand.empty())
             result.message += "\n  replay: " + settings.replayCommand + " --seed " + std::to_string (seed)
@@ -728,12 +775,13 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         std::stable_sort (in.begin(), in.end(), [] (const Event& a, const Event& b) { return a.offset < b.offset; });
         out.clear();
         target.serveMessageThread();
-        target.process (in, numSamples, reported(), out);
+        const auto told = reported (numSamples, rate, now);
+        target.process (in, numSamples, told, out);
         input.swap (in);
         in.clear();
         if (settings.trace)
         {
-            std::printf ("block %d n %d play %d ppq %.6f tempo %.1f tv %d pv %d:", block, numSamples, transport.playing, reported().ppq, transport.tempo, transport.tempoValid, transport.positionValid);
+            std::printf ("block %d n %d play %d ppq %.6f tempo %.1f tv %d pv %d:", block, numSamples, transport.playing, told.ppq, told.tempo, transport.tempoValid, transport.positionValid);
             for (auto& e : input) std::printf (" <%d: %s>", e.offset, hex (e.bytes).c_str());
             std::printf (" ->");
             for (auto& e : out) std::printf (" [%d: %s]", e.offset, hex (e.bytes).c_str());
@@ -763,7 +811,7 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         now += numSamples;
         transport.samplePos += numSamples;
         if (transport.playing)
-            transport.ppq += numSamples / rate * transport.tempo / 60.0;
+            transport.ppq += beatsInBlock;
         ++result.blocks;
     };
 
