@@ -858,6 +858,13 @@ TEST (SequencerClock, EachStepOfTheHostsGridIsPlayedOnce)
           [] (double beats, double, juce::Random&) { return std::floor (beats * 960.0) / 960.0; }, exactSample, 2 * tickAndSample (97.3) },
         { "97.3 BPM, position jittered by +-20 samples, blocks of 1 to 1024", 300.0, randomBlocks,
           [] (double, double) { return 97.3; }, true, nullptr, jitter (20.0), 21.0, 21.0 },
+        // All of it at once: a new tempo every block, the position rounded to 1/480 beat and
+        // then jittered by a few samples.
+        { "ramp 120 -> 110 BPM, rounded to 1/480 beat, jittered by +-5 samples, blocks of 1 to 1024", 300.0, randomBlocks,
+          ramp (120.0, 110.0, 30.0), true, nullptr,
+          [] (double beats, double tempo, juce::Random& r)
+          { return std::round (beats * 480.0) / 480.0 + (r.nextInt (11) - 5) * tempo / 60.0 / gridRate; },
+          2 * tickAndSample (110.0) + 5.0, 2 * tickAndSample (110.0) + 5.0 },
         // The tempo halves inside a block, which reports it from the next block on: the rest
         // of that block runs ahead of the host, up to a block's length at the end. (It comes
         // back at a block's start.)
