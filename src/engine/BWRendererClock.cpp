@@ -323,10 +323,12 @@ void BWRenderer::enterStep (int t, int stepCount, bool jumped, bool onStart)
         next = min + (offset < 0 ? offset + span : offset);
     }
 
-    // A jump into the middle of the step that plays changes nothing.
+    // A jump into the middle of the step that plays changes nothing while the step sounds.
+    // Where nothing of it sounds (a prepare ended every note), its chords start again.
     const bool midStep = jumped && sequencerStarted && ! onStart;
+    const bool stays = midStep && next == sequenceStep;
 
-    if (midStep && next == sequenceStep)
+    if (stays && (robotGroup.voiceCount != 0 || humanGroup.voiceCount != 0))
         return;
 
     // A boundary may start chords, re-roll and regenerate lists.
@@ -338,7 +340,7 @@ void BWRenderer::enterStep (int t, int stepCount, bool jumped, bool onStart)
     endSequenceStep (robotGroup, robotStepTable, robotChords, robotMidi, next, max, t, midStep);
     endSequenceStep (humanGroup, humanStepTable, humanChords, humanMidi, next, max, t, midStep);
 
-    if (sequencerStarted && next == min && sequencer.infinityEnabled.get())
+    if (sequencerStarted && next == min && ! stays && sequencer.infinityEnabled.get())
     {
         ++infinityCycleCount;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -922,6 +923,77 @@ TEST (SequencerClock, EachStepOfTheHostsGridIsPlayedOnce)
         EXPECT_EQ (misplaced, 0) << "of " << strikes.size() << " chords";
         EXPECT_EQ (played.struckWhileSounding, 0);
         EXPECT_EQ (played.leftSounding, "") << "notes without their own note-off";
+    }
+}
+
+// A host suspends and resumes (a prepare) while the sequence plays. The prepare ends every
+// note with its own note-off at the next block's start, and from that block on the chord of
+// the step under the position sounds again, in the middle of a step as on its first sample.
+TEST (SequencerClock, APrepareWhilePlayingStartsTheChordUnderThePositionAgain)
+{
+    struct Case
+    {
+        const char* what;
+        BWChordList chords;
+        std::optional<int> ticks; // the host's beat position rounded to 1 / ticks; none: no beats
+        juce::int64 at;           // where the prepare falls
+        int step;                 // the step under it
+    };
+    const BWChordList fourStepChords { makeChord (0, 4, 48), makeChord (4, 4, 55), makeChord (8, 8, 60) };
+
+    const Case cases[] = {
+        { "in the middle of a step, exact beats", oneChordPerStep (16), 0, 5 * sixteenth + 2500, 5 },
+        { "in the middle of a step, beats rounded to ticks", oneChordPerStep (16), hostTicks, 5 * sixteenth + 2500, 5 },
+        { "in the middle of a step, no beat position", oneChordPerStep (16), std::nullopt, 5 * sixteenth + 2500, 5 },
+        { "in the third step of a chord of four steps", fourStepChords, 0, 6 * sixteenth + 100, 6 },
+        { "in the range's first step, with Infinity counting passes", oneChordPerStep (16), 0, 16 * sixteenth + 3000, 0 },
+        { "on a step's first sample", oneChordPerStep (16), 0, 5 * sixteenth, 5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SequencerRig rig;
+        rig.m.sequencer.robotEnabled.set (false, BWWriteFlags::notify);
+        rig.m.sequencer.activeRange.set (juce::Range<int> (0, 15), BWWriteFlags::notify);
+        rig.m.sequencer.infinityEnabled.set (true, BWWriteFlags::notify);
+        rig.m.sequencer.infinityCycles.set (8, BWWriteFlags::notify);
+        rig.setHuman (c.chords);
+        rig.receiver.honoursAllNotesOff = false;
+        if (c.ticks)
+        {
+            rig.ppq = 0.0;
+            rig.ppqTicks = *c.ticks;
+        }
+
+        rig.play (0, c.at, 100);
+        const int passes = rig.r.infinityCycleCount;
+        ASSERT_FALSE (rig.receiver.silent());
+
+        rig.processor.prepareToPlay (SequencerRig::rate, SequencerRig::blockSize);
+        rig.clear();
+        rig.play (c.at, SequencerRig::blockSize);
+
+        std::set<int> expected;
+        for (const auto& chord : c.chords)
+            if (chord.firstStep <= c.step && c.step < chord.firstStep + chord.steps)
+            {
+                const auto voicing = BWChord::computeVoicing (chord, 48000, 0, 127, {});
+                expected.insert (voicing.pitches.begin(), voicing.pitches.begin() + voicing.voiceCount);
+            }
+        std::set<int> struck;
+        for (const auto& e : SequencerRig::noteOns (rig.host))
+        {
+            EXPECT_EQ (e.position, c.at) << e;
+            struck.insert (e.data1);
+        }
+        EXPECT_EQ (struck, expected);
+        EXPECT_EQ (rig.r.infinityCycleCount, passes) << "a prepare is no pass through the range";
+
+        rig.play (c.at + SequencerRig::blockSize, 2 * sixteenth);
+        rig.stopped (c.at + SequencerRig::blockSize + 2 * sixteenth);
+        EXPECT_EQ (rig.receiver.struckWhileSounding, 0);
+        EXPECT_TRUE (rig.receiver.silent()) << "notes without their own note-off: " << rig.receiver.describe();
     }
 }
 
