@@ -970,6 +970,7 @@ void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes
 {
     clockBlockStart = blockStartPosition;
     clockRate = 1.0;
+    clockWrapAt = std::numeric_limits<int>::max();
 
     const double quarter = noteLengthSamples[3];
 
@@ -989,18 +990,42 @@ void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes
     constexpr double tick = 1.0 / 1920.0;
     const double rounding = tick + 1.0 / quarter;
     bool continues = clockEndValid && fromQuarterNotes == clockFromQuarterNotes;
+    double back = 0.0;
+    // The host's loop while its cycle is active: it plays on from the loop's start where its
+    // position reaches the loop's end, also where that falls inside a block.
+    juce::Optional<juce::AudioPlayHead::LoopPoints> loop;
+
+    if (fromQuarterNotes && position.hasValue() && position->getIsLooping())
+        if (const auto points = position->getLoopPoints();
+            points.hasValue() && std::isfinite (points->ppqStart) && std::isfinite (points->ppqEnd) && points->ppqEnd > points->ppqStart)
+            loop = points;
+
+    // A host whose position lies a little behind the true one has not wrapped yet where the
+    // clock already has: it still plays the end of its pass.
+    bool endOfPass = false;
 
     if (continues)
     {
         // Without quarter notes the samples say whether the host moved.
-        const double back = fromQuarterNotes ? clockEndBeats - beats : (double) (clockEndSamples - blockStartPosition) / quarter;
+        back = fromQuarterNotes ? clockEndBeats - beats : (double) (clockEndSamples - blockStartPosition) / quarter;
         const double stepBeats = sequencerStepSamples() / quarter;
+
+        if (loop.hasValue())
+        {
+            const double behind = clockEndBeats - (beats - (loop->ppqEnd - loop->ppqStart));
+
+            if (std::abs (behind) < std::abs (back) && std::abs (behind) < stepBeats - rounding)
+            {
+                back = behind;
+                endOfPass = true;
+            }
+        }
 
         bool wrapped = false;
 
         if (position.hasValue() && position->getIsLooping())
-            if (const auto loop = position->getLoopPoints(); loop.hasValue())
-                wrapped = loop->ppqEnd > loop->ppqStart && back >= (loop->ppqEnd - loop->ppqStart) / 2.0;
+            if (const auto points = position->getLoopPoints(); points.hasValue())
+                wrapped = points->ppqEnd > points->ppqStart && back >= (points->ppqEnd - points->ppqStart) / 2.0;
 
         if (wrapped || std::abs (back) >= stepBeats - rounding)
             continues = false;
@@ -1008,10 +1033,18 @@ void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes
 
     if (! continues)
         clockResync = true;
-    else if (! fromQuarterNotes && quarter != clockQuarter)
-        // A host without quarter notes (and the own transport) counts its samples at the new
-        // tempo, which moves the whole grid: the sequence keeps its step on it.
-        clockRebase = true;
+
+    // A host without quarter notes (and the own transport) counts its samples at each block's
+    // tempo, so that after a tempo change its samples no longer say where its beats are: the
+    // clock goes on from the beat the last block reached, and keeps that offset to the samples
+    // until the tempo changes again.
+    if (! fromQuarterNotes)
+    {
+        if (! continues)
+            clockBeatOffset = 0.0;
+        else if (quarter != clockQuarter)
+            clockBeatOffset = clockEndBeats - back - beats;
+    }
 
     // Some hosts report a ramp's start tempo on every block while their beats follow the
     // ramp. Measured over stretches of at least paceSamples at one reported tempo (enough to
@@ -1051,15 +1084,23 @@ void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes
 
     // Where the host's position lies within its rounding of where the last block ended, the
     // block goes on from there: a host that rounds to ticks then plays what an exact one does.
+    // So it does at a loop's end, where the host's position a little off the true one lies on
+    // the other side of the wrap than the clock: the host wraps at the true end.
     double start = beats;
+    const bool aheadOverLoopEnd = loop.hasValue() && clockEndBeats < loop->ppqEnd && beats >= loop->ppqEnd;
 
-    if (continues && fromQuarterNotes && std::abs (beats - clockEndBeats) <= rounding)
+    if (continues && fromQuarterNotes && ((std::abs (beats - clockEndBeats) <= rounding && quarter == clockQuarter) || aheadOverLoopEnd || endOfPass))
         start = clockEndBeats;
+
+    if (! fromQuarterNotes)
+        start = beats + clockBeatOffset;
 
     if (start != beats || clockRate != 1.0)
     {
         constexpr double limit = 9.0e18;
-        const double samples = std::floor (start * quarter / clockRate + 0.5);
+        // Without quarter notes the offset alone is rounded: the samples stay exact.
+        const double samples = fromQuarterNotes ? std::floor (start * quarter / clockRate + 0.5)
+                                                : (double) blockStartPosition + std::floor (clockBeatOffset * quarter + 0.5);
 
         if (std::abs (samples) < limit)
         {
@@ -1069,12 +1110,42 @@ void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes
         {
             start = beats;
             clockRate = 1.0;
+            clockBeatOffset = 0.0;
         }
     }
 
+    double end = start + numSamples * clockRate / quarter;
+
+    // The wrap inside the block: at the first position at or past the loop's end the clock
+    // goes on from the loop's start (again every loop length), so that no step at or past
+    // the end sounds and the loop's first step comes on the wrap.
+    if (loop.hasValue() && start < loop->ppqEnd)
+    {
+        constexpr double limit = 9.0e18;
+        const double first = std::ceil (loop->ppqEnd * quarter / clockRate - 1.0e-6);
+        const double from = std::floor (loop->ppqStart * quarter / clockRate + 0.5);
+        const double wrapAt = std::max (0.0, first - (double) clockBlockStart);
+
+        if (std::abs (first) < limit && std::abs (from) < limit && first - from >= 1.0 && wrapAt < numSamples)
+        {
+            clockWrapAt = (int) wrapAt;
+            clockLoopStart = (std::int64_t) from;
+            clockLoopLength = (std::int64_t) (first - from);
+
+            const std::int64_t lastWrap = clockWrapAt + (numSamples - 1 - clockWrapAt) / clockLoopLength * clockLoopLength;
+            end = loop->ppqStart + (double) (numSamples - lastWrap) * clockRate / quarter;
+
+            // Beats measured across a wrap say nothing of the host's pace.
+            clockPaceValid = false;
+        }
+    }
+
+    if (endOfPass)
+        clockPaceValid = false;
+
     clockEndValid = true;
     clockFromQuarterNotes = fromQuarterNotes;
-    clockEndBeats = start + numSamples * clockRate / quarter;
+    clockEndBeats = end;
     clockEndSamples = blockStartPosition + numSamples;
     clockQuarter = quarter;
     clockLastSamples = numSamples;

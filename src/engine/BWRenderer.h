@@ -366,11 +366,19 @@ private:
     double clockQuarter = 0.0;
     int clockLastSamples = 0;
     // The next clocked sample lands on the host's step (a loop, a seek, a restart, a
-    // prepare); or takes the step grid as it now is without counting a boundary (the step
-    // length was changed, or a host without quarter notes changed its tempo).
+    // prepare).
     bool clockResync = true;
-    bool clockRebase = false;
+    // The step length the clock counts in; a new one keeps the sequence's step.
     int clockLengthIndex = -1;
+    // Where the host's loop ends inside this block: from walk sample clockWrapAt on, position
+    // clockLoopStart follows, and the loop's end comes again clockLoopLength samples later.
+    // INT_MAX: no wrap in this block.
+    int clockWrapAt = std::numeric_limits<int>::max();
+    std::int64_t clockLoopStart = 0;
+    std::int64_t clockLoopLength = 0;
+    // A host without quarter notes (and the own transport): the clock's position ahead of the
+    // host's samples, in quarter notes, since its tempo last changed.
+    double clockBeatOffset = 0.0;
     // The host's beats measured against its reported tempo since the tempo last changed.
     bool clockPaceValid = false;
     double clockPaceBeats = 0.0;

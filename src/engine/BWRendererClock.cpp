@@ -241,6 +241,16 @@ void BWRenderer::rerollRobotChord (BWChord& c)
 //==============================================================================
 void BWRenderer::runSequencerClock (int i)
 {
+    // The host's loop ends inside this block: from its end on the clock plays from the loop's
+    // start and lands on the host's step there.
+    while (i + preRoll >= clockWrapAt)
+    {
+        clockBlockStart = clockLoopStart - clockWrapAt;
+        const std::int64_t next = clockWrapAt + clockLoopLength;
+        clockWrapAt = next < std::numeric_limits<int>::max() ? (int) next : std::numeric_limits<int>::max();
+        clockResync = true;
+    }
+
     const double stepSamples = sequencerStepSamples() / clockRate;
 
     if (! usableLength (stepSamples))
@@ -248,7 +258,7 @@ void BWRenderer::runSequencerClock (int i)
 
     const std::int64_t position = clockBlockStart + i + preRoll;
 
-    if (sequencerStarted && ! clockResync && ! clockRebase && position == clockNextPosition && stepSamples == clockStepSamples
+    if (sequencerStarted && ! clockResync && position == clockNextPosition && stepSamples == clockStepSamples
         && position < clockFastUntil)
     {
         clockNextPosition = position + 1;
@@ -277,29 +287,32 @@ void BWRenderer::runSequencerClock (int i)
         const double landing = std::floor (x + tolerance);
 
         clockResync = false;
-        clockRebase = false;
         clockLengthIndex = lengthIndex;
         enterStep (i + preRoll, clampToInt (landing), true, x + tolerance - landing <= 2.0 * tolerance);
         lastStepCount = clampToInt (landing);
     }
-    else if (clockRebase || lengthIndex != clockLengthIndex)
+    else
     {
-        // A new step length (or a grid that moved with the tempo): the sequence keeps its
-        // step, and the next boundary counted is the new grid's next one.
-        clockRebase = false;
-        clockLengthIndex = lengthIndex;
-        lastStepCount = clampToInt (whole);
-    }
-    else if (whole > (double) lastStepCount + 1.0)
-    {
-        // A whole step passed by between two samples: the host moved ahead.
-        enterStep (i + preRoll, clampToInt (whole), true, false);
-        lastStepCount = clampToInt (whole);
-    }
-    else if (whole == (double) lastStepCount + 1.0)
-    {
-        enterStep (i + preRoll, clampToInt (whole), false, true);
-        lastStepCount = clampToInt (whole);
+        if (lengthIndex != clockLengthIndex)
+        {
+            // A new step length: the sequence keeps its step and counts the new grid's
+            // boundaries from here on, one on this very sample too.
+            clockLengthIndex = lengthIndex;
+            const bool begins = std::floor ((double) (position - 1) / stepSamples) < whole;
+            lastStepCount = clampToInt (whole - (begins ? 1.0 : 0.0));
+        }
+
+        if (whole > (double) lastStepCount + 1.0)
+        {
+            // A whole step passed by between two samples: the host moved ahead.
+            enterStep (i + preRoll, clampToInt (whole), true, false);
+            lastStepCount = clampToInt (whole);
+        }
+        else if (whole == (double) lastStepCount + 1.0)
+        {
+            enterStep (i + preRoll, clampToInt (whole), false, true);
+            lastStepCount = clampToInt (whole);
+        }
     }
 
     clockFastUntil = firstPositionOfNextStep ((double) lastStepCount, stepSamples, position);

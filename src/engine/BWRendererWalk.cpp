@@ -199,15 +199,23 @@ int BWRenderer::nextBusySample (int t, int nextEvent) const noexcept
         {
             limit = std::min<std::int64_t> (limit, preRoll - next);
         }
-        else if (const double stepSamples = sequencerStepSamples() / clockRate; usableLength (stepSamples))
+        else
         {
-            const std::int64_t position = clockBlockStart + next;
-
-            if (! (sequencerStarted && ! clockResync && ! clockRebase && clockNextPosition == position
-                   && stepSamples == clockStepSamples))
+            // The host's loop wraps there.
+            if (next >= clockWrapAt)
                 return next;
 
-            limit = std::min (limit, clockFastUntil - position);
+            limit = std::min<std::int64_t> (limit, (std::int64_t) clockWrapAt - next);
+
+            if (const double stepSamples = sequencerStepSamples() / clockRate; usableLength (stepSamples))
+            {
+                const std::int64_t position = clockBlockStart + next;
+
+                if (! (sequencerStarted && ! clockResync && clockNextPosition == position && stepSamples == clockStepSamples))
+                    return next;
+
+                limit = std::min (limit, clockFastUntil - position);
+            }
         }
     }
 

@@ -259,6 +259,52 @@ TEST (SequencerClock, BoundariesFallWhereTheDivisionPutsThemAcrossJumps)
     EXPECT_EQ (starts, expected);
 }
 
+// A new step length keeps the sequence's step and counts the new grid's boundaries from the
+// sample it takes effect on, a boundary on that very sample too.
+TEST (SequencerClock, ANewStepLengthCountsTheBoundaryOnTheSampleItTakesEffect)
+{
+    struct Case
+    {
+        const char* what;
+        juce::int64 changeAt;
+        std::vector<juce::int64> startsAfter;
+    };
+    // 1/16 steps of 6000 samples, then 1/32 steps of 3000.
+    const Case cases[] = {
+        { "on a boundary of both grids", 6 * sixteenth, { 36000, 39000, 42000 } },
+        { "on a boundary of the new grid only", 6 * sixteenth + 3000, { 39000, 42000, 45000 } },
+        { "in the middle of a step of both", 6 * sixteenth + 1500, { 39000, 42000, 45000 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SequencerRig rig;
+        rig.m.sequencer.robotEnabled.set (false, BWWriteFlags::notify);
+        rig.setHuman (oneChordPerStep (32));
+        rig.receiver.honoursAllNotesOff = false;
+
+        rig.play (0, c.changeAt, 500);
+        const int step = rig.r.sequenceStep;
+        rig.m.sequencer.noteLength.set (BWNoteLength::thirtySecond, BWWriteFlags::notify);
+        rig.clear();
+        rig.stopped (rig.play (c.changeAt, 3 * 3000, 500));
+
+        std::vector<juce::int64> at;
+        std::vector<int> notes, expectedNotes;
+        for (const auto& s : startsOf (rig.host))
+        {
+            at.push_back (s.first);
+            notes.push_back (s.second);
+            expectedNotes.push_back (40 + step + (int) expectedNotes.size() + 1);
+        }
+        EXPECT_EQ (at, c.startsAfter);
+        EXPECT_EQ (notes, expectedNotes) << "the sequence goes on from its step " << step;
+        EXPECT_EQ (rig.receiver.struckWhileSounding, 0);
+        EXPECT_TRUE (rig.receiver.silent()) << rig.receiver.describe();
+    }
+}
+
 //==============================================================================
 TEST (InfinityReroll, RollsWithinTheRangesAndLeavesLockedVoicesAndOtherAspects)
 {
@@ -745,6 +791,15 @@ struct HostGrid
     std::function<double (double beats, double trueTempo, juce::Random&)> reportedBeats;
     // How far before and after its step's first sample a strike may fall.
     double early, late;
+    // A host without a beat position: it tells its sample count and its tempo only.
+    bool noBeats = false;
+    // A loop between two beats, reported with its points, the cycle active. The host plays on
+    // from the loop's start at the first sample whose beat reaches its end; it cuts its block
+    // there when cutsAtLoopEnd, and otherwise lets the block run on past it.
+    std::optional<std::pair<double, double>> loop = std::nullopt;
+    bool cutsAtLoopEnd = false;
+    // The beat the host starts at.
+    double startBeats = 0.0;
 };
 
 int fixedBlocks (int n)
@@ -767,8 +822,8 @@ std::function<double (double, double, juce::Random&)> roundedTo (int ticks)
 
 struct GridPlayed
 {
-    // The host's sample of every step start, in grid order; the strikes as (sample, note).
-    std::vector<juce::int64> steps;
+    // Every step the host begins as (sample, step), in order; the strikes as (sample, note).
+    std::vector<std::pair<juce::int64, int>> steps;
     std::vector<std::pair<juce::int64, int>> strikes;
     int struckWhileSounding = 0;
     std::string leftSounding;
@@ -786,23 +841,47 @@ GridPlayed playTheGrid (const HostGrid& c)
     juce::Random random (65);
     const auto end = (juce::int64) (c.seconds * gridRate);
     juce::int64 sample = 0;
-    double beats = 0.0;
+    double beats = c.startBeats;
+    // The step the host begins next: the one under its start first.
+    int nextStep = (int) std::floor (beats * 4.0);
+    const auto wrapAtLoopEnd = [&]
+    {
+        if (c.loop && beats >= c.loop->second)
+        {
+            // The step under the loop's start begins on the wrap's sample.
+            beats -= c.loop->second - c.loop->first;
+            nextStep = (int) std::floor (c.loop->first * 4.0);
+        }
+    };
 
     rig.onAudioThread ([&]
                        {
                            while (sample < end)
                            {
-                               const int n = c.blockSize (random);
+                               wrapAtLoopEnd();
+                               int n = c.blockSize (random);
                                const double startTempo = c.tempo ((double) sample / gridRate, beats);
                                auto p = SequencerRig::position (c.reportedTempo ? c.reportedTempo (startTempo) : startTempo, true, sample);
-                               p.setPpqPosition (c.reportedBeats ? c.reportedBeats (beats, startTempo, random) : beats);
+                               if (! c.noBeats)
+                                   p.setPpqPosition (c.reportedBeats ? c.reportedBeats (beats, startTempo, random) : beats);
+                               if (c.loop)
+                               {
+                                   p.setIsLooping (true);
+                                   p.setLoopPoints (juce::AudioPlayHead::LoopPoints { c.loop->first, c.loop->second });
+
+                                   // The samples left before the loop's end, at this block's tempo.
+                                   if (c.cutsAtLoopEnd && beats < c.loop->second)
+                                       n = std::max (1, std::min (n, (int) std::ceil ((c.loop->second - beats) * 60.0 / startTempo * gridRate - 1.0e-6)));
+                               }
                                rig.runBlock (sample, n, p);
 
                                for (int j = 0; j < n; ++j, ++sample)
                                {
+                                   wrapAtLoopEnd();
+
                                    // Step k begins at the first sample whose beat is k / 4 or more.
-                                   while (beats >= (double) played.steps.size() / 4.0)
-                                       played.steps.push_back (sample);
+                                   for (; beats >= nextStep / 4.0; ++nextStep)
+                                       played.steps.emplace_back (sample, nextStep);
                                    beats += (c.perBlock ? startTempo : c.tempo ((double) sample / gridRate, beats)) / 60.0 / gridRate;
                                }
                            }
@@ -838,6 +917,9 @@ TEST (SequencerClock, EachStepOfTheHostsGridIsPlayedOnce)
         { return beats + (r.nextInt ((int) (2 * samples) + 1) - samples) * tempo / 60.0 / gridRate; };
     };
     const double exactSample = 1.0;
+    const auto flicker = [] (double t, double)
+    { return 120.0 * (1.0 + (std::sin (t * gridRate * 0.7) > 0.0 ? 1.0e-9 : -1.0e-9)); };
+    const auto loopOfBeats = [] (double from, double to) { return std::optional<std::pair<double, double>> ({ from, to }); };
 
     const HostGrid cases[] = {
         // A new tempo every block, the position exact.
@@ -895,6 +977,41 @@ TEST (SequencerClock, EachStepOfTheHostsGridIsPlayedOnce)
           [] (double, double) { return 130.0; }, true, nullptr, roundedTo (hostTicks), tickAndSample (130.0), tickAndSample (130.0) },
         { "97.3 BPM, position rounded to ticks, blocks of 1 to 1024", 300.0, randomBlocks,
           [] (double, double) { return 97.3; }, true, nullptr, roundedTo (hostTicks), tickAndSample (97.3), tickAndSample (97.3) },
+        // The tempo moves inside blocks too; each block's start is told exactly, with the
+        // tempo there.
+        { "ramp 140 -> 70 BPM over 20 s and back, moving inside blocks of 1 to 1024", 300.0, randomBlocks,
+          ramp (140.0, 70.0, 20.0), false, nullptr, nullptr, exactSample, exactSample },
+        // A host without a beat position whose tempo moves: its steps are its beats, which its
+        // tempo moves on block by block.
+        { "120 BPM flickering by 1e-9 every few samples, no beat position, blocks of 1", 90.0, [] (juce::Random&) { return fixedBlocks (1); },
+          flicker, true, nullptr, nullptr, exactSample, exactSample, true },
+        { "120 BPM flickering by 1e-9, no beat position, blocks of 64", 120.0, [] (juce::Random&) { return fixedBlocks (64); },
+          flicker, true, nullptr, nullptr, exactSample, exactSample, true },
+        { "120 BPM flickering by 1e-9, no beat position, blocks of 512", 300.0, [] (juce::Random&) { return fixedBlocks (512); },
+          flicker, true, nullptr, nullptr, exactSample, exactSample, true },
+        { "ramp 120 -> 110 BPM over 30 s and back, no beat position, blocks of 64", 180.0, [] (juce::Random&) { return fixedBlocks (64); },
+          ramp (120.0, 110.0, 30.0), true, nullptr, nullptr, exactSample, exactSample, true },
+        // A loop of 24 steps, so that the step after its end is not its first step. Blocks of
+        // 640 run on past its end (the block with the end starts 384 samples before it).
+        { "loop of beats 8 to 14, blocks of 640 running on past its end", 120.0, [] (juce::Random&) { return fixedBlocks (640); },
+          [] (double, double) { return 120.0; }, true, nullptr, nullptr, exactSample, exactSample, false, loopOfBeats (8.0, 14.0), false,
+          6.0 + 256.0 / 24000.0 },
+        { "loop of beats 8 to 14, blocks of 640 running on past its end, position jittered by +-20 samples", 120.0,
+          [] (juce::Random&) { return fixedBlocks (640); }, [] (double, double) { return 120.0; }, true, nullptr, jitter (20.0), 21.0,
+          21.0, false, loopOfBeats (8.0, 14.0), false, 6.0 + 256.0 / 24000.0 },
+        { "loop of beats 8 to 14, blocks of 640 running on past its end, position rounded to 1/480 beat", 120.0,
+          [] (juce::Random&) { return fixedBlocks (640); }, [] (double, double) { return 120.0; }, true, nullptr, roundedTo (480),
+          2 * tickAndSample (120.0), 2 * tickAndSample (120.0), false, loopOfBeats (8.0, 14.0), false, 6.0 + 256.0 / 24000.0 },
+        // Positions ahead of the true one in the last block of a pass, which ends at the loop's
+        // end, reach the loop end's step before the host wraps.
+        { "loop of beats 8 to 12, blocks of 1 to 1024 cut at its end, position jittered by +-20 samples", 120.0, randomBlocks,
+          [] (double, double) { return 120.0; }, true, nullptr, jitter (20.0), 21.0, 21.0, false, loopOfBeats (8.0, 12.0), true },
+        { "loop of beats 8 to 12, blocks of 1 to 1024 cut at its end, position rounded to 1/480 beat", 120.0, randomBlocks,
+          [] (double, double) { return 120.0; }, true, nullptr, roundedTo (480), 2 * tickAndSample (120.0), 2 * tickAndSample (120.0),
+          false, loopOfBeats (8.0, 12.0), true },
+        { "loop of beats 8 to 12 in a ramp 140 -> 70 BPM over 20 s and back, blocks of 64 cut at its end", 120.0,
+          [] (juce::Random&) { return fixedBlocks (64); }, ramp (140.0, 70.0, 20.0), true, nullptr, nullptr, exactSample, exactSample,
+          false, loopOfBeats (8.0, 12.0), true },
     };
 
     for (const auto& c : cases)
@@ -913,12 +1030,13 @@ TEST (SequencerClock, EachStepOfTheHostsGridIsPlayedOnce)
         for (size_t k = 0; k < std::min (strikes.size(), steps.size()); ++k)
         {
             const auto [at, note] = strikes[k];
-            const double off = (double) (at - steps[k]);
-            if (note == 40 + (int) (k % 16) && off >= -c.early && off <= c.late)
+            const auto [begins, step] = steps[k];
+            const double off = (double) (at - begins);
+            if (note == 40 + step % 16 && off >= -c.early && off <= c.late)
                 continue;
             if (misplaced++ < 3)
-                ADD_FAILURE() << "chord " << k << ": step " << note - 40 << " struck at " << at << ", step " << k % 16
-                              << " begins at " << steps[k];
+                ADD_FAILURE() << "chord " << k << ": step " << note - 40 << " struck at " << at << ", step " << step % 16
+                              << " begins at " << begins;
         }
         EXPECT_EQ (misplaced, 0) << "of " << strikes.size() << " chords";
         EXPECT_EQ (played.struckWhileSounding, 0);
