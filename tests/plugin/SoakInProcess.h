@@ -106,6 +106,11 @@ public:
             info.setBpm (t.tempo);
         if (t.positionValid)
             info.setPpqPosition (t.ppq);
+        if (t.looping)
+        {
+            info.setIsLooping (true);
+            info.setLoopPoints (juce::AudioPlayHead::LoopPoints { t.loopStart, t.loopEnd });
+        }
         playHead.info = info;
 
         if (numSamples > audio.getNumSamples())

@@ -232,6 +232,12 @@ VstIntPtr VstHost::handleHostCall (int opcode, int index, VstIntPtr value, void*
                     timeInfo.flags |= kVstTempoValid;
                 if (transport.positionValid)
                     timeInfo.flags |= kVstPpqPosValid;
+                if (transport.looping)
+                {
+                    timeInfo.flags |= kVstTransportCycleActive | kVstCyclePosValid;
+                    timeInfo.cycleStartPos = transport.loopStart;
+                    timeInfo.cycleEndPos = transport.loopEnd;
+                }
             }
             if (transport.playing)
                 timeInfo.flags |= kVstTransportPlaying;

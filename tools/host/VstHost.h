@@ -26,6 +26,9 @@ struct HostTransport
     // With valid set: either may still be missing, as some hosts leave one out.
     bool tempoValid = true;
     bool positionValid = true;
+    // The cycle active, with its points in quarter notes.
+    bool looping = false;
+    double loopStart = 0.0, loopEnd = 0.0;
 };
 
 // Receives the plug-in's requests to resize its editor window; without one the host tells

@@ -414,9 +414,21 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     Random hostWays (seed ^ 0x686f73747761797aull);
     const int positionWay = hostWays.chance (1.0 / 3.0) ? hostWays.in (1, 4) : 0;
     const int jitterSamples = hostWays.in (1, 24);
-    const int tempoWay = hostWays.chance (1.0 / 3.0) ? hostWays.in (1, 2) : 0;
+    int tempoWay = hostWays.chance (1.0 / 3.0) ? hostWays.in (1, 2) : 0;
     const double tempoPeriod = hostWays.in (2, 30);
     double toldTempo = transport.tempo;
+
+    // A fifth of the hosts loop a stretch of the song with their cycle active, and let the
+    // block with the loop's end run on past it (the block after it starts at the loop's start
+    // and the overshoot); a fifth tell no beat position at all, and automate their tempo.
+    // Drawn apart from the scenario too.
+    Random hostLoops (seed ^ 0x6c6f6f7073ull);
+    const bool looping = hostLoops.chance (0.2);
+    const double loopStart = hostLoops.in (0, 16) * 0.25;
+    const double loopEnd = loopStart + hostLoops.in (1, 32) * 0.25;
+    const bool noBeats = hostLoops.chance (0.2);
+    if (noBeats && tempoWay == 0)
+        tempoWay = hostLoops.in (1, 2);
     const char* const positionWays[] = { "", ", position rounded to 1/960 beat", ", position rounded to 1/480 beat",
                                          ", position truncated to 1/960 beat", ", position jittered" };
     const char* const tempoWays[] = { "", ", tempo automated every block", ", tempo changes inside blocks" };
@@ -457,6 +469,12 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             default: break;
         }
 
+        if (noBeats)
+            t.positionValid = false;
+
+        t.looping = looping;
+        t.loopStart = loopStart;
+        t.loopEnd = loopEnd;
         return t;
     };
 
@@ -482,10 +500,13 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             return;
         result.ok = false;
         result.failedBlock = block;
-        char text[320];
-        std::snprintf (text, sizeof text, "seed %llu block %d (rate %g, block size %d announced%s%s%s): ",
+        char text[400];
+        char loopText[64] = "";
+        if (looping)
+            std::snprintf (loopText, sizeof loopText, ", looping beats %g to %g", loopStart, loopEnd);
+        std::snprintf (text, sizeof text, "seed %llu block %d (rate %g, block size %d announced%s%s%s%s%s): ",
                        (unsigned long long) seed, block, rate, announced, ppqInTicks ? ", position in ticks" : "",
-                       positionWays[positionWay], tempoWays[tempoWay]);
+                       positionWays[positionWay], tempoWays[tempoWay], loopText, noBeats ? ", no beat position" : "");
         result.message = text + what;
         if (! settings.replayCommand.empty())
             result.message += "\n  replay: " + settings.replayCommand + " --seed " + std::to_string (seed)
@@ -811,7 +832,13 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         now += numSamples;
         transport.samplePos += numSamples;
         if (transport.playing)
+        {
+            // A looping host plays on from the loop's start where it passes the loop's end.
+            const double before = transport.ppq;
             transport.ppq += beatsInBlock;
+            if (looping && before < loopEnd && transport.ppq >= loopEnd)
+                transport.ppq -= loopEnd - loopStart;
+        }
         ++result.blocks;
     };
 

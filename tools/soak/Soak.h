@@ -28,6 +28,9 @@ struct Transport
     double tempo = 120.0;
     double ppq = 0.0;        // quarter notes; negative in a count-in
     double samplePos = 0.0;
+    // The cycle active, with its points in quarter notes.
+    bool looping = false;
+    double loopStart = 0.0, loopEnd = 0.0;
 };
 
 // The plug-in under test, as the host sees it.

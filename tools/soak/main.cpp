@@ -59,6 +59,9 @@ public:
         host.transport.valid = t.tempoValid || t.positionValid;
         host.transport.tempoValid = t.tempoValid;
         host.transport.positionValid = t.positionValid;
+        host.transport.looping = t.looping;
+        host.transport.loopStart = t.loopStart;
+        host.transport.loopEnd = t.loopEnd;
         host.setSamplePosition (t.samplePos);
 
         std::vector<HostMidiEvent> events;
