@@ -22,8 +22,9 @@
 //     block's in by their offsets, so a key struck late in the block left out would come after
 //     its release early in the next, and they would pile up. The guard keeps the host's events
 //     itself, in a store of a fixed size, and hands them to the client only with a block it
-//     renders: those of blocks left out first, at its first sample, in their order. What
-//     finds the store full is dropped.
+//     renders: those of blocks left out first, at its first sample, in their order. A full
+//     store drops what starts or changes a sound, never what ends one, and while the host has
+//     the effect suspended it keeps only what ends or holds a sound.
 //   - effMainsChanged from another thread while a block runs: the suspend frees what the
 //     block is using. Blocks stay out of the client while a suspend or resume is asked for and
 //     until it is made, which happens only once no block is inside. The thread asking waits
@@ -55,9 +56,12 @@ namespace
 {
 // The longest piece of a block rendered into the guard's own channels.
 constexpr int ownChannelLength = 16384;
-// Events kept for the client between blocks, and the bytes of their system exclusive data. An
-// event that finds the store full is dropped.
-constexpr int storeCapacity = 2048;
+// Events kept for the client between blocks, and the bytes of their system exclusive data. A
+// full store makes room by dropping what starts or changes a sound, never what ends one: once
+// it has dropped all it may, at most one key-off per channel and key and one all-notes-off and
+// all-sound-off per channel are left, so an event that ends a sound always finds room.
+constexpr int storeCapacity = 4096;
+static_assert (storeCapacity > 16 * 128 + 16 * 2, "the store must hold every event it never drops");
 constexpr int sysexCapacity = 1 << 16;
 
 // An event of the host's, copied. Those of a block the client never saw are carried: handed
@@ -72,8 +76,21 @@ struct StoredEvent
     };
     int sysexOffset;
     bool carried;
-    // Handed to the client with an earlier piece of the block being rendered.
+    // Kept for the block being rendered, and handed to the client with one of its pieces.
+    bool inBlock;
     bool handed;
+    // Picked by the store to go when it makes room.
+    bool drop;
+};
+
+// What an event does to the sounds, as the store sees it when it makes room: it drops the
+// kinds in this order, and never one that ends a sound.
+enum class EventRole : unsigned char
+{
+    ends,      // a key-off (or a key-on of velocity 0), an all-notes-off or all-sound-off
+    changes,   // anything else: controllers, pitch bend, pressure, programs, system exclusive
+    endedOn,   // a key-on whose own key-off follows it in the store
+    heldOn     // a key-on whose key is still held
 };
 
 // Touched by the calls of the audio thread only (event lists and blocks), and made with the
@@ -86,29 +103,57 @@ struct EventStore
     int sysexUsed = 0;
     // A VstEvents list of storeCapacity pointers, handed to the client.
     std::unique_ptr<VstEvent*[]> listStorage { new VstEvent*[sizeof (VstEvents) / sizeof (VstEvent*) + storeCapacity] };
+    // Room for making room: the role of each event, and per channel and key (and per channel
+    // for the two controllers that end every sound) what was seen of it.
+    std::unique_ptr<EventRole[]> roles { new EventRole[storeCapacity] };
+    std::unique_ptr<bool[]> seen { new bool[16 * 128 + 16 * 2] };
 
     VstEvents* list() noexcept { return reinterpret_cast<VstEvents*> (listStorage.get()); }
 
-    void add (const VstEvents& in) noexcept
+    // The store's MIDI message parts of an event; a status of 0 for system exclusive.
+    static int status (const StoredEvent& e) noexcept { return e.event.type == kVstMidiType ? (unsigned char) e.midi.midiData[0] : 0; }
+    static int data1 (const StoredEvent& e) noexcept { return (unsigned char) e.midi.midiData[1] & 0x7F; }
+    static int data2 (const StoredEvent& e) noexcept { return (unsigned char) e.midi.midiData[2] & 0x7F; }
+    static bool isKeyOn (const StoredEvent& e) noexcept { return (status (e) & 0xF0) == 0x90 && data2 (e) > 0; }
+    static bool isKeyOff (const StoredEvent& e) noexcept
+    {
+        return (status (e) & 0xF0) == 0x80 || ((status (e) & 0xF0) == 0x90 && data2 (e) == 0);
+    }
+    static bool endsChannel (const StoredEvent& e) noexcept
+    {
+        return (status (e) & 0xF0) == 0xB0 && (data1 (e) == 120 || data1 (e) == 123);
+    }
+    static int keySlot (const StoredEvent& e) noexcept { return (status (e) & 0x0F) * 128 + data1 (e); }
+    static int channelSlot (const StoredEvent& e) noexcept { return 16 * 128 + (status (e) & 0x0F) * 2 + (data1 (e) == 123 ? 1 : 0); }
+
+    // The host's events, kept in their order. While the host has the effect suspended, what
+    // neither ends nor holds a sound is not kept for its resume.
+    void add (const VstEvents& in, bool suspended) noexcept
     {
         for (int i = 0; i < in.numEvents; ++i)
         {
             const auto* e = in.events[i];
 
-            if (e == nullptr || count == storeCapacity)
+            if (e == nullptr || (e->type != kVstMidiType && e->type != kVstSysExType))
                 continue;
+
+            if (count == storeCapacity)
+                makeRoom (storeCapacity / 4, suspended);
 
             auto& stored = events[(size_t) count];
             stored.carried = false;
+            stored.inBlock = false;
             stored.handed = false;
+            stored.drop = false;
             stored.sysexOffset = 0;
 
             if (e->type == kVstMidiType)
             {
                 std::memcpy (&stored.midi, e, sizeof (VstMidiEvent));
             }
-            else if (e->type == kVstSysExType)
+            else
             {
+                // The client reads no other kind.
                 const auto* sysex = reinterpret_cast<const VstMidiSysexEvent*> (e);
 
                 if (sysex->dumpBytes <= 0 || sysex->sysexDump == nullptr || sysex->dumpBytes > sysexCapacity - sysexUsed)
@@ -119,14 +164,114 @@ struct EventStore
                 stored.sysexOffset = sysexUsed;
                 sysexUsed += (int) sysex->dumpBytes;
             }
-            else
-            {
-                // The client reads no other kind.
-                continue;
-            }
 
             ++count;
         }
+
+        if (suspended)
+            makeRoom (0, true);
+    }
+
+    // Drops, oldest first, what changes a sound, then key-ons together with their own later
+    // key-offs, then key-ons still held, until `room` events are free; with `onlyWhatLasts`,
+    // everything but what ends a sound and the key-ons still held. A key-off that repeats an
+    // earlier one of its channel and key with no key-on of that key between ends nothing
+    // (the client takes a key-off for the key whatever its channel), and neither does an
+    // all-notes-off or all-sound-off that repeats one of its channel with no key-on of that
+    // channel between: they go too. Nothing else that ends a sound is ever dropped.
+    void makeRoom (int room, bool onlyWhatLasts) noexcept
+    {
+        auto* keys = seen.get();
+        constexpr int slots = 16 * 128 + 16 * 2;
+
+        // Which key-ons have a key-off of their own after them: found from the back.
+        std::fill (keys, keys + slots, false);
+        for (int i = count; --i >= 0;)
+        {
+            auto& e = events[(size_t) i];
+            e.drop = false;
+
+            if (isKeyOff (e))
+            {
+                keys[keySlot (e)] = true;
+                roles[(size_t) i] = EventRole::ends;
+            }
+            else if (isKeyOn (e))
+                roles[(size_t) i] = keys[keySlot (e)] ? EventRole::endedOn : EventRole::heldOn;
+            else
+                roles[(size_t) i] = endsChannel (e) ? EventRole::ends : EventRole::changes;
+        }
+
+        int free = storeCapacity - count;
+
+        for (auto role : { EventRole::changes, EventRole::endedOn, EventRole::heldOn })
+        {
+            const bool all = onlyWhatLasts && role != EventRole::heldOn;
+
+            for (int i = 0; i < count && (all || free < room); ++i)
+            {
+                if (roles[(size_t) i] == role)
+                {
+                    events[(size_t) i].drop = true;
+                    ++free;
+                }
+            }
+        }
+
+        // What ends nothing any more once the rest has gone.
+        std::fill (keys, keys + slots, false);
+        for (int i = 0; i < count; ++i)
+        {
+            auto& e = events[(size_t) i];
+
+            if (e.drop)
+                continue;
+
+            if (isKeyOn (e))
+            {
+                for (int channel = 0; channel < 16; ++channel)
+                    keys[channel * 128 + data1 (e)] = false;
+                keys[16 * 128 + (status (e) & 0x0F) * 2] = false;
+                keys[16 * 128 + (status (e) & 0x0F) * 2 + 1] = false;
+            }
+            else if (roles[(size_t) i] == EventRole::ends)
+            {
+                const int slot = isKeyOff (e) ? keySlot (e) : channelSlot (e);
+                e.drop = keys[slot];
+                keys[slot] = true;
+            }
+        }
+
+        removeDropped();
+    }
+
+    // Takes the events picked to go out of the store, keeping the order of the rest.
+    void removeDropped() noexcept
+    {
+        int kept = 0;
+        int bytes = 0;
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto& e = events[(size_t) i];
+
+            if (e.drop)
+                continue;
+
+            if (e.event.type == kVstSysExType)
+            {
+                std::memmove (sysexBytes.get() + bytes, sysexBytes.get() + e.sysexOffset, (size_t) e.sysex.dumpBytes);
+                e.sysexOffset = bytes;
+                bytes += (int) e.sysex.dumpBytes;
+            }
+
+            if (kept != i)
+                events[(size_t) kept] = e;
+            ++kept;
+        }
+
+        count = kept;
+        sysexUsed = bytes;
     }
 
     // The client never saw the block these came with.
@@ -136,20 +281,28 @@ struct EventStore
             events[(size_t) i].carried = true;
     }
 
-    // The list of the first `kept` events that fall into the piece [start, start + length) of
-    // a block, at offsets from the piece's start: carried ones at the first piece's first
-    // sample, and everything left over in the last piece.
-    VstEvents* piece (int kept, int start, int length, bool last) noexcept
+    // The events kept up to now go to the block being rendered.
+    void beginBlock() noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            events[(size_t) i].inBlock = true;
+    }
+
+    // The list of the block's events that fall into the piece [start, start + length) of it,
+    // at offsets from the piece's start: carried ones at the first piece's first sample, and
+    // everything left over in the last piece. Events added meanwhile (by a call from inside
+    // one of the host's callbacks) wait for the next block.
+    VstEvents* piece (int start, int length, bool last) noexcept
     {
         auto* l = list();
         l->numEvents = 0;
 
-        for (int i = 0; i < kept; ++i)
+        for (int i = 0; i < count; ++i)
         {
             auto& e = events[(size_t) i];
             const bool inPiece = e.carried || last || e.event.deltaFrames < start + length;
 
-            if (e.handed || ! inPiece)
+            if (! e.inBlock || e.handed || ! inPiece)
                 continue;
 
             e.handed = true;
@@ -163,23 +316,19 @@ struct EventStore
         return l;
     }
 
-    // Once the block is done, the events handed with it go (the client copied them); those
-    // added while it ran (by a call from inside one of the host's callbacks) move up.
-    void consume (int kept, int sysexKept) noexcept
+    // The events handed to the client go once it has taken them (it copies them).
+    void removeHanded() noexcept
     {
-        const int rest = count - kept;
+        for (int i = 0; i < count; ++i)
+            events[(size_t) i].drop = events[(size_t) i].handed;
 
-        if (rest > 0)
-        {
-            std::memmove (events.get(), events.get() + kept, (size_t) rest * sizeof (StoredEvent));
-            std::memmove (sysexBytes.get(), sysexBytes.get() + sysexKept, (size_t) (sysexUsed - sysexKept));
+        removeDropped();
+    }
 
-            for (int i = 0; i < rest; ++i)
-                events[(size_t) i].sysexOffset -= sysexKept;
-        }
-
-        count = std::max (0, rest);
-        sysexUsed -= sysexKept;
+    void clear() noexcept
+    {
+        count = 0;
+        sysexUsed = 0;
     }
 };
 
@@ -207,6 +356,9 @@ struct Guard
     std::atomic<bool> resumeWanted { false };
     // Made: blocks render nothing meanwhile.
     std::atomic<bool> suspended { false };
+    // The host's last word is a suspend: what it sends meanwhile is kept only where it ends or
+    // holds a sound.
+    std::atomic<bool> hostSuspended { false };
     // From effClose on, blocks render nothing.
     std::atomic<bool> closing { false };
 
@@ -230,7 +382,6 @@ struct Guard
     // client for it. Audio thread only.
     int pieceOffset = 0;
     VstTimeInfo pieceTime {};
-
     Guard* next = nullptr;
 
     bool open() const noexcept
@@ -525,16 +676,18 @@ void render (Guard& g, AEffect* effect, float** inputs, Sample** outputs, int sa
     g.blockThread.store (std::this_thread::get_id());
 
     auto& store = g.store;
-    const int kept = store.count;
-    const int sysexKept = store.sysexUsed;
+    store.beginBlock();
 
     for (int start = 0;; start += pieceLength)
     {
         const int length = std::min (pieceLength, sampleFrames - start);
         const bool last = length == sampleFrames - start;
 
-        if (auto* list = store.piece (kept, start, length, last); list->numEvents > 0)
+        if (auto* list = store.piece (start, length, last); list->numEvents > 0)
+        {
             g.dispatcher (effect, effProcessEvents, 0, 0, list, 0.0f);
+            store.removeHanded();
+        }
 
         g.pieceOffset = start;
         // The plug-in has no audio inputs: a piece is handed none.
@@ -545,7 +698,6 @@ void render (Guard& g, AEffect* effect, float** inputs, Sample** outputs, int sa
     }
 
     g.pieceOffset = 0;
-    store.consume (kept, sysexKept);
     g.blockThread.store (std::thread::id());
     g.blocks.fetch_sub (1, std::memory_order_release);
 
@@ -658,6 +810,7 @@ VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr v
     if (opcode == effMainsChanged)
     {
         // Blocks stay out of the client from here until it is made.
+        g->hostSuspended.store (value == 0);
         if (value != 0)
         {
             g->resumeWanted.store (true);
@@ -688,7 +841,7 @@ VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr v
     {
         // Kept for the next block the client renders; a list of NULL is ignored.
         if (ptr != nullptr)
-            g->store.add (*static_cast<VstEvents*> (ptr));
+            g->store.add (*static_cast<VstEvents*> (ptr), g->hostSuspended.load());
         return ptr != nullptr ? 1 : 0;
     }
 
@@ -702,11 +855,11 @@ VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr v
         g->suspendAsked.store (false);
         g->resumeAsked.store (false);
         g->resumeWanted.store (false);
+        g->hostSuspended.store (false);
         g->mainsMade.store (g->mainsAsked.load());
         g->sizesTold.store (g->sizesAnnounced.load());
         const auto result = g->dispatcher (effect, opcode, index, value, ptr, opt);
-        g->store.count = 0;
-        g->store.sysexUsed = 0;
+        g->store.clear();
         g->effect.store (nullptr, std::memory_order_release);
         return result;
     }
@@ -756,8 +909,8 @@ extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audi
     g->numOutputs = (int) count;
     g->suspended.store (false);
     g->closing.store (false);
-    g->store.count = 0;
-    g->store.sysexUsed = 0;
+    g->hostSuspended.store (false);
+    g->store.clear();
 
     effect->dispatcher = guardedDispatcher;
     effect->processReplacing = guardedProcessReplacing;

@@ -110,6 +110,8 @@ enum class Outputs
     none    // both output pointers NULL
 };
 
+struct EventList;
+
 // One effect opened, sized and resumed the way hosts do it. Everything a block uses is made
 // before the first block.
 class EntryHost
@@ -244,6 +246,9 @@ public:
     // A lock of the host's own, taken while it answers the time, where set.
     std::mutex* timeLock = nullptr;
 
+    // Hands the plug-in a list of any length, made beforehand.
+    void send (const EventList& events);
+
 private:
     template <typename Sample>
     static bool silent (const std::vector<Sample>& channel, int length)
@@ -334,6 +339,39 @@ private:
 
 constexpr std::array<unsigned char, 3> keyOn (unsigned char key) { return { 0x90, key, 100 }; }
 constexpr std::array<unsigned char, 3> keyOff (unsigned char key) { return { 0x80, key, 0 }; }
+
+// An event list of any length for one block, made before the block (its memory is the
+// host's, not the plug-in's).
+struct EventList
+{
+    void add (std::array<unsigned char, 3> message, int offset)
+    {
+        VstMidiEvent e;
+        std::memset (&e, 0, sizeof (e));
+        e.type = kVstMidiType;
+        e.byteSize = sizeof (VstMidiEvent);
+        e.deltaFrames = offset;
+        std::copy (message.begin(), message.end(), e.midiData);
+        midi.push_back (e);
+    }
+
+    // Once every event is added, before the list is sent.
+    void seal()
+    {
+        pointers.assign (2 + midi.size(), nullptr);
+        auto* l = list();
+        l->numEvents = (int) midi.size();
+        for (size_t i = 0; i < midi.size(); ++i)
+            l->events[i] = reinterpret_cast<VstEvent*> (&midi[i]);
+    }
+
+    VstEvents* list() const { return reinterpret_cast<VstEvents*> (const_cast<VstEvent**> (pointers.data())); }
+
+    std::vector<VstMidiEvent> midi;
+    std::vector<VstEvent*> pointers;
+};
+
+void EntryHost::send (const EventList& events) { dispatch (effProcessEvents, 0, 0, events.list()); }
 
 // Blocks of a length against output pointers of an arrangement, in a host that announced a
 // block size at its resume and perhaps another one while resumed (as hosts do when their
@@ -675,6 +713,152 @@ INSTANTIATE_TEST_SUITE_P (KindsAndPointers, EntryLeftOutBlocks,
                           {
                               return std::string (name (std::get<0> (p.param))) + "_" + name (std::get<1> (p.param));
                           });
+
+// More events than the plug-in keeps for its client: one block of thousands of controllers, or
+// of thousands of short key pairs, with the key-offs of ten held keys last; or a key pair and a
+// controller in every block sent to a suspended effect for 1,500 blocks (a key struck before
+// the suspend let go during it, and one struck during it let go after the resume). A full store makes room with what starts or
+// changes a sound, never with what ends one, and a suspended effect keeps only what ends or
+// holds a sound for its resume.
+enum class Flood
+{
+    controllersThenKeyOffs,
+    keyPairsThenKeyOffs,
+    keyPairsWhileSuspended
+};
+
+const char* name (Flood f)
+{
+    return f == Flood::controllersThenKeyOffs ? "controllersThenKeyOffs"
+           : f == Flood::keyPairsThenKeyOffs  ? "keyPairsThenKeyOffs"
+                                              : "keyPairsWhileSuspended";
+}
+
+void PrintTo (Flood f, std::ostream* out) { *out << name (f); }
+
+class EntryFloodedStore : public ::testing::TestWithParam<Flood>
+{
+};
+
+TEST_P (EntryFloodedStore, NoKeyOffIsLostAndEveryNoteEnds)
+{
+    const Flood flood = GetParam();
+    EntryHost host (512, 512);
+    ASSERT_TRUE (host.loaded());
+
+    // Every list is made before the blocks, so that the counter sees only the plug-in's work.
+    EventList strike;
+    std::vector<EventList> lists;
+
+    if (flood != Flood::keyPairsWhileSuspended)
+    {
+        for (unsigned char key = 60; key < 70; ++key)
+            strike.add (keyOn (key), 10);
+
+        // Either way 5,990 events: controllers and pitch bends, or key-ons and then their
+        // key-offs.
+        auto& flooded = lists.emplace_back();
+        for (int i = 0; i < 2995; ++i)
+        {
+            if (flood == Flood::controllersThenKeyOffs)
+            {
+                flooded.add ({ 0xB0, 1, (unsigned char) (i % 100) }, i * 500 / 2995);
+                flooded.add ({ 0xE0, 0, (unsigned char) (i % 128) }, i * 500 / 2995);
+            }
+            else
+            {
+                flooded.add (keyOn ((unsigned char) (24 + i % 24)), i * 250 / 2995);
+            }
+        }
+        for (int i = 0; flood == Flood::keyPairsThenKeyOffs && i < 2995; ++i)
+            flooded.add (keyOff ((unsigned char) (24 + i % 24)), 250 + i * 250 / 2995);
+        for (unsigned char key = 60; key < 70; ++key)
+            flooded.add (keyOff (key), 511);
+    }
+    else
+    {
+        strike.add (keyOn (60), 10);
+
+        for (int b = 0; b < 1500; ++b)
+        {
+            auto& list = lists.emplace_back();
+            const auto key = (unsigned char) (48 + b % 12);
+            list.add (keyOn (key), 100);
+            list.add ({ 0xB0, 1, (unsigned char) (b % 100) }, 200);
+            list.add (keyOff (key), 300);
+            if (b == 1200)
+                list.add (keyOn (72), 400);
+            if (b == 1300)
+                list.add (keyOff (60), 400);
+        }
+    }
+
+    strike.seal();
+    for (auto& list : lists)
+        list.seal();
+
+    EventList release;
+    release.add (keyOff (72), 0);
+    release.seal();
+
+    std::size_t allocations = 0;
+    int struckAfterTheResume = 0;
+    {
+        testsupport::ScopedAllocationCounter counter;
+
+        host.send (strike);
+        host.block (512, Outputs::distinct);
+        host.block (512, Outputs::distinct);
+
+        if (flood != Flood::keyPairsWhileSuspended)
+        {
+            host.send (lists.front());
+            for (int i = 0; i < 8; ++i)
+                host.block (512, Outputs::distinct);
+        }
+        else
+        {
+            allocations += counter.count();
+            host.dispatch (effMainsChanged, 0, 0);
+            const auto resumed = counter.count();
+
+            for (auto& list : lists)
+            {
+                host.send (list);
+                host.block (512, Outputs::distinct);
+            }
+
+            allocations += counter.count() - resumed;
+            const int struckBeforeTheResume = host.ledger.struck.load();
+            host.dispatch (effMainsChanged, 0, 1);
+            const auto afterResume = counter.count();
+
+            for (int i = 0; i < 4; ++i)
+                host.block (512, Outputs::distinct);
+            struckAfterTheResume = host.ledger.struck.load() - struckBeforeTheResume;
+            host.send (release);
+            for (int i = 0; i < 8; ++i)
+                host.block (512, Outputs::distinct);
+
+            allocations += counter.count() - afterResume;
+        }
+
+        if (flood != Flood::keyPairsWhileSuspended)
+            allocations = counter.count();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_GT (host.ledger.struck.load(), 0) << "the keys played chords";
+    if (flood == Flood::keyPairsWhileSuspended)
+    {
+        EXPECT_GT (struckAfterTheResume, 0) << "the key still held at the resume plays";
+    }
+    EXPECT_EQ (host.ledger.unended(), 0) << "every note the plug-in struck has its own note-off";
+}
+
+INSTANTIATE_TEST_SUITE_P (Floods, EntryFloodedStore,
+                          ::testing::Values (Flood::controllersThenKeyOffs, Flood::keyPairsThenKeyOffs, Flood::keyPairsWhileSuspended),
+                          [] (const auto& p) { return std::string (name (p.param)); });
 
 // A host whose callbacks call back into the effect: a suspend, a resume or a new block size
 // asked for while the plug-in asks for the time or sends its events inside a block, or while
