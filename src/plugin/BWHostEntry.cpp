@@ -31,8 +31,9 @@
 //     a little for that, never for itself (a call from inside a block or from inside the
 //     change, through the host's callbacks) and never without bound (a host may hold a lock
 //     of its own around the call that a block inside the client waits for in a callback);
-//     what it cannot make, a thread of the guard's own makes as soon as it can. The audio
-//     thread itself never waits.
+//     what it cannot make, a thread of the guard's own makes as soon as it can, answering
+//     the client's calls to the host itself. The audio thread itself never waits, and never
+//     makes a suspend or resume: a new block size it announces sets the size only.
 // Only built into the plug-in file, never into the shared code the tests link.
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
@@ -396,9 +397,12 @@ struct Guard
 // What a guard taken for an effect still being made holds in its place.
 AEffect beingMade {};
 
-// Makes what was asked, with `changing` held; suspends and resumes only while no block is
-// inside the client (new ones stay out meanwhile). False where a block is still inside.
-bool makeChanges (Guard& g)
+using Clock = std::chrono::steady_clock;
+
+// Makes what was asked, with `changing` held: a new block size always; a suspend or resume only
+// where `mains` lets it, while no block is inside the client (new ones stay out meanwhile) and
+// before `until`. False where a suspend or resume is left.
+bool makeChanges (Guard& g, bool mains, Clock::time_point until)
 {
     auto* effect = g.effect.load (std::memory_order_acquire);
 
@@ -424,7 +428,7 @@ bool makeChanges (Guard& g)
         if (asked == g.mainsMade.load())
             break;
 
-        if (g.blocks.load() != 0)
+        if (! mains || g.blocks.load() != 0 || Clock::now() >= until)
         {
             made = false;
             break;
@@ -455,6 +459,9 @@ bool makeChanges (Guard& g)
     g.changeThread.store (std::thread::id());
     return made;
 }
+
+// Set on the guard's own thread, whose calls to the host the guard answers itself.
+thread_local bool onGuardsThread = false;
 
 // The guard's own thread: makes the changes the host's threads could not, as soon as no block
 // is inside the client.
@@ -501,6 +508,8 @@ struct GuardList
 
     void run()
     {
+        onGuardsThread = true;
+
         for (;;)
         {
             while (sem_wait (&maker.wake) != 0 && errno == EINTR)
@@ -517,7 +526,7 @@ struct GuardList
                         continue;
 
                     const std::lock_guard<std::mutex> lock (g->changing);
-                    left = ! makeChanges (*g) || left;
+                    left = ! makeChanges (*g, true, Clock::time_point::max()) || left;
                 }
 
                 // A block is still inside the client: it leaves within its own length.
@@ -560,8 +569,10 @@ GuardList guards;
 constexpr auto blockWait = std::chrono::milliseconds (20);
 
 // After something was asked: made here and now where this thread may wait for the blocks
-// inside, else left to the guard's own thread. A new block size alone waits for nothing.
-void settle (Guard& g, bool mayWait)
+// inside, else left to the guard's own thread. A new block size waits for nothing and makes
+// nothing else: the thread announcing it may be the audio thread, which must never run the
+// client's suspend or resume.
+void settle (Guard& g, bool mains)
 {
     const auto self = std::this_thread::get_id();
 
@@ -576,11 +587,13 @@ void settle (Guard& g, bool mayWait)
         return;
     }
 
-    const auto until = std::chrono::steady_clock::now() + blockWait;
-    while (mayWait && g.mainsAsked.load() != g.mainsMade.load() && g.blocks.load() != 0 && std::chrono::steady_clock::now() < until)
+    // The wait is bounded whatever the load: what cannot be made before its end, the guard's
+    // thread makes.
+    const auto until = Clock::now() + blockWait;
+    while (mains && g.mainsAsked.load() != g.mainsMade.load() && g.blocks.load() != 0 && Clock::now() < until)
         std::this_thread::yield();
 
-    makeChanges (g);
+    makeChanges (g, mains, until);
     g.changing.unlock();
 
     if (g.workLeft())
@@ -776,6 +789,14 @@ thread_local audioMasterCallback hostOfNewEffect = nullptr;
 // and the events sent are those of the piece's place in the host's block.
 VstIntPtr guardedHostCallback (AEffect* effect, int opcode, int index, VstIntPtr value, void* ptr, float opt)
 {
+    // A suspend or resume made on the guard's own thread never calls the host (the client asks
+    // whether it runs offline and says it wants MIDI; it takes 0 for either): a host holds
+    // locks of its own around its calls to the effect, effClose among them, and one such lock
+    // taken in a callback would leave the host waiting for the change and the change for the
+    // host.
+    if (onGuardsThread)
+        return 0;
+
     auto* g = find (effect);
     const auto host = g != nullptr ? g->hostCallback : hostOfNewEffect;
 

@@ -243,8 +243,18 @@ public:
     NoteLedger ledger;
     // Blocks in which the plug-in asked for the time, that is, the blocks it rendered.
     std::atomic<int> timeAsked { 0 };
-    // A lock of the host's own, taken while it answers the time, where set.
+    // A lock of the host's own, taken while it answers the time, where set, and how many
+    // times a thread came to take it.
     std::mutex* timeLock = nullptr;
+    std::atomic<int> timeWaiting { 0 };
+    // The same, taken while it answers audioMasterWantMidi (which the client asks in its
+    // resume).
+    std::mutex* midiLock = nullptr;
+    std::atomic<int> midiWaiting { 0 };
+    // The host's audio thread, where set, and the resumes the client made on it (it asks for
+    // MIDI in each).
+    std::atomic<std::thread::id> audioThread { std::thread::id() };
+    std::atomic<int> changesOnAudioThread { 0 };
 
     // Hands the plug-in a list of any length, made beforehand.
     void send (const EventList& events);
@@ -276,7 +286,17 @@ private:
         switch (opcode)
         {
             case audioMasterVersion: return 2400;
-            case audioMasterWantMidi: return 1;
+            case audioMasterWantMidi:
+            {
+                if (current != nullptr && std::this_thread::get_id() == current->audioThread.load())
+                    current->changesOnAudioThread.fetch_add (1);
+                if (current != nullptr && current->midiLock != nullptr)
+                {
+                    current->midiWaiting.fetch_add (1);
+                    const std::lock_guard<std::mutex> hostLock (*current->midiLock);
+                }
+                return 1;
+            }
             case audioMasterGetSampleRate: return 44100;
             case audioMasterGetCurrentProcessLevel: return kVstProcessLevelRealtime;
             case audioMasterGetTime:
@@ -285,7 +305,10 @@ private:
                     return 0;
                 std::unique_lock<std::mutex> hostLock;
                 if (current->timeLock != nullptr)
+                {
+                    current->timeWaiting.fetch_add (1);
                     hostLock = std::unique_lock<std::mutex> (*current->timeLock);
+                }
                 current->timeAsked.fetch_add (1);
                 std::memset (&time, 0, sizeof (time));
                 time.sampleRate = 44100.0;
@@ -1050,6 +1073,102 @@ TEST (Entry, BlockSizeAnnouncedWhileBlocksRun)
     EXPECT_GT (host.ledger.struck.load(), 0);
     EXPECT_TRUE (host.ledger.inOrder());
     EXPECT_EQ (host.ledger.unended(), 0);
+}
+
+// While a suspend and resume wait for the guard's thread (a block stayed inside the client
+// past the host's wait for it), the audio thread announces its block size between blocks: that
+// sets the size only, and the audio thread never runs the client's suspend or resume (which
+// allocate, and call the host).
+TEST (Entry, BlockSizeFromTheAudioThreadMakesNoSuspendNorResume)
+{
+    EntryHost host (512, 512);
+    ASSERT_TRUE (host.loaded());
+
+    std::mutex hostLock;
+    host.timeLock = &hostLock;
+    std::size_t allocations = 0;
+
+    runsToTheEnd ("block size from the audio thread", [&]
+    {
+        for (int round = 0; round < 10; ++round)
+        {
+            hostLock.lock();
+            const int waiting = host.timeWaiting.load();
+
+            std::thread audio ([&]
+            {
+                host.audioThread.store (std::this_thread::get_id());
+                // Inside the client until the host lets go of its lock.
+                host.block (512, Outputs::distinct);
+
+                testsupport::ScopedAllocationCounter counter;
+                host.dispatch (effSetBlockSize, 0, round % 2 == 0 ? 1024 : 512);
+                allocations += counter.count();
+            });
+
+            while (host.timeWaiting.load() == waiting)
+                std::this_thread::yield();
+
+            // The block is inside: both are left to the guard's thread.
+            host.dispatch (effMainsChanged, 0, 0);
+            host.dispatch (effMainsChanged, 0, 1);
+            hostLock.unlock();
+            audio.join();
+            host.audioThread.store (std::thread::id());
+
+            // The guard's thread makes them; then blocks reach the plug-in again.
+            host.blocksUntilRendered (512);
+        }
+    });
+
+    EXPECT_EQ (host.changesOnAudioThread.load(), 0) << "resumes the client made on the audio thread";
+    EXPECT_EQ (allocations, 0u);
+}
+
+// A host that holds a lock of its own around effClose and takes the same lock when the client
+// asks for MIDI (in its resume), while the suspend and resume it asked for are left to the
+// guard's thread (a block stayed inside the client past the host's wait): the close returns.
+TEST (Entry, CloseUnderAHostLockWhileAChangeWaitsReturns)
+{
+    EntryHost host (512, 512);
+    ASSERT_TRUE (host.loaded());
+
+    std::mutex timeGate;
+    std::mutex hostLock;
+    host.timeLock = &timeGate;
+    host.midiLock = &hostLock;
+
+    runsToTheEnd ("close under a host lock", [&]
+    {
+        timeGate.lock();
+        std::atomic<bool> stop { false };
+        std::thread audio ([&]
+        {
+            while (! stop.load())
+                host.block (512, Outputs::distinct);
+        });
+
+        while (host.timeWaiting.load() == 0)
+            std::this_thread::yield();
+
+        host.dispatch (effMainsChanged, 0, 0);
+        host.dispatch (effMainsChanged, 0, 1);
+
+        // The block leaves and the guard's thread makes the change: it either asks the host for
+        // MIDI (and so waits for the lock held here), or has made the change without it, and
+        // blocks reach the plug-in again.
+        const int rendered = host.timeAsked.load();
+        const std::lock_guard<std::mutex> lock (hostLock);
+        timeGate.unlock();
+
+        while (host.midiWaiting.load() == 0 && host.timeAsked.load() < rendered + 2)
+            std::this_thread::yield();
+
+        stop.store (true);
+        audio.join();
+        host.dispatch (effClose);
+        host.effect = nullptr;
+    });
 }
 
 // A host that never announces a block size nor resumes gets the chords with NULL outputs and
