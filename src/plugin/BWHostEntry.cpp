@@ -34,6 +34,8 @@
 //     what it cannot make, a thread of the guard's own makes as soon as it can, answering
 //     the client's calls to the host itself. The audio thread itself never waits, and never
 //     makes a suspend or resume: a new block size it announces sets the size only.
+//   - the library unloaded, or the process ending, while a call is still inside: what the
+//     call may use is not freed.
 // Only built into the plug-in file, never into the shared code the tests link.
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
@@ -470,6 +472,7 @@ struct ChangeMaker
     sem_t wake {};
     std::atomic<bool> started { false };
     std::atomic<bool> stop { false };
+    std::atomic<bool> finished { false };
     std::thread thread;
 
     void post() noexcept
@@ -477,6 +480,27 @@ struct ChangeMaker
         if (started.load (std::memory_order_acquire))
             sem_post (&wake);
     }
+};
+
+// Calls into the guard (the host's, and the client's to the host) inside it right now, and
+// whether the library is going. A host may still call the effect while the library goes (its
+// audio thread, at the process's exit): from then on calls touch nothing, and what the calls
+// already inside may use stays allocated where they do not leave within unloadWait. Plain
+// atomics, so that they outlive the guard list.
+std::atomic<int> callsInside { 0 };
+std::atomic<bool> unloading { false };
+constexpr auto unloadWait = std::chrono::milliseconds (250);
+
+// Counts a call while it is inside; `refused` where the library is going.
+struct CallInside
+{
+    const bool refused;
+
+    CallInside() noexcept : refused ((callsInside.fetch_add (1), unloading.load())) {}
+    ~CallInside() { callsInside.fetch_sub (1); }
+
+    CallInside (const CallInside&) = delete;
+    CallInside& operator= (const CallInside&) = delete;
 };
 
 // Every guard ever made, newest first. A closed effect's guard is taken again by the next
@@ -490,13 +514,38 @@ struct GuardList
 
     ~GuardList()
     {
+        unloading.store (true);
+
+        // The guard's thread ends at its next turn; it never waits for the host, only for a
+        // block to leave, and then no longer than the calls inside are waited for.
+        const auto until = Clock::now() + unloadWait;
+        bool left = true;
+
         if (maker.started.load())
         {
             maker.stop.store (true);
             sem_post (&maker.wake);
-            maker.thread.join();
-            sem_destroy (&maker.wake);
+
+            while (! maker.finished.load() && Clock::now() < until)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+            if (maker.finished.load())
+            {
+                maker.thread.join();
+                sem_destroy (&maker.wake);
+            }
+            else
+            {
+                maker.thread.detach();
+                left = false;
+            }
         }
+
+        while (callsInside.load() != 0 && Clock::now() < until)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        if (! left || callsInside.load() != 0)
+            return;
 
         for (auto* g = head.load(); g != nullptr;)
         {
@@ -535,7 +584,10 @@ struct GuardList
             }
 
             if (maker.stop.load())
+            {
+                maker.finished.store (true);
                 return;
+            }
         }
     }
 
@@ -725,6 +777,10 @@ float** ownChannels (Guard& g) noexcept
 
 void guardedProcessReplacing (AEffect* effect, float** inputs, float** outputs, int sampleFrames)
 {
+    const CallInside inside;
+    if (inside.refused)
+        return;
+
     // An effect not known (closed, or never made here) is touched by nothing.
     auto* g = find (effect);
 
@@ -741,6 +797,10 @@ void guardedProcessReplacing (AEffect* effect, float** inputs, float** outputs, 
 // guard's own channels as a single-precision one, and the host's outputs are cleared.
 void guardedProcessDoubleReplacing (AEffect* effect, double** /*inputs*/, double** outputs, int sampleFrames)
 {
+    const CallInside inside;
+    if (inside.refused)
+        return;
+
     auto* g = find (effect);
 
     if (g == nullptr)
@@ -797,6 +857,10 @@ VstIntPtr guardedHostCallback (AEffect* effect, int opcode, int index, VstIntPtr
     if (onGuardsThread)
         return 0;
 
+    const CallInside inside;
+    if (inside.refused)
+        return 0;
+
     auto* g = find (effect);
     const auto host = g != nullptr ? g->hostCallback : hostOfNewEffect;
 
@@ -823,6 +887,10 @@ VstIntPtr guardedHostCallback (AEffect* effect, int opcode, int index, VstIntPtr
 
 VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr value, void* const ptr, float opt)
 {
+    const CallInside inside;
+    if (inside.refused)
+        return 0;
+
     auto* g = find (effect);
 
     if (g == nullptr)

@@ -1171,6 +1171,51 @@ TEST (Entry, CloseUnderAHostLockWhileAChangeWaitsReturns)
     });
 }
 
+// The process ends (its exit handlers free what the library holds) while its audio thread has
+// a block inside the plug-in: the block, let go only afterwards, uses nothing freed
+// (AddressSanitizer sees such a use).
+void exitWhileABlockIsInside()
+{
+    static std::mutex hostLock;
+    static std::thread audio;
+    static std::atomic<bool> stop { false };
+    static EntryHost* host = nullptr;
+
+    hostLock.lock();
+    // Registered before the library is loaded, so it runs after the library's own exit
+    // handlers.
+    std::atexit ([]
+    {
+        stop.store (true);
+        hostLock.unlock();
+        audio.join();
+    });
+
+    // Never deleted: the process ends with the effect open, as a host that exits does.
+    host = new EntryHost (512, 512);
+    if (! host->loaded())
+        std::_Exit (2);
+    host->timeLock = &hostLock;
+
+    audio = std::thread ([]
+    {
+        while (! stop.load())
+            host->block (512, Outputs::distinct);
+    });
+
+    while (host->timeWaiting.load() == 0)
+        std::this_thread::yield();
+
+    std::exit (0);
+}
+
+TEST (EntryDeathTest, ExitWhileABlockIsInsideFreesNothingItUses)
+{
+    // A fresh process, in which the library is loaded only after the exit handler above.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (exitWhileABlockIsInside(), ::testing::ExitedWithCode (0), "");
+}
+
 // A host that never announces a block size nor resumes gets the chords with NULL outputs and
 // in double precision as it does with outputs of its own.
 TEST (Entry, UnannouncedHostPlaysWithAnyOutputs)
