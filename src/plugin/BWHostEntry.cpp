@@ -385,6 +385,31 @@ struct Guard
     // client for it. Audio thread only.
     int pieceOffset = 0;
     VstTimeInfo pieceTime {};
+    // The host's position at the start of its last block, and its pace in quarter notes per
+    // sample since the one before (0 where unknown): a host that gives the position in quarter
+    // notes but not its tempo moves the pieces of a block on at that pace. Audio thread only.
+    bool startSeen = false;
+    bool lastStartValid = false;
+    double lastStartSamples = 0.0;
+    double lastStartPpq = 0.0;
+    double ppqPerSample = 0.0;
+
+    // The time the host answered at the start of a block, once per block.
+    void noteBlockStart (const VstTimeInfo& t) noexcept
+    {
+        if (startSeen)
+            return;
+
+        startSeen = true;
+        const bool ppq = (t.flags & kVstPpqPosValid) != 0;
+        const double samples = t.samplePos - lastStartSamples;
+        const double beats = t.ppqPos - lastStartPpq;
+        ppqPerSample = ppq && lastStartValid && samples > 0.0 && beats >= 0.0 ? beats / samples : 0.0;
+        lastStartValid = ppq;
+        lastStartSamples = t.samplePos;
+        lastStartPpq = t.ppqPos;
+    }
+
     Guard* next = nullptr;
 
     bool open() const noexcept
@@ -739,6 +764,7 @@ void render (Guard& g, AEffect* effect, float** inputs, Sample** outputs, int sa
     }
 
     g.blockThread.store (std::this_thread::get_id());
+    g.startSeen = false;
 
     auto& store = g.store;
     store.beginBlock();
@@ -810,7 +836,9 @@ void guardedProcessDoubleReplacing (AEffect* effect, double** /*inputs*/, double
 }
 
 // The time of the piece being rendered, where a block is handed over in pieces: the host
-// answers with the time of the block's start.
+// answers with the time of the block's start. A host that gives no tempo moves the piece's
+// place in quarter notes on at the pace of its last block; where that is not known either, the
+// piece claims no place in quarter notes.
 VstIntPtr timeOfPiece (Guard& g, VstIntPtr hostTime) noexcept
 {
     auto& t = g.pieceTime;
@@ -819,24 +847,26 @@ VstIntPtr timeOfPiece (Guard& g, VstIntPtr hostTime) noexcept
     const double offset = g.pieceOffset;
     t.samplePos += offset;
 
-    if (t.sampleRate > 0.0)
+    const bool tempo = (t.flags & kVstTempoValid) != 0 && t.tempo > 0.0 && t.sampleRate > 0.0;
+    const double ppqPerSample = tempo ? t.tempo / 60.0 / t.sampleRate : g.ppqPerSample;
+
+    if (t.sampleRate > 0.0 && (t.flags & kVstNanosValid) != 0)
+        t.nanoSeconds += offset / t.sampleRate * 1.0e9;
+
+    if ((t.flags & kVstPpqPosValid) != 0 && ppqPerSample > 0.0)
     {
-        const double seconds = offset / t.sampleRate;
+        t.ppqPos += offset * ppqPerSample;
 
-        if ((t.flags & kVstNanosValid) != 0)
-            t.nanoSeconds += seconds * 1.0e9;
-
-        if ((t.flags & kVstPpqPosValid) != 0 && (t.flags & kVstTempoValid) != 0 && t.tempo > 0.0)
+        if ((t.flags & kVstBarsValid) != 0 && (t.flags & kVstTimeSigValid) != 0 && t.timeSigNumerator > 0
+            && t.timeSigDenominator > 0)
         {
-            t.ppqPos += seconds * t.tempo / 60.0;
-
-            if ((t.flags & kVstBarsValid) != 0 && (t.flags & kVstTimeSigValid) != 0 && t.timeSigNumerator > 0
-                && t.timeSigDenominator > 0)
-            {
-                const double bar = 4.0 * t.timeSigNumerator / t.timeSigDenominator;
-                t.barStartPos += std::floor ((t.ppqPos - t.barStartPos) / bar) * bar;
-            }
+            const double bar = 4.0 * t.timeSigNumerator / t.timeSigDenominator;
+            t.barStartPos += std::floor ((t.ppqPos - t.barStartPos) / bar) * bar;
         }
+    }
+    else
+    {
+        t.flags &= ~(kVstPpqPosValid | kVstBarsValid | kVstCyclePosValid);
     }
 
     return reinterpret_cast<VstIntPtr> (&t);
@@ -867,7 +897,8 @@ VstIntPtr guardedHostCallback (AEffect* effect, int opcode, int index, VstIntPtr
     if (host == nullptr)
         return 0;
 
-    const bool inPiece = g != nullptr && g->blockThread.load() == std::this_thread::get_id() && g->pieceOffset > 0;
+    const bool inBlock = g != nullptr && g->blockThread.load() == std::this_thread::get_id();
+    const bool inPiece = inBlock && g->pieceOffset > 0;
 
     if (inPiece && opcode == audioMasterProcessEvents && ptr != nullptr)
     {
@@ -879,8 +910,13 @@ VstIntPtr guardedHostCallback (AEffect* effect, int opcode, int index, VstIntPtr
 
     const auto result = host (effect, opcode, index, value, ptr, opt);
 
-    if (inPiece && opcode == audioMasterGetTime && result != 0)
-        return timeOfPiece (*g, result);
+    if (inBlock && opcode == audioMasterGetTime && result != 0)
+    {
+        if (g->pieceOffset == 0)
+            g->noteBlockStart (*reinterpret_cast<const VstTimeInfo*> (result));
+        else
+            return timeOfPiece (*g, result);
+    }
 
     return result;
 }
@@ -1000,6 +1036,7 @@ extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audi
     g->closing.store (false);
     g->hostSuspended.store (false);
     g->store.clear();
+    g->lastStartValid = false;
 
     effect->dispatcher = guardedDispatcher;
     effect->processReplacing = guardedProcessReplacing;

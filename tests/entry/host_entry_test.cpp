@@ -1,11 +1,14 @@
 // The built plug-in file driven through its exported entry by a small host of the test's own,
 // making the calls careless hosts make: NULL or shared output pointers with blocks longer than
-// announced, blocks the plug-in cannot render as they come, a NULL event list, a suspend or a
-// new block size from another thread while blocks run, calls back into the effect from inside
-// the host's callbacks, a host lock around a suspend, and the double-precision call. The host counts what the plug-in sends without allocating, so the
-// allocation counter sees only the plug-in's own work on the audio thread.
+// announced, blocks the plug-in cannot render as they come, a NULL event list, floods of events,
+// a suspend or a new block size from another thread while blocks run, calls back into the
+// effect from inside the host's callbacks, host locks around a suspend and around a close, an
+// exit with a block inside, a time without a tempo, and the double-precision call. The host
+// counts what the plug-in sends without allocating, so the allocation counter sees only the
+// plug-in's own work on the audio thread.
 
 #include "AllocationCounter.h"
+#include "SequencingState.h"
 
 #include <pluginterfaces/fst/fst.h>
 
@@ -47,6 +50,8 @@ struct NoteLedger
     {
         int block, offset;
         unsigned char status, data1, data2;
+        // The host's sample the event falls on.
+        long long at = 0;
 
         bool operator== (const Event& o) const
         {
@@ -251,6 +256,8 @@ public:
     // resume).
     std::mutex* midiLock = nullptr;
     std::atomic<int> midiWaiting { 0 };
+    // What the time the host answers holds: its tempo and time signature unless set otherwise.
+    int timeFlags = kVstTempoValid | kVstTimeSigValid;
     // The host's audio thread, where set, and the resumes the client made on it (it asks for
     // MIDI in each).
     std::atomic<std::thread::id> audioThread { std::thread::id() };
@@ -314,9 +321,10 @@ private:
                 time.sampleRate = 44100.0;
                 time.samplePos = current->samplePosition.load();
                 time.tempo = 120.0;
+                time.ppqPos = time.samplePos / time.sampleRate * time.tempo / 60.0;
                 time.timeSigNumerator = 4;
                 time.timeSigDenominator = 4;
-                time.flags = kVstTempoValid | kVstTimeSigValid;
+                time.flags = current->timeFlags;
                 return reinterpret_cast<VstIntPtr> (&time);
             }
             case audioMasterProcessEvents:
@@ -329,7 +337,9 @@ private:
                     if (events->events[i] == nullptr || events->events[i]->type != kVstMidiType)
                         continue;
                     auto* m = reinterpret_cast<VstMidiEvent*> (events->events[i]);
-                    current->ledger.add ({ current->blockIndex.load(), m->deltaFrames, m->midiData[0], m->midiData[1], m->midiData[2] });
+                    current->ledger.add ({ current->blockIndex.load(), m->deltaFrames, (unsigned char) m->midiData[0],
+                                           (unsigned char) m->midiData[1], (unsigned char) m->midiData[2],
+                                           (long long) current->samplePosition.load() + m->deltaFrames });
                 }
                 return 1;
             }
@@ -341,7 +351,9 @@ private:
 
     std::array<std::vector<float>, 2> channels;
     std::array<std::vector<double>, 2> doubleChannels;
+public:
     std::atomic<double> samplePosition { 0.0 };
+private:
     std::atomic<int> blockIndex { 0 };
 
     struct
@@ -1214,6 +1226,73 @@ TEST (EntryDeathTest, ExitWhileABlockIsInsideFreesNothingItUses)
     // A fresh process, in which the library is loaded only after the exit handler above.
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (exitWhileABlockIsInside(), ::testing::ExitedWithCode (0), "");
+}
+
+// A host whose time holds the position in quarter notes but not the tempo, its transport
+// playing: blocks of 40,000 samples with NULL outputs, rendered in pieces, play the notes that
+// 512-sample blocks play, at the same samples, and end them all. (Only the pace of the host's
+// beats over its last block tells where a piece lies; the first block plays that.)
+TEST (Entry, PiecesWithoutATempoPlayAsShortBlocks)
+{
+    struct Note
+    {
+        long long at;
+        unsigned char status, key, velocity;
+        bool operator== (const Note& o) const { return at == o.at && status == o.status && key == o.key && velocity == o.velocity; }
+    };
+
+    auto play = [] (int length)
+    {
+        std::vector<Note> notes;
+        EntryHost host (512, length);
+        if (! host.loaded())
+            return notes;
+
+        void* own = nullptr;
+        const auto size = host.dispatch (effGetChunk, 0, 0, &own);
+        auto state = sequencingState (own, (std::size_t) std::max<VstIntPtr> (0, size));
+        EXPECT_FALSE (state.empty());
+        host.dispatch (effSetChunk, 0, (VstIntPtr) state.size(), state.data());
+
+        // The first block is of the announced length: it tells the pace of the host's beats.
+        constexpr int total = 512 + 8 * 40000;
+        host.timeFlags = kVstPpqPosValid | kVstTimeSigValid | kVstTransportPlaying;
+        for (int done = 0; done < total;)
+        {
+            const int next = done == 0 ? 512 : length;
+            host.block (next, Outputs::none);
+            done += next;
+        }
+
+        // The transport stops: the plug-in ends what it struck.
+        host.timeFlags = kVstPpqPosValid | kVstTimeSigValid;
+        for (int i = 0; i < 4; ++i)
+            host.block (512, Outputs::none);
+
+        EXPECT_EQ (host.ledger.unended(), 0) << "blocks of " << length;
+        for (const auto& e : host.ledger.events())
+            if ((e.status & 0xE0) == 0x80 && e.at < total)
+                notes.push_back ({ e.at, e.status, e.data1, e.data2 });
+        return notes;
+    };
+
+    const auto pieces = play (40000);
+    const auto blocks = play (512);
+
+    // The same notes in the same order, none struck again at a piece's start. Inside the first
+    // long block the plug-in's clock, which counts its own samples between the positions it is
+    // told, has not yet taken the pace of the host's beats: there a note may come up to a
+    // sixteenth away from where 512-sample blocks put it.
+    ASSERT_FALSE (blocks.empty()) << "the sequencer plays on the host's transport";
+    ASSERT_EQ (pieces.size(), blocks.size());
+    long long furthest = 0;
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        EXPECT_TRUE (pieces[i].status == blocks[i].status && pieces[i].key == blocks[i].key && pieces[i].velocity == blocks[i].velocity)
+            << "note " << i;
+        furthest = std::max (furthest, std::abs (pieces[i].at - blocks[i].at));
+    }
+    EXPECT_LE (furthest, 44100 / 8) << "samples between a note in pieces and in 512-sample blocks";
 }
 
 // A host that never announces a block size nor resumes gets the chords with NULL outputs and
