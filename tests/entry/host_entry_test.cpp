@@ -1223,6 +1223,12 @@ void exitWhileABlockIsInside()
 
 TEST (EntryDeathTest, ExitWhileABlockIsInsideFreesNothingItUses)
 {
+#if defined(__SANITIZE_THREAD__)
+    // At such an exit JUCE's static destructors also destroy the lock of its timer thread,
+    // which nothing stopped, while that thread still takes it; ThreadSanitizer reports that in
+    // the child. What the guard frees is AddressSanitizer's to check.
+    GTEST_SKIP() << "the exit of a process with an effect open races JUCE's own timer thread";
+#endif
     // A fresh process, in which the library is loaded only after the exit handler above.
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (exitWhileABlockIsInside(), ::testing::ExitedWithCode (0), "");
