@@ -22,16 +22,20 @@
 //     block's in by their offsets, so a key struck late in the block left out would come after
 //     its release early in the next, and they would pile up. The guard keeps the host's events
 //     itself, in a store of a fixed size, and hands them to the client only with a block it
-//     renders: those of blocks left out first, at its first sample, in their order. What
-//     finds the store full is dropped.
+//     renders: those of blocks left out first, at its first sample, in their order. A full
+//     store drops what starts or changes a sound, never what ends one, and while the host has
+//     the effect suspended it keeps only what ends or holds a sound.
 //   - effMainsChanged from another thread while a block runs: the suspend frees what the
 //     block is using. Blocks stay out of the client while a suspend or resume is asked for and
 //     until it is made, which happens only once no block is inside. The thread asking waits
 //     a little for that, never for itself (a call from inside a block or from inside the
 //     change, through the host's callbacks) and never without bound (a host may hold a lock
 //     of its own around the call that a block inside the client waits for in a callback);
-//     what it cannot make, a thread of the guard's own makes as soon as it can. The audio
-//     thread itself never waits.
+//     what it cannot make, a thread of the guard's own makes as soon as it can, answering
+//     the client's calls to the host itself. The audio thread itself never waits, and never
+//     makes a suspend or resume: a new block size it announces sets the size only.
+//   - the library unloaded, or the process ending, while a call is still inside: what the
+//     call may use is not freed.
 // Only built into the plug-in file, never into the shared code the tests link.
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
@@ -55,9 +59,12 @@ namespace
 {
 // The longest piece of a block rendered into the guard's own channels.
 constexpr int ownChannelLength = 16384;
-// Events kept for the client between blocks, and the bytes of their system exclusive data. An
-// event that finds the store full is dropped.
-constexpr int storeCapacity = 2048;
+// Events kept for the client between blocks, and the bytes of their system exclusive data. A
+// full store makes room by dropping what starts or changes a sound, never what ends one: once
+// it has dropped all it may, at most one key-off per channel and key and one all-notes-off and
+// all-sound-off per channel are left, so an event that ends a sound always finds room.
+constexpr int storeCapacity = 4096;
+static_assert (storeCapacity > 16 * 128 + 16 * 2, "the store must hold every event it never drops");
 constexpr int sysexCapacity = 1 << 16;
 
 // An event of the host's, copied. Those of a block the client never saw are carried: handed
@@ -72,8 +79,21 @@ struct StoredEvent
     };
     int sysexOffset;
     bool carried;
-    // Handed to the client with an earlier piece of the block being rendered.
+    // Kept for the block being rendered, and handed to the client with one of its pieces.
+    bool inBlock;
     bool handed;
+    // Picked by the store to go when it makes room.
+    bool drop;
+};
+
+// What an event does to the sounds, as the store sees it when it makes room: it drops the
+// kinds in this order, and never one that ends a sound.
+enum class EventRole : unsigned char
+{
+    ends,      // a key-off (or a key-on of velocity 0), an all-notes-off or all-sound-off
+    changes,   // anything else: controllers, pitch bend, pressure, programs, system exclusive
+    endedOn,   // a key-on whose own key-off follows it in the store
+    heldOn     // a key-on whose key is still held
 };
 
 // Touched by the calls of the audio thread only (event lists and blocks), and made with the
@@ -86,29 +106,57 @@ struct EventStore
     int sysexUsed = 0;
     // A VstEvents list of storeCapacity pointers, handed to the client.
     std::unique_ptr<VstEvent*[]> listStorage { new VstEvent*[sizeof (VstEvents) / sizeof (VstEvent*) + storeCapacity] };
+    // Room for making room: the role of each event, and per channel and key (and per channel
+    // for the two controllers that end every sound) what was seen of it.
+    std::unique_ptr<EventRole[]> roles { new EventRole[storeCapacity] };
+    std::unique_ptr<bool[]> seen { new bool[16 * 128 + 16 * 2] };
 
     VstEvents* list() noexcept { return reinterpret_cast<VstEvents*> (listStorage.get()); }
 
-    void add (const VstEvents& in) noexcept
+    // The store's MIDI message parts of an event; a status of 0 for system exclusive.
+    static int status (const StoredEvent& e) noexcept { return e.event.type == kVstMidiType ? (unsigned char) e.midi.midiData[0] : 0; }
+    static int data1 (const StoredEvent& e) noexcept { return (unsigned char) e.midi.midiData[1] & 0x7F; }
+    static int data2 (const StoredEvent& e) noexcept { return (unsigned char) e.midi.midiData[2] & 0x7F; }
+    static bool isKeyOn (const StoredEvent& e) noexcept { return (status (e) & 0xF0) == 0x90 && data2 (e) > 0; }
+    static bool isKeyOff (const StoredEvent& e) noexcept
+    {
+        return (status (e) & 0xF0) == 0x80 || ((status (e) & 0xF0) == 0x90 && data2 (e) == 0);
+    }
+    static bool endsChannel (const StoredEvent& e) noexcept
+    {
+        return (status (e) & 0xF0) == 0xB0 && (data1 (e) == 120 || data1 (e) == 123);
+    }
+    static int keySlot (const StoredEvent& e) noexcept { return (status (e) & 0x0F) * 128 + data1 (e); }
+    static int channelSlot (const StoredEvent& e) noexcept { return 16 * 128 + (status (e) & 0x0F) * 2 + (data1 (e) == 123 ? 1 : 0); }
+
+    // The host's events, kept in their order. While the host has the effect suspended, what
+    // neither ends nor holds a sound is not kept for its resume.
+    void add (const VstEvents& in, bool suspended) noexcept
     {
         for (int i = 0; i < in.numEvents; ++i)
         {
             const auto* e = in.events[i];
 
-            if (e == nullptr || count == storeCapacity)
+            if (e == nullptr || (e->type != kVstMidiType && e->type != kVstSysExType))
                 continue;
+
+            if (count == storeCapacity)
+                makeRoom (storeCapacity / 4, suspended);
 
             auto& stored = events[(size_t) count];
             stored.carried = false;
+            stored.inBlock = false;
             stored.handed = false;
+            stored.drop = false;
             stored.sysexOffset = 0;
 
             if (e->type == kVstMidiType)
             {
                 std::memcpy (&stored.midi, e, sizeof (VstMidiEvent));
             }
-            else if (e->type == kVstSysExType)
+            else
             {
+                // The client reads no other kind.
                 const auto* sysex = reinterpret_cast<const VstMidiSysexEvent*> (e);
 
                 if (sysex->dumpBytes <= 0 || sysex->sysexDump == nullptr || sysex->dumpBytes > sysexCapacity - sysexUsed)
@@ -119,14 +167,114 @@ struct EventStore
                 stored.sysexOffset = sysexUsed;
                 sysexUsed += (int) sysex->dumpBytes;
             }
-            else
-            {
-                // The client reads no other kind.
-                continue;
-            }
 
             ++count;
         }
+
+        if (suspended)
+            makeRoom (0, true);
+    }
+
+    // Drops, oldest first, what changes a sound, then key-ons together with their own later
+    // key-offs, then key-ons still held, until `room` events are free; with `onlyWhatLasts`,
+    // everything but what ends a sound and the key-ons still held. A key-off that repeats an
+    // earlier one of its channel and key with no key-on of that key between ends nothing
+    // (the client takes a key-off for the key whatever its channel), and neither does an
+    // all-notes-off or all-sound-off that repeats one of its channel with no key-on of that
+    // channel between: they go too. Nothing else that ends a sound is ever dropped.
+    void makeRoom (int room, bool onlyWhatLasts) noexcept
+    {
+        auto* keys = seen.get();
+        constexpr int slots = 16 * 128 + 16 * 2;
+
+        // Which key-ons have a key-off of their own after them: found from the back.
+        std::fill (keys, keys + slots, false);
+        for (int i = count; --i >= 0;)
+        {
+            auto& e = events[(size_t) i];
+            e.drop = false;
+
+            if (isKeyOff (e))
+            {
+                keys[keySlot (e)] = true;
+                roles[(size_t) i] = EventRole::ends;
+            }
+            else if (isKeyOn (e))
+                roles[(size_t) i] = keys[keySlot (e)] ? EventRole::endedOn : EventRole::heldOn;
+            else
+                roles[(size_t) i] = endsChannel (e) ? EventRole::ends : EventRole::changes;
+        }
+
+        int free = storeCapacity - count;
+
+        for (auto role : { EventRole::changes, EventRole::endedOn, EventRole::heldOn })
+        {
+            const bool all = onlyWhatLasts && role != EventRole::heldOn;
+
+            for (int i = 0; i < count && (all || free < room); ++i)
+            {
+                if (roles[(size_t) i] == role)
+                {
+                    events[(size_t) i].drop = true;
+                    ++free;
+                }
+            }
+        }
+
+        // What ends nothing any more once the rest has gone.
+        std::fill (keys, keys + slots, false);
+        for (int i = 0; i < count; ++i)
+        {
+            auto& e = events[(size_t) i];
+
+            if (e.drop)
+                continue;
+
+            if (isKeyOn (e))
+            {
+                for (int channel = 0; channel < 16; ++channel)
+                    keys[channel * 128 + data1 (e)] = false;
+                keys[16 * 128 + (status (e) & 0x0F) * 2] = false;
+                keys[16 * 128 + (status (e) & 0x0F) * 2 + 1] = false;
+            }
+            else if (roles[(size_t) i] == EventRole::ends)
+            {
+                const int slot = isKeyOff (e) ? keySlot (e) : channelSlot (e);
+                e.drop = keys[slot];
+                keys[slot] = true;
+            }
+        }
+
+        removeDropped();
+    }
+
+    // Takes the events picked to go out of the store, keeping the order of the rest.
+    void removeDropped() noexcept
+    {
+        int kept = 0;
+        int bytes = 0;
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto& e = events[(size_t) i];
+
+            if (e.drop)
+                continue;
+
+            if (e.event.type == kVstSysExType)
+            {
+                std::memmove (sysexBytes.get() + bytes, sysexBytes.get() + e.sysexOffset, (size_t) e.sysex.dumpBytes);
+                e.sysexOffset = bytes;
+                bytes += (int) e.sysex.dumpBytes;
+            }
+
+            if (kept != i)
+                events[(size_t) kept] = e;
+            ++kept;
+        }
+
+        count = kept;
+        sysexUsed = bytes;
     }
 
     // The client never saw the block these came with.
@@ -136,20 +284,28 @@ struct EventStore
             events[(size_t) i].carried = true;
     }
 
-    // The list of the first `kept` events that fall into the piece [start, start + length) of
-    // a block, at offsets from the piece's start: carried ones at the first piece's first
-    // sample, and everything left over in the last piece.
-    VstEvents* piece (int kept, int start, int length, bool last) noexcept
+    // The events kept up to now go to the block being rendered.
+    void beginBlock() noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            events[(size_t) i].inBlock = true;
+    }
+
+    // The list of the block's events that fall into the piece [start, start + length) of it,
+    // at offsets from the piece's start: carried ones at the first piece's first sample, and
+    // everything left over in the last piece. Events added meanwhile (by a call from inside
+    // one of the host's callbacks) wait for the next block.
+    VstEvents* piece (int start, int length, bool last) noexcept
     {
         auto* l = list();
         l->numEvents = 0;
 
-        for (int i = 0; i < kept; ++i)
+        for (int i = 0; i < count; ++i)
         {
             auto& e = events[(size_t) i];
             const bool inPiece = e.carried || last || e.event.deltaFrames < start + length;
 
-            if (e.handed || ! inPiece)
+            if (! e.inBlock || e.handed || ! inPiece)
                 continue;
 
             e.handed = true;
@@ -163,23 +319,19 @@ struct EventStore
         return l;
     }
 
-    // Once the block is done, the events handed with it go (the client copied them); those
-    // added while it ran (by a call from inside one of the host's callbacks) move up.
-    void consume (int kept, int sysexKept) noexcept
+    // The events handed to the client go once it has taken them (it copies them).
+    void removeHanded() noexcept
     {
-        const int rest = count - kept;
+        for (int i = 0; i < count; ++i)
+            events[(size_t) i].drop = events[(size_t) i].handed;
 
-        if (rest > 0)
-        {
-            std::memmove (events.get(), events.get() + kept, (size_t) rest * sizeof (StoredEvent));
-            std::memmove (sysexBytes.get(), sysexBytes.get() + sysexKept, (size_t) (sysexUsed - sysexKept));
+        removeDropped();
+    }
 
-            for (int i = 0; i < rest; ++i)
-                events[(size_t) i].sysexOffset -= sysexKept;
-        }
-
-        count = std::max (0, rest);
-        sysexUsed -= sysexKept;
+    void clear() noexcept
+    {
+        count = 0;
+        sysexUsed = 0;
     }
 };
 
@@ -207,6 +359,9 @@ struct Guard
     std::atomic<bool> resumeWanted { false };
     // Made: blocks render nothing meanwhile.
     std::atomic<bool> suspended { false };
+    // The host's last word is a suspend: what it sends meanwhile is kept only where it ends or
+    // holds a sound.
+    std::atomic<bool> hostSuspended { false };
     // From effClose on, blocks render nothing.
     std::atomic<bool> closing { false };
 
@@ -230,6 +385,30 @@ struct Guard
     // client for it. Audio thread only.
     int pieceOffset = 0;
     VstTimeInfo pieceTime {};
+    // The host's position at the start of its last block, and its pace in quarter notes per
+    // sample since the one before (0 where unknown): a host that gives the position in quarter
+    // notes but not its tempo moves the pieces of a block on at that pace. Audio thread only.
+    bool startSeen = false;
+    bool lastStartValid = false;
+    double lastStartSamples = 0.0;
+    double lastStartPpq = 0.0;
+    double ppqPerSample = 0.0;
+
+    // The time the host answered at the start of a block, once per block.
+    void noteBlockStart (const VstTimeInfo& t) noexcept
+    {
+        if (startSeen)
+            return;
+
+        startSeen = true;
+        const bool ppq = (t.flags & kVstPpqPosValid) != 0;
+        const double samples = t.samplePos - lastStartSamples;
+        const double beats = t.ppqPos - lastStartPpq;
+        ppqPerSample = ppq && lastStartValid && samples > 0.0 && beats >= 0.0 ? beats / samples : 0.0;
+        lastStartValid = ppq;
+        lastStartSamples = t.samplePos;
+        lastStartPpq = t.ppqPos;
+    }
 
     Guard* next = nullptr;
 
@@ -245,9 +424,12 @@ struct Guard
 // What a guard taken for an effect still being made holds in its place.
 AEffect beingMade {};
 
-// Makes what was asked, with `changing` held; suspends and resumes only while no block is
-// inside the client (new ones stay out meanwhile). False where a block is still inside.
-bool makeChanges (Guard& g)
+using Clock = std::chrono::steady_clock;
+
+// Makes what was asked, with `changing` held: a new block size always; a suspend or resume only
+// where `mains` lets it, while no block is inside the client (new ones stay out meanwhile) and
+// before `until`. False where a suspend or resume is left.
+bool makeChanges (Guard& g, bool mains, Clock::time_point until)
 {
     auto* effect = g.effect.load (std::memory_order_acquire);
 
@@ -273,7 +455,7 @@ bool makeChanges (Guard& g)
         if (asked == g.mainsMade.load())
             break;
 
-        if (g.blocks.load() != 0)
+        if (! mains || g.blocks.load() != 0 || Clock::now() >= until)
         {
             made = false;
             break;
@@ -305,6 +487,9 @@ bool makeChanges (Guard& g)
     return made;
 }
 
+// Set on the guard's own thread, whose calls to the host the guard answers itself.
+thread_local bool onGuardsThread = false;
+
 // The guard's own thread: makes the changes the host's threads could not, as soon as no block
 // is inside the client.
 struct ChangeMaker
@@ -312,6 +497,7 @@ struct ChangeMaker
     sem_t wake {};
     std::atomic<bool> started { false };
     std::atomic<bool> stop { false };
+    std::atomic<bool> finished { false };
     std::thread thread;
 
     void post() noexcept
@@ -319,6 +505,27 @@ struct ChangeMaker
         if (started.load (std::memory_order_acquire))
             sem_post (&wake);
     }
+};
+
+// Calls into the guard (the host's, and the client's to the host) inside it right now, and
+// whether the library is going. A host may still call the effect while the library goes (its
+// audio thread, at the process's exit): from then on calls touch nothing, and what the calls
+// already inside may use stays allocated where they do not leave within unloadWait. Plain
+// atomics, so that they outlive the guard list.
+std::atomic<int> callsInside { 0 };
+std::atomic<bool> unloading { false };
+constexpr auto unloadWait = std::chrono::milliseconds (250);
+
+// Counts a call while it is inside; `refused` where the library is going.
+struct CallInside
+{
+    const bool refused;
+
+    CallInside() noexcept : refused ((callsInside.fetch_add (1), unloading.load())) {}
+    ~CallInside() { callsInside.fetch_sub (1); }
+
+    CallInside (const CallInside&) = delete;
+    CallInside& operator= (const CallInside&) = delete;
 };
 
 // Every guard ever made, newest first. A closed effect's guard is taken again by the next
@@ -332,13 +539,38 @@ struct GuardList
 
     ~GuardList()
     {
+        unloading.store (true);
+
+        // The guard's thread ends at its next turn; it never waits for the host, only for a
+        // block to leave, and then no longer than the calls inside are waited for.
+        const auto until = Clock::now() + unloadWait;
+        bool left = true;
+
         if (maker.started.load())
         {
             maker.stop.store (true);
             sem_post (&maker.wake);
-            maker.thread.join();
-            sem_destroy (&maker.wake);
+
+            while (! maker.finished.load() && Clock::now() < until)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+            if (maker.finished.load())
+            {
+                maker.thread.join();
+                sem_destroy (&maker.wake);
+            }
+            else
+            {
+                maker.thread.detach();
+                left = false;
+            }
         }
+
+        while (callsInside.load() != 0 && Clock::now() < until)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        if (! left || callsInside.load() != 0)
+            return;
 
         for (auto* g = head.load(); g != nullptr;)
         {
@@ -350,6 +582,8 @@ struct GuardList
 
     void run()
     {
+        onGuardsThread = true;
+
         for (;;)
         {
             while (sem_wait (&maker.wake) != 0 && errno == EINTR)
@@ -366,7 +600,7 @@ struct GuardList
                         continue;
 
                     const std::lock_guard<std::mutex> lock (g->changing);
-                    left = ! makeChanges (*g) || left;
+                    left = ! makeChanges (*g, true, Clock::time_point::max()) || left;
                 }
 
                 // A block is still inside the client: it leaves within its own length.
@@ -375,7 +609,10 @@ struct GuardList
             }
 
             if (maker.stop.load())
+            {
+                maker.finished.store (true);
                 return;
+            }
         }
     }
 
@@ -409,8 +646,10 @@ GuardList guards;
 constexpr auto blockWait = std::chrono::milliseconds (20);
 
 // After something was asked: made here and now where this thread may wait for the blocks
-// inside, else left to the guard's own thread. A new block size alone waits for nothing.
-void settle (Guard& g, bool mayWait)
+// inside, else left to the guard's own thread. A new block size waits for nothing and makes
+// nothing else: the thread announcing it may be the audio thread, which must never run the
+// client's suspend or resume.
+void settle (Guard& g, bool mains)
 {
     const auto self = std::this_thread::get_id();
 
@@ -425,11 +664,13 @@ void settle (Guard& g, bool mayWait)
         return;
     }
 
-    const auto until = std::chrono::steady_clock::now() + blockWait;
-    while (mayWait && g.mainsAsked.load() != g.mainsMade.load() && g.blocks.load() != 0 && std::chrono::steady_clock::now() < until)
+    // The wait is bounded whatever the load: what cannot be made before its end, the guard's
+    // thread makes.
+    const auto until = Clock::now() + blockWait;
+    while (mains && g.mainsAsked.load() != g.mainsMade.load() && g.blocks.load() != 0 && Clock::now() < until)
         std::this_thread::yield();
 
-    makeChanges (g);
+    makeChanges (g, mains, until);
     g.changing.unlock();
 
     if (g.workLeft())
@@ -523,18 +764,21 @@ void render (Guard& g, AEffect* effect, float** inputs, Sample** outputs, int sa
     }
 
     g.blockThread.store (std::this_thread::get_id());
+    g.startSeen = false;
 
     auto& store = g.store;
-    const int kept = store.count;
-    const int sysexKept = store.sysexUsed;
+    store.beginBlock();
 
     for (int start = 0;; start += pieceLength)
     {
         const int length = std::min (pieceLength, sampleFrames - start);
         const bool last = length == sampleFrames - start;
 
-        if (auto* list = store.piece (kept, start, length, last); list->numEvents > 0)
+        if (auto* list = store.piece (start, length, last); list->numEvents > 0)
+        {
             g.dispatcher (effect, effProcessEvents, 0, 0, list, 0.0f);
+            store.removeHanded();
+        }
 
         g.pieceOffset = start;
         // The plug-in has no audio inputs: a piece is handed none.
@@ -545,7 +789,6 @@ void render (Guard& g, AEffect* effect, float** inputs, Sample** outputs, int sa
     }
 
     g.pieceOffset = 0;
-    store.consume (kept, sysexKept);
     g.blockThread.store (std::thread::id());
     g.blocks.fetch_sub (1, std::memory_order_release);
 
@@ -560,6 +803,10 @@ float** ownChannels (Guard& g) noexcept
 
 void guardedProcessReplacing (AEffect* effect, float** inputs, float** outputs, int sampleFrames)
 {
+    const CallInside inside;
+    if (inside.refused)
+        return;
+
     // An effect not known (closed, or never made here) is touched by nothing.
     auto* g = find (effect);
 
@@ -576,6 +823,10 @@ void guardedProcessReplacing (AEffect* effect, float** inputs, float** outputs, 
 // guard's own channels as a single-precision one, and the host's outputs are cleared.
 void guardedProcessDoubleReplacing (AEffect* effect, double** /*inputs*/, double** outputs, int sampleFrames)
 {
+    const CallInside inside;
+    if (inside.refused)
+        return;
+
     auto* g = find (effect);
 
     if (g == nullptr)
@@ -585,7 +836,9 @@ void guardedProcessDoubleReplacing (AEffect* effect, double** /*inputs*/, double
 }
 
 // The time of the piece being rendered, where a block is handed over in pieces: the host
-// answers with the time of the block's start.
+// answers with the time of the block's start. A host that gives no tempo moves the piece's
+// place in quarter notes on at the pace of its last block; where that is not known either, the
+// piece claims no place in quarter notes.
 VstIntPtr timeOfPiece (Guard& g, VstIntPtr hostTime) noexcept
 {
     auto& t = g.pieceTime;
@@ -594,24 +847,26 @@ VstIntPtr timeOfPiece (Guard& g, VstIntPtr hostTime) noexcept
     const double offset = g.pieceOffset;
     t.samplePos += offset;
 
-    if (t.sampleRate > 0.0)
+    const bool tempo = (t.flags & kVstTempoValid) != 0 && t.tempo > 0.0 && t.sampleRate > 0.0;
+    const double ppqPerSample = tempo ? t.tempo / 60.0 / t.sampleRate : g.ppqPerSample;
+
+    if (t.sampleRate > 0.0 && (t.flags & kVstNanosValid) != 0)
+        t.nanoSeconds += offset / t.sampleRate * 1.0e9;
+
+    if ((t.flags & kVstPpqPosValid) != 0 && ppqPerSample > 0.0)
     {
-        const double seconds = offset / t.sampleRate;
+        t.ppqPos += offset * ppqPerSample;
 
-        if ((t.flags & kVstNanosValid) != 0)
-            t.nanoSeconds += seconds * 1.0e9;
-
-        if ((t.flags & kVstPpqPosValid) != 0 && (t.flags & kVstTempoValid) != 0 && t.tempo > 0.0)
+        if ((t.flags & kVstBarsValid) != 0 && (t.flags & kVstTimeSigValid) != 0 && t.timeSigNumerator > 0
+            && t.timeSigDenominator > 0)
         {
-            t.ppqPos += seconds * t.tempo / 60.0;
-
-            if ((t.flags & kVstBarsValid) != 0 && (t.flags & kVstTimeSigValid) != 0 && t.timeSigNumerator > 0
-                && t.timeSigDenominator > 0)
-            {
-                const double bar = 4.0 * t.timeSigNumerator / t.timeSigDenominator;
-                t.barStartPos += std::floor ((t.ppqPos - t.barStartPos) / bar) * bar;
-            }
+            const double bar = 4.0 * t.timeSigNumerator / t.timeSigDenominator;
+            t.barStartPos += std::floor ((t.ppqPos - t.barStartPos) / bar) * bar;
         }
+    }
+    else
+    {
+        t.flags &= ~(kVstPpqPosValid | kVstBarsValid | kVstCyclePosValid);
     }
 
     return reinterpret_cast<VstIntPtr> (&t);
@@ -624,13 +879,26 @@ thread_local audioMasterCallback hostOfNewEffect = nullptr;
 // and the events sent are those of the piece's place in the host's block.
 VstIntPtr guardedHostCallback (AEffect* effect, int opcode, int index, VstIntPtr value, void* ptr, float opt)
 {
+    // A suspend or resume made on the guard's own thread never calls the host (the client asks
+    // whether it runs offline and says it wants MIDI; it takes 0 for either): a host holds
+    // locks of its own around its calls to the effect, effClose among them, and one such lock
+    // taken in a callback would leave the host waiting for the change and the change for the
+    // host.
+    if (onGuardsThread)
+        return 0;
+
+    const CallInside inside;
+    if (inside.refused)
+        return 0;
+
     auto* g = find (effect);
     const auto host = g != nullptr ? g->hostCallback : hostOfNewEffect;
 
     if (host == nullptr)
         return 0;
 
-    const bool inPiece = g != nullptr && g->blockThread.load() == std::this_thread::get_id() && g->pieceOffset > 0;
+    const bool inBlock = g != nullptr && g->blockThread.load() == std::this_thread::get_id();
+    const bool inPiece = inBlock && g->pieceOffset > 0;
 
     if (inPiece && opcode == audioMasterProcessEvents && ptr != nullptr)
     {
@@ -642,14 +910,23 @@ VstIntPtr guardedHostCallback (AEffect* effect, int opcode, int index, VstIntPtr
 
     const auto result = host (effect, opcode, index, value, ptr, opt);
 
-    if (inPiece && opcode == audioMasterGetTime && result != 0)
-        return timeOfPiece (*g, result);
+    if (inBlock && opcode == audioMasterGetTime && result != 0)
+    {
+        if (g->pieceOffset == 0)
+            g->noteBlockStart (*reinterpret_cast<const VstTimeInfo*> (result));
+        else
+            return timeOfPiece (*g, result);
+    }
 
     return result;
 }
 
 VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr value, void* const ptr, float opt)
 {
+    const CallInside inside;
+    if (inside.refused)
+        return 0;
+
     auto* g = find (effect);
 
     if (g == nullptr)
@@ -658,6 +935,7 @@ VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr v
     if (opcode == effMainsChanged)
     {
         // Blocks stay out of the client from here until it is made.
+        g->hostSuspended.store (value == 0);
         if (value != 0)
         {
             g->resumeWanted.store (true);
@@ -688,7 +966,7 @@ VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr v
     {
         // Kept for the next block the client renders; a list of NULL is ignored.
         if (ptr != nullptr)
-            g->store.add (*static_cast<VstEvents*> (ptr));
+            g->store.add (*static_cast<VstEvents*> (ptr), g->hostSuspended.load());
         return ptr != nullptr ? 1 : 0;
     }
 
@@ -702,11 +980,11 @@ VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr v
         g->suspendAsked.store (false);
         g->resumeAsked.store (false);
         g->resumeWanted.store (false);
+        g->hostSuspended.store (false);
         g->mainsMade.store (g->mainsAsked.load());
         g->sizesTold.store (g->sizesAnnounced.load());
         const auto result = g->dispatcher (effect, opcode, index, value, ptr, opt);
-        g->store.count = 0;
-        g->store.sysexUsed = 0;
+        g->store.clear();
         g->effect.store (nullptr, std::memory_order_release);
         return result;
     }
@@ -756,8 +1034,9 @@ extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audi
     g->numOutputs = (int) count;
     g->suspended.store (false);
     g->closing.store (false);
-    g->store.count = 0;
-    g->store.sysexUsed = 0;
+    g->hostSuspended.store (false);
+    g->store.clear();
+    g->lastStartValid = false;
 
     effect->dispatcher = guardedDispatcher;
     effect->processReplacing = guardedProcessReplacing;

@@ -1,11 +1,14 @@
 // The built plug-in file driven through its exported entry by a small host of the test's own,
 // making the calls careless hosts make: NULL or shared output pointers with blocks longer than
-// announced, blocks the plug-in cannot render as they come, a NULL event list, a suspend or a
-// new block size from another thread while blocks run, calls back into the effect from inside
-// the host's callbacks, a host lock around a suspend, and the double-precision call. The host counts what the plug-in sends without allocating, so the
-// allocation counter sees only the plug-in's own work on the audio thread.
+// announced, blocks the plug-in cannot render as they come, a NULL event list, floods of events,
+// a suspend or a new block size from another thread while blocks run, calls back into the
+// effect from inside the host's callbacks, host locks around a suspend and around a close, an
+// exit with a block inside, a time without a tempo, and the double-precision call. The host
+// counts what the plug-in sends without allocating, so the allocation counter sees only the
+// plug-in's own work on the audio thread.
 
 #include "AllocationCounter.h"
+#include "SequencingState.h"
 
 #include <pluginterfaces/fst/fst.h>
 
@@ -47,6 +50,8 @@ struct NoteLedger
     {
         int block, offset;
         unsigned char status, data1, data2;
+        // The host's sample the event falls on.
+        long long at = 0;
 
         bool operator== (const Event& o) const
         {
@@ -109,6 +114,8 @@ enum class Outputs
     shared, // both output pointers one scratch buffer, as hosts do for outputs a track leaves unused
     none    // both output pointers NULL
 };
+
+struct EventList;
 
 // One effect opened, sized and resumed the way hosts do it. Everything a block uses is made
 // before the first block.
@@ -241,8 +248,23 @@ public:
     NoteLedger ledger;
     // Blocks in which the plug-in asked for the time, that is, the blocks it rendered.
     std::atomic<int> timeAsked { 0 };
-    // A lock of the host's own, taken while it answers the time, where set.
+    // A lock of the host's own, taken while it answers the time, where set, and how many
+    // times a thread came to take it.
     std::mutex* timeLock = nullptr;
+    std::atomic<int> timeWaiting { 0 };
+    // The same, taken while it answers audioMasterWantMidi (which the client asks in its
+    // resume).
+    std::mutex* midiLock = nullptr;
+    std::atomic<int> midiWaiting { 0 };
+    // What the time the host answers holds: its tempo and time signature unless set otherwise.
+    int timeFlags = kVstTempoValid | kVstTimeSigValid;
+    // The host's audio thread, where set, and the resumes the client made on it (it asks for
+    // MIDI in each).
+    std::atomic<std::thread::id> audioThread { std::thread::id() };
+    std::atomic<int> changesOnAudioThread { 0 };
+
+    // Hands the plug-in a list of any length, made beforehand.
+    void send (const EventList& events);
 
 private:
     template <typename Sample>
@@ -271,7 +293,17 @@ private:
         switch (opcode)
         {
             case audioMasterVersion: return 2400;
-            case audioMasterWantMidi: return 1;
+            case audioMasterWantMidi:
+            {
+                if (current != nullptr && std::this_thread::get_id() == current->audioThread.load())
+                    current->changesOnAudioThread.fetch_add (1);
+                if (current != nullptr && current->midiLock != nullptr)
+                {
+                    current->midiWaiting.fetch_add (1);
+                    const std::lock_guard<std::mutex> hostLock (*current->midiLock);
+                }
+                return 1;
+            }
             case audioMasterGetSampleRate: return 44100;
             case audioMasterGetCurrentProcessLevel: return kVstProcessLevelRealtime;
             case audioMasterGetTime:
@@ -280,15 +312,19 @@ private:
                     return 0;
                 std::unique_lock<std::mutex> hostLock;
                 if (current->timeLock != nullptr)
+                {
+                    current->timeWaiting.fetch_add (1);
                     hostLock = std::unique_lock<std::mutex> (*current->timeLock);
+                }
                 current->timeAsked.fetch_add (1);
                 std::memset (&time, 0, sizeof (time));
                 time.sampleRate = 44100.0;
                 time.samplePos = current->samplePosition.load();
                 time.tempo = 120.0;
+                time.ppqPos = time.samplePos / time.sampleRate * time.tempo / 60.0;
                 time.timeSigNumerator = 4;
                 time.timeSigDenominator = 4;
-                time.flags = kVstTempoValid | kVstTimeSigValid;
+                time.flags = current->timeFlags;
                 return reinterpret_cast<VstIntPtr> (&time);
             }
             case audioMasterProcessEvents:
@@ -301,7 +337,9 @@ private:
                     if (events->events[i] == nullptr || events->events[i]->type != kVstMidiType)
                         continue;
                     auto* m = reinterpret_cast<VstMidiEvent*> (events->events[i]);
-                    current->ledger.add ({ current->blockIndex.load(), m->deltaFrames, m->midiData[0], m->midiData[1], m->midiData[2] });
+                    current->ledger.add ({ current->blockIndex.load(), m->deltaFrames, (unsigned char) m->midiData[0],
+                                           (unsigned char) m->midiData[1], (unsigned char) m->midiData[2],
+                                           (long long) current->samplePosition.load() + m->deltaFrames });
                 }
                 return 1;
             }
@@ -313,7 +351,9 @@ private:
 
     std::array<std::vector<float>, 2> channels;
     std::array<std::vector<double>, 2> doubleChannels;
+public:
     std::atomic<double> samplePosition { 0.0 };
+private:
     std::atomic<int> blockIndex { 0 };
 
     struct
@@ -334,6 +374,39 @@ private:
 
 constexpr std::array<unsigned char, 3> keyOn (unsigned char key) { return { 0x90, key, 100 }; }
 constexpr std::array<unsigned char, 3> keyOff (unsigned char key) { return { 0x80, key, 0 }; }
+
+// An event list of any length for one block, made before the block (its memory is the
+// host's, not the plug-in's).
+struct EventList
+{
+    void add (std::array<unsigned char, 3> message, int offset)
+    {
+        VstMidiEvent e;
+        std::memset (&e, 0, sizeof (e));
+        e.type = kVstMidiType;
+        e.byteSize = sizeof (VstMidiEvent);
+        e.deltaFrames = offset;
+        std::copy (message.begin(), message.end(), e.midiData);
+        midi.push_back (e);
+    }
+
+    // Once every event is added, before the list is sent.
+    void seal()
+    {
+        pointers.assign (2 + midi.size(), nullptr);
+        auto* l = list();
+        l->numEvents = (int) midi.size();
+        for (size_t i = 0; i < midi.size(); ++i)
+            l->events[i] = reinterpret_cast<VstEvent*> (&midi[i]);
+    }
+
+    VstEvents* list() const { return reinterpret_cast<VstEvents*> (const_cast<VstEvent**> (pointers.data())); }
+
+    std::vector<VstMidiEvent> midi;
+    std::vector<VstEvent*> pointers;
+};
+
+void EntryHost::send (const EventList& events) { dispatch (effProcessEvents, 0, 0, events.list()); }
 
 // Blocks of a length against output pointers of an arrangement, in a host that announced a
 // block size at its resume and perhaps another one while resumed (as hosts do when their
@@ -676,6 +749,152 @@ INSTANTIATE_TEST_SUITE_P (KindsAndPointers, EntryLeftOutBlocks,
                               return std::string (name (std::get<0> (p.param))) + "_" + name (std::get<1> (p.param));
                           });
 
+// More events than the plug-in keeps for its client: one block of thousands of controllers, or
+// of thousands of short key pairs, with the key-offs of ten held keys last; or a key pair and a
+// controller in every block sent to a suspended effect for 1,500 blocks (a key struck before
+// the suspend let go during it, and one struck during it let go after the resume). A full store makes room with what starts or
+// changes a sound, never with what ends one, and a suspended effect keeps only what ends or
+// holds a sound for its resume.
+enum class Flood
+{
+    controllersThenKeyOffs,
+    keyPairsThenKeyOffs,
+    keyPairsWhileSuspended
+};
+
+const char* name (Flood f)
+{
+    return f == Flood::controllersThenKeyOffs ? "controllersThenKeyOffs"
+           : f == Flood::keyPairsThenKeyOffs  ? "keyPairsThenKeyOffs"
+                                              : "keyPairsWhileSuspended";
+}
+
+void PrintTo (Flood f, std::ostream* out) { *out << name (f); }
+
+class EntryFloodedStore : public ::testing::TestWithParam<Flood>
+{
+};
+
+TEST_P (EntryFloodedStore, NoKeyOffIsLostAndEveryNoteEnds)
+{
+    const Flood flood = GetParam();
+    EntryHost host (512, 512);
+    ASSERT_TRUE (host.loaded());
+
+    // Every list is made before the blocks, so that the counter sees only the plug-in's work.
+    EventList strike;
+    std::vector<EventList> lists;
+
+    if (flood != Flood::keyPairsWhileSuspended)
+    {
+        for (unsigned char key = 60; key < 70; ++key)
+            strike.add (keyOn (key), 10);
+
+        // Either way 5,990 events: controllers and pitch bends, or key-ons and then their
+        // key-offs.
+        auto& flooded = lists.emplace_back();
+        for (int i = 0; i < 2995; ++i)
+        {
+            if (flood == Flood::controllersThenKeyOffs)
+            {
+                flooded.add ({ 0xB0, 1, (unsigned char) (i % 100) }, i * 500 / 2995);
+                flooded.add ({ 0xE0, 0, (unsigned char) (i % 128) }, i * 500 / 2995);
+            }
+            else
+            {
+                flooded.add (keyOn ((unsigned char) (24 + i % 24)), i * 250 / 2995);
+            }
+        }
+        for (int i = 0; flood == Flood::keyPairsThenKeyOffs && i < 2995; ++i)
+            flooded.add (keyOff ((unsigned char) (24 + i % 24)), 250 + i * 250 / 2995);
+        for (unsigned char key = 60; key < 70; ++key)
+            flooded.add (keyOff (key), 511);
+    }
+    else
+    {
+        strike.add (keyOn (60), 10);
+
+        for (int b = 0; b < 1500; ++b)
+        {
+            auto& list = lists.emplace_back();
+            const auto key = (unsigned char) (48 + b % 12);
+            list.add (keyOn (key), 100);
+            list.add ({ 0xB0, 1, (unsigned char) (b % 100) }, 200);
+            list.add (keyOff (key), 300);
+            if (b == 1200)
+                list.add (keyOn (72), 400);
+            if (b == 1300)
+                list.add (keyOff (60), 400);
+        }
+    }
+
+    strike.seal();
+    for (auto& list : lists)
+        list.seal();
+
+    EventList release;
+    release.add (keyOff (72), 0);
+    release.seal();
+
+    std::size_t allocations = 0;
+    int struckAfterTheResume = 0;
+    {
+        testsupport::ScopedAllocationCounter counter;
+
+        host.send (strike);
+        host.block (512, Outputs::distinct);
+        host.block (512, Outputs::distinct);
+
+        if (flood != Flood::keyPairsWhileSuspended)
+        {
+            host.send (lists.front());
+            for (int i = 0; i < 8; ++i)
+                host.block (512, Outputs::distinct);
+        }
+        else
+        {
+            allocations += counter.count();
+            host.dispatch (effMainsChanged, 0, 0);
+            const auto resumed = counter.count();
+
+            for (auto& list : lists)
+            {
+                host.send (list);
+                host.block (512, Outputs::distinct);
+            }
+
+            allocations += counter.count() - resumed;
+            const int struckBeforeTheResume = host.ledger.struck.load();
+            host.dispatch (effMainsChanged, 0, 1);
+            const auto afterResume = counter.count();
+
+            for (int i = 0; i < 4; ++i)
+                host.block (512, Outputs::distinct);
+            struckAfterTheResume = host.ledger.struck.load() - struckBeforeTheResume;
+            host.send (release);
+            for (int i = 0; i < 8; ++i)
+                host.block (512, Outputs::distinct);
+
+            allocations += counter.count() - afterResume;
+        }
+
+        if (flood != Flood::keyPairsWhileSuspended)
+            allocations = counter.count();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_GT (host.ledger.struck.load(), 0) << "the keys played chords";
+    if (flood == Flood::keyPairsWhileSuspended)
+    {
+        EXPECT_GT (struckAfterTheResume, 0) << "the key still held at the resume plays";
+    }
+    EXPECT_EQ (host.ledger.unended(), 0) << "every note the plug-in struck has its own note-off";
+}
+
+INSTANTIATE_TEST_SUITE_P (Floods, EntryFloodedStore,
+                          ::testing::Values (Flood::controllersThenKeyOffs, Flood::keyPairsThenKeyOffs, Flood::keyPairsWhileSuspended),
+                          [] (const auto& p) { return std::string (name (p.param)); });
+
 // A host whose callbacks call back into the effect: a suspend, a resume or a new block size
 // asked for while the plug-in asks for the time or sends its events inside a block, or while
 // it asks for MIDI inside a resume. Each call returns, and the effect plays on afterwards.
@@ -866,6 +1085,220 @@ TEST (Entry, BlockSizeAnnouncedWhileBlocksRun)
     EXPECT_GT (host.ledger.struck.load(), 0);
     EXPECT_TRUE (host.ledger.inOrder());
     EXPECT_EQ (host.ledger.unended(), 0);
+}
+
+// While a suspend and resume wait for the guard's thread (a block stayed inside the client
+// past the host's wait for it), the audio thread announces its block size between blocks: that
+// sets the size only, and the audio thread never runs the client's suspend or resume (which
+// allocate, and call the host).
+TEST (Entry, BlockSizeFromTheAudioThreadMakesNoSuspendNorResume)
+{
+    EntryHost host (512, 512);
+    ASSERT_TRUE (host.loaded());
+
+    std::mutex hostLock;
+    host.timeLock = &hostLock;
+    std::size_t allocations = 0;
+
+    runsToTheEnd ("block size from the audio thread", [&]
+    {
+        for (int round = 0; round < 10; ++round)
+        {
+            hostLock.lock();
+            const int waiting = host.timeWaiting.load();
+
+            std::thread audio ([&]
+            {
+                host.audioThread.store (std::this_thread::get_id());
+                // Inside the client until the host lets go of its lock.
+                host.block (512, Outputs::distinct);
+
+                testsupport::ScopedAllocationCounter counter;
+                host.dispatch (effSetBlockSize, 0, round % 2 == 0 ? 1024 : 512);
+                allocations += counter.count();
+            });
+
+            while (host.timeWaiting.load() == waiting)
+                std::this_thread::yield();
+
+            // The block is inside: both are left to the guard's thread.
+            host.dispatch (effMainsChanged, 0, 0);
+            host.dispatch (effMainsChanged, 0, 1);
+            hostLock.unlock();
+            audio.join();
+            host.audioThread.store (std::thread::id());
+
+            // The guard's thread makes them; then blocks reach the plug-in again.
+            host.blocksUntilRendered (512);
+        }
+    });
+
+    EXPECT_EQ (host.changesOnAudioThread.load(), 0) << "resumes the client made on the audio thread";
+    EXPECT_EQ (allocations, 0u);
+}
+
+// A host that holds a lock of its own around effClose and takes the same lock when the client
+// asks for MIDI (in its resume), while the suspend and resume it asked for are left to the
+// guard's thread (a block stayed inside the client past the host's wait): the close returns.
+TEST (Entry, CloseUnderAHostLockWhileAChangeWaitsReturns)
+{
+    EntryHost host (512, 512);
+    ASSERT_TRUE (host.loaded());
+
+    std::mutex timeGate;
+    std::mutex hostLock;
+    host.timeLock = &timeGate;
+    host.midiLock = &hostLock;
+
+    runsToTheEnd ("close under a host lock", [&]
+    {
+        timeGate.lock();
+        std::atomic<bool> stop { false };
+        std::thread audio ([&]
+        {
+            while (! stop.load())
+                host.block (512, Outputs::distinct);
+        });
+
+        while (host.timeWaiting.load() == 0)
+            std::this_thread::yield();
+
+        host.dispatch (effMainsChanged, 0, 0);
+        host.dispatch (effMainsChanged, 0, 1);
+
+        // The block leaves and the guard's thread makes the change: it either asks the host for
+        // MIDI (and so waits for the lock held here), or has made the change without it, and
+        // blocks reach the plug-in again.
+        const int rendered = host.timeAsked.load();
+        const std::lock_guard<std::mutex> lock (hostLock);
+        timeGate.unlock();
+
+        while (host.midiWaiting.load() == 0 && host.timeAsked.load() < rendered + 2)
+            std::this_thread::yield();
+
+        stop.store (true);
+        audio.join();
+        host.dispatch (effClose);
+        host.effect = nullptr;
+    });
+}
+
+// The process ends (its exit handlers free what the library holds) while its audio thread has
+// a block inside the plug-in: the block, let go only afterwards, uses nothing freed
+// (AddressSanitizer sees such a use).
+void exitWhileABlockIsInside()
+{
+    static std::mutex hostLock;
+    static std::thread audio;
+    static std::atomic<bool> stop { false };
+    static EntryHost* host = nullptr;
+
+    hostLock.lock();
+    // Registered before the library is loaded, so it runs after the library's own exit
+    // handlers.
+    std::atexit ([]
+    {
+        stop.store (true);
+        hostLock.unlock();
+        audio.join();
+    });
+
+    // Never deleted: the process ends with the effect open, as a host that exits does.
+    host = new EntryHost (512, 512);
+    if (! host->loaded())
+        std::_Exit (2);
+    host->timeLock = &hostLock;
+
+    audio = std::thread ([]
+    {
+        while (! stop.load())
+            host->block (512, Outputs::distinct);
+    });
+
+    while (host->timeWaiting.load() == 0)
+        std::this_thread::yield();
+
+    std::exit (0);
+}
+
+TEST (EntryDeathTest, ExitWhileABlockIsInsideFreesNothingItUses)
+{
+#if defined(__SANITIZE_THREAD__)
+    // At such an exit JUCE's static destructors also destroy the lock of its timer thread,
+    // which nothing stopped, while that thread still takes it; ThreadSanitizer reports that in
+    // the child. What the guard frees is AddressSanitizer's to check.
+    GTEST_SKIP() << "the exit of a process with an effect open races JUCE's own timer thread";
+#endif
+    // A fresh process, in which the library is loaded only after the exit handler above.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (exitWhileABlockIsInside(), ::testing::ExitedWithCode (0), "");
+}
+
+// A host whose time holds the position in quarter notes but not the tempo, its transport
+// playing: blocks of 40,000 samples with NULL outputs, rendered in pieces, play the notes that
+// 512-sample blocks play, at the same samples, and end them all. (Only the pace of the host's
+// beats over its last block tells where a piece lies; the first block plays that.)
+TEST (Entry, PiecesWithoutATempoPlayAsShortBlocks)
+{
+    struct Note
+    {
+        long long at;
+        unsigned char status, key, velocity;
+        bool operator== (const Note& o) const { return at == o.at && status == o.status && key == o.key && velocity == o.velocity; }
+    };
+
+    auto play = [] (int length)
+    {
+        std::vector<Note> notes;
+        EntryHost host (512, length);
+        if (! host.loaded())
+            return notes;
+
+        void* own = nullptr;
+        const auto size = host.dispatch (effGetChunk, 0, 0, &own);
+        auto state = sequencingState (own, (std::size_t) std::max<VstIntPtr> (0, size));
+        EXPECT_FALSE (state.empty());
+        host.dispatch (effSetChunk, 0, (VstIntPtr) state.size(), state.data());
+
+        // The first block is of the announced length: it tells the pace of the host's beats.
+        constexpr int total = 512 + 8 * 40000;
+        host.timeFlags = kVstPpqPosValid | kVstTimeSigValid | kVstTransportPlaying;
+        for (int done = 0; done < total;)
+        {
+            const int next = done == 0 ? 512 : length;
+            host.block (next, Outputs::none);
+            done += next;
+        }
+
+        // The transport stops: the plug-in ends what it struck.
+        host.timeFlags = kVstPpqPosValid | kVstTimeSigValid;
+        for (int i = 0; i < 4; ++i)
+            host.block (512, Outputs::none);
+
+        EXPECT_EQ (host.ledger.unended(), 0) << "blocks of " << length;
+        for (const auto& e : host.ledger.events())
+            if ((e.status & 0xE0) == 0x80 && e.at < total)
+                notes.push_back ({ e.at, e.status, e.data1, e.data2 });
+        return notes;
+    };
+
+    const auto pieces = play (40000);
+    const auto blocks = play (512);
+
+    // The same notes in the same order, none struck again at a piece's start. Inside the first
+    // long block the plug-in's clock, which counts its own samples between the positions it is
+    // told, has not yet taken the pace of the host's beats: there a note may come up to a
+    // sixteenth away from where 512-sample blocks put it.
+    ASSERT_FALSE (blocks.empty()) << "the sequencer plays on the host's transport";
+    ASSERT_EQ (pieces.size(), blocks.size());
+    long long furthest = 0;
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        EXPECT_TRUE (pieces[i].status == blocks[i].status && pieces[i].key == blocks[i].key && pieces[i].velocity == blocks[i].velocity)
+            << "note " << i;
+        furthest = std::max (furthest, std::abs (pieces[i].at - blocks[i].at));
+    }
+    EXPECT_LE (furthest, 44100 / 8) << "samples between a note in pieces and in 512-sample blocks";
 }
 
 // A host that never announces a block size nor resumes gets the chords with NULL outputs and
