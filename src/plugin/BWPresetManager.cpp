@@ -71,6 +71,38 @@ juce::String nameOf (const juce::String& id)
 }
 } // namespace
 
+juce::String BWPresetManager::Pack::digestOfLongName (const juce::String& fullName)
+{
+    if (fullName.length() <= maxNameLength)
+        return {};
+
+    // FNV-1a over the UTF-8 bytes: stored in the library file, so it must not change with
+    // the framework's own string hash.
+    std::uint64_t hash = 14695981039346656037ull;
+
+    for (auto p = fullName.toRawUTF8(); *p != 0; ++p)
+        hash = (hash ^ (std::uint8_t) *p) * 1099511628211ull;
+
+    return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
+}
+
+juce::String BWPresetManager::Pack::firstFreeName (const juce::String& name, const std::function<bool (const juce::String&)>& isTaken)
+{
+    const auto whole = name.substring (0, maxNameLength);
+
+    if (! isTaken (whole))
+        return whole;
+
+    for (int n = 2;; ++n)
+    {
+        const auto suffix = " " + juce::String (n);
+        const auto numbered = name.substring (0, maxNameLength - suffix.length()) + suffix;
+
+        if (! isTaken (numbered))
+            return numbered;
+    }
+}
+
 //==============================================================================
 bool PresetIdLess::operator() (const juce::String& a, const juce::String& b) const
 {
@@ -609,6 +641,11 @@ void BWPresetManager::loadLibrary()
     }
 
     applyLibrary (stored, userFolderListed);
+
+    // Names an older library kept whole leave the file now, not at some later edit: until
+    // then, the file would be read slowly again at every start.
+    if (stored.namesCut)
+        saveContent();
 }
 
 bool BWPresetManager::listUserFolder()
@@ -646,6 +683,7 @@ void BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored,
         pack->author = entry.author;
         pack->description = entry.description;
         pack->imageName = entry.imageName;
+        pack->longNameDigest = entry.longNameDigest;
 
         // Only a cached image inside the cache folder, within the size limits, is decoded. One
         // that fails is moved aside, so it is neither decoded again at every start nor lost,
@@ -851,8 +889,15 @@ void BWPresetManager::importPack (const juce::URL& url)
     assertMessageThread();
     juce::StringArray taken;
 
+    // What tells an archive already imported: a pack of its name, or for a name that was cut,
+    // one of the same whole name.
     for (const auto& pack : packs)
+    {
         taken.add (pack->name);
+
+        if (pack->longNameDigest.isNotEmpty())
+            taken.add (pack->longNameDigest);
+    }
 
     // Without a thread to run it, the import fails as one that cannot read its archive.
     if (! pool.addJob (new ImportPackJob (*this, url, taken), true))
@@ -869,9 +914,23 @@ void BWPresetManager::finishImport (Pack pack)
     // The presets are in the user folder whether or not the pack can be added.
     scanUserPresets();
     const auto name = pack.name;
+    const bool cut = pack.longNameDigest.isNotEmpty();
+    bool imported = false;
 
-    // The name was free when the job began; another pack may have taken it since.
-    if (! addPack (std::make_unique<Pack> (std::move (pack))))
+    for (const auto& existing : packs)
+        imported = imported || (cut ? existing->longNameDigest == pack.longNameDigest : existing->name == pack.name);
+
+    // A name that was cut may meet another cut the same way from another archive (imported
+    // before, or at the same time): it takes the next free number, as preset names do. The
+    // same archive again is refused; so is any other name taken since the job began.
+    if (cut && ! imported)
+        pack.name = Pack::firstFreeName (pack.name, [this] (const juce::String& candidate)
+                                         {
+                                             return std::any_of (packs.begin(), packs.end(),
+                                                                 [&candidate] (const auto& p) { return p->name == candidate; });
+                                         });
+
+    if (imported || ! addPack (std::make_unique<Pack> (std::move (pack))))
     {
         onImportFinished();
         manager.popupSignal.emit (BWPopupType::packExists, name, {});

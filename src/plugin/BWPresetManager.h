@@ -148,6 +148,18 @@ public:
         juce::String imageName; // file name without ".png" in the image cache; empty: none
         juce::Image image;
         BWPresetIdSet presetIds;
+        // A name an archive (or an older library) carries past maxNameLength is cut; two such
+        // names may share their beginning. This digest of the whole name tells them apart, so
+        // that each archive is known as imported when it comes again. Empty for a name that
+        // was never cut.
+        juce::String longNameDigest;
+
+        // The digest of a pack name as it came, or empty when the name fits.
+        static juce::String digestOfLongName (const juce::String& fullName);
+
+        // name cut to maxNameLength, or when that is taken, the first free " 2", " 3"... with
+        // the name cut so that the number fits too.
+        static juce::String firstFreeName (const juce::String& name, const std::function<bool (const juce::String&)>& isTaken);
     };
 
     using PackList = std::vector<std::unique_ptr<Pack>>;
