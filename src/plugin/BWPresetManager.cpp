@@ -640,11 +640,11 @@ void BWPresetManager::loadLibrary()
         return;
     }
 
-    applyLibrary (stored, userFolderListed);
-
-    // Names an older library kept whole leave the file now, not at some later edit: until
-    // then, the file would be read slowly again at every start.
-    if (stored.namesCut)
+    // Members removed by hand and names an older library kept whole leave the file now, not
+    // at some later edit: until then, a preset saved under a removed member's name (here, in
+    // another instance or at the next start) would join the pack, and a huge name would be
+    // read again at every start.
+    if (applyLibrary (stored, userFolderListed) || stored.namesCut)
         saveContent();
 }
 
@@ -663,7 +663,7 @@ bool BWPresetManager::listUserFolder()
     return userFolderListed;
 }
 
-void BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored, bool userFolderListed)
+bool BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored, bool userFolderListed)
 {
     fastSlots = stored.fastSlots;
     favouriteIds = stored.favourites;
@@ -675,6 +675,8 @@ void BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored,
     const auto shownPack = packIndex >= 0 && packIndex < (int) packs.size() ? packs[(size_t) packIndex]->name : juce::String();
     packs.clear();
     packIndex = -1;
+    // User presets the packs list that the user folder's listing did not hold, by pack.
+    std::vector<std::pair<size_t, juce::String>> unlisted;
 
     for (const auto& entry : stored.packs)
     {
@@ -711,6 +713,8 @@ void BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored,
 
             if (exists)
                 pack->presetIds.insert (id);
+            else if (id.startsWith ("U"))
+                unlisted.emplace_back (packs.size(), id);
         }
 
         if (shownPack.isNotEmpty() && pack->name == shownPack)
@@ -722,8 +726,29 @@ void BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored,
     // Edits are written as changes to what the library shows now, on top of whatever the file
     // holds by then (another instance may share it). Not to the file as read: a member left
     // out above may be one another instance saved and filed after the user folder was
-    // listed, and an edit of something else would then take it out of the file.
-    libraryWriter->setKnown (BWPresetLibraryFile::takeSnapshot (*this));
+    // listed, and an edit of something else would then take it out of the file. But a member
+    // whose file is still gone now that the file is read was removed, not filed meanwhile:
+    // it counts as shown, so the next write takes it out. Left in the file, it would take a
+    // preset saved later under its name into the pack (and out with the pack's presets).
+    auto known = BWPresetLibraryFile::takeSnapshot (*this);
+    bool removedMembers = false;
+
+    if (! unlisted.empty())
+    {
+        const auto files = listUserPresetFiles();
+
+        for (const auto& [index, id] : unlisted)
+        {
+            if (files.count (id.substring (1)) == 0)
+            {
+                known.packs[index].presetIds.insert (id);
+                removedMembers = true;
+            }
+        }
+    }
+
+    libraryWriter->setKnown (std::move (known));
+    return removedMembers;
 }
 
 void BWPresetManager::followLibraryFile()

@@ -288,8 +288,9 @@ private:
     // scanUserPresets, and whether its listing tells which user presets exist.
     bool listUserFolder();
     // Takes the slots, lists and packs from what the library file holds; the library as it
-    // then stands is what the writer applies the next edits against.
-    void applyLibrary (const BWPresetLibraryFile::Snapshot& stored, bool userFolderListed);
+    // then stands is what the writer applies the next edits against. True when the file lists
+    // pack members whose presets are gone: the next write takes them out.
+    bool applyLibrary (const BWPresetLibraryFile::Snapshot& stored, bool userFolderListed);
     // After the writer took another instance's edits into the file: reloads it and tells the
     // views.
     void followLibraryFile();
