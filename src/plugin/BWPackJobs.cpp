@@ -538,11 +538,15 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
 
     // Cut to what the pack header takes: a stranger's archive may hold up to an entry's
     // size here, which would grow the library file past what it can read back, or make it
-    // slow to read at every start.
+    // slow to read at every start. A name that had to be cut is known by the digest of the
+    // whole name: another archive's name may begin the same (it takes the next free number
+    // when its pack is added), and this archive must still be known when it comes again.
     auto pack = std::make_unique<BWPresetManager::Pack>();
-    pack->name = root->getStringAttribute ("name").substring (0, BWPresetManager::Pack::maxNameLength);
+    const auto fullName = root->getStringAttribute ("name");
+    pack->name = fullName.substring (0, BWPresetManager::Pack::maxNameLength);
+    pack->longNameDigest = BWPresetManager::Pack::digestOfLongName (fullName);
 
-    if (takenPackNames.contains (pack->name))
+    if (takenPackNames.contains (pack->longNameDigest.isEmpty() ? pack->name : pack->longNameDigest))
     {
         fail (BWPopupType::packExists, pack->name);
         return jobHasFinished;

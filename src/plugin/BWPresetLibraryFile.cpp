@@ -78,7 +78,8 @@ void applySetEdits (BWPresetIdSet& target, const BWPresetIdSet& base, const BWPr
 
 bool sameButName (const Snapshot::PackEntry& a, const Snapshot::PackEntry& b)
 {
-    return a.author == b.author && a.description == b.description && a.imageName == b.imageName && a.presetIds == b.presetIds;
+    return a.author == b.author && a.description == b.description && a.imageName == b.imageName && a.presetIds == b.presetIds
+           && a.longNameDigest == b.longNameDigest;
 }
 
 template <typename Packs>
@@ -129,7 +130,7 @@ Snapshot takeSnapshot (const BWPresetManager& library)
     s.packs.reserve (library.packs.size());
 
     for (const auto& pack : library.packs)
-        s.packs.push_back ({ pack->name, pack->author, pack->description, pack->imageName, pack->presetIds });
+        s.packs.push_back ({ pack->name, pack->author, pack->description, pack->imageName, pack->presetIds, pack->longNameDigest });
 
     return s;
 }
@@ -153,6 +154,10 @@ std::unique_ptr<juce::XmlElement> createDocument (const Snapshot& s)
         e->setAttribute ("author", BWSafeFiles::storableText (pack.author));
         e->setAttribute ("description", BWSafeFiles::storableText (pack.description));
         e->setAttribute ("image", BWSafeFiles::storableText (pack.imageName));
+
+        if (pack.longNameDigest.isNotEmpty())
+            e->setAttribute ("name-digest", BWSafeFiles::storableText (pack.longNameDigest));
+
         appendIds (*e, "P", pack.presetIds);
     }
 
@@ -187,8 +192,23 @@ FileState read (const juce::File& file, Snapshot& into)
             for (const auto* item : element->getChildIterator())
                 pack.presetIds.insert (item->getAllSubText());
 
+            pack.longNameDigest = element->getStringAttribute ("name-digest");
             s.packs.push_back (std::move (pack));
         }
+    }
+
+    // An older library kept a stranger's pack name whole, up to an archive entry's size: read
+    // (and written) again at every start and edit, it cost seconds each. It is cut as an
+    // import cuts it, numbered where it meets another pack's name, and known by its digest.
+    for (auto& pack : s.packs)
+    {
+        if (pack.name.length() <= BWPresetManager::Pack::maxNameLength)
+            continue;
+
+        pack.longNameDigest = BWPresetManager::Pack::digestOfLongName (pack.name);
+        pack.name = BWPresetManager::Pack::firstFreeName (pack.name, [&s] (const juce::String& candidate)
+                                                          { return findPack (s.packs, candidate) != nullptr; });
+        s.namesCut = true;
     }
 
     into = std::move (s);
@@ -260,6 +280,7 @@ Snapshot merge (const Snapshot& onDisk, const Snapshot& base, const Snapshot& ed
             theirs->author = mine.author;
             theirs->description = mine.description;
             theirs->imageName = mine.imageName;
+            theirs->longNameDigest = mine.longNameDigest;
             claimNew (mine, {});
             continue;
         }
@@ -274,6 +295,9 @@ Snapshot merge (const Snapshot& onDisk, const Snapshot& base, const Snapshot& ed
 
         if (mine.imageName != before->imageName)
             theirs->imageName = mine.imageName;
+
+        if (mine.longNameDigest != before->longNameDigest)
+            theirs->longNameDigest = mine.longNameDigest;
 
         applySetEdits (theirs->presetIds, before->presetIds, mine.presetIds);
         claimNew (mine, before->presetIds);

@@ -23,11 +23,15 @@ struct Snapshot
     {
         juce::String name, author, description, imageName;
         BWPresetIdSet presetIds;
+        juce::String longNameDigest = {}; // BWPresetManager::Pack::longNameDigest
     };
 
     std::array<juce::String, BWPresetManager::numFastSlots> fastSlots;
     BWPresetIdSet favourites, smart;
     std::vector<PackEntry> packs;
+    // Set by read when the file held pack names longer than a pack takes (an older library):
+    // they were cut, and the file is worth writing again. Not compared.
+    bool namesCut = false;
 };
 
 bool operator== (const Snapshot::PackEntry& a, const Snapshot::PackEntry& b);
@@ -44,7 +48,8 @@ enum class FileState
     read,
 };
 
-// Reads the library file as stored, pack members unchecked.
+// Reads the library file as stored, pack members unchecked. Pack names longer than a pack
+// takes are cut as an import cuts them, one that meets another pack's name numbered.
 FileState read (const juce::File& file, Snapshot& into);
 
 // Another instance sharing the data folder may have written `onDisk` since this one read

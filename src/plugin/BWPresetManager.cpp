@@ -71,6 +71,38 @@ juce::String nameOf (const juce::String& id)
 }
 } // namespace
 
+juce::String BWPresetManager::Pack::digestOfLongName (const juce::String& fullName)
+{
+    if (fullName.length() <= maxNameLength)
+        return {};
+
+    // FNV-1a over the UTF-8 bytes: stored in the library file, so it must not change with
+    // the framework's own string hash.
+    std::uint64_t hash = 14695981039346656037ull;
+
+    for (auto p = fullName.toRawUTF8(); *p != 0; ++p)
+        hash = (hash ^ (std::uint8_t) *p) * 1099511628211ull;
+
+    return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
+}
+
+juce::String BWPresetManager::Pack::firstFreeName (const juce::String& name, const std::function<bool (const juce::String&)>& isTaken)
+{
+    const auto whole = name.substring (0, maxNameLength);
+
+    if (! isTaken (whole))
+        return whole;
+
+    for (int n = 2;; ++n)
+    {
+        const auto suffix = " " + juce::String (n);
+        const auto numbered = name.substring (0, maxNameLength - suffix.length()) + suffix;
+
+        if (! isTaken (numbered))
+            return numbered;
+    }
+}
+
 //==============================================================================
 bool PresetIdLess::operator() (const juce::String& a, const juce::String& b) const
 {
@@ -608,7 +640,12 @@ void BWPresetManager::loadLibrary()
         return;
     }
 
-    applyLibrary (stored, userFolderListed);
+    // Members removed by hand and names an older library kept whole leave the file now, not
+    // at some later edit: until then, a preset saved under a removed member's name (here, in
+    // another instance or at the next start) would join the pack, and a huge name would be
+    // read again at every start.
+    if (applyLibrary (stored, userFolderListed) || stored.namesCut)
+        saveContent();
 }
 
 bool BWPresetManager::listUserFolder()
@@ -626,7 +663,7 @@ bool BWPresetManager::listUserFolder()
     return userFolderListed;
 }
 
-void BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored, bool userFolderListed)
+bool BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored, bool userFolderListed)
 {
     fastSlots = stored.fastSlots;
     favouriteIds = stored.favourites;
@@ -638,6 +675,8 @@ void BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored,
     const auto shownPack = packIndex >= 0 && packIndex < (int) packs.size() ? packs[(size_t) packIndex]->name : juce::String();
     packs.clear();
     packIndex = -1;
+    // User presets the packs list that the user folder's listing did not hold, by pack.
+    std::vector<std::pair<size_t, juce::String>> unlisted;
 
     for (const auto& entry : stored.packs)
     {
@@ -646,6 +685,7 @@ void BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored,
         pack->author = entry.author;
         pack->description = entry.description;
         pack->imageName = entry.imageName;
+        pack->longNameDigest = entry.longNameDigest;
 
         // Only a cached image inside the cache folder, within the size limits, is decoded. One
         // that fails is moved aside, so it is neither decoded again at every start nor lost,
@@ -673,6 +713,8 @@ void BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored,
 
             if (exists)
                 pack->presetIds.insert (id);
+            else if (id.startsWith ("U"))
+                unlisted.emplace_back (packs.size(), id);
         }
 
         if (shownPack.isNotEmpty() && pack->name == shownPack)
@@ -684,8 +726,29 @@ void BWPresetManager::applyLibrary (const BWPresetLibraryFile::Snapshot& stored,
     // Edits are written as changes to what the library shows now, on top of whatever the file
     // holds by then (another instance may share it). Not to the file as read: a member left
     // out above may be one another instance saved and filed after the user folder was
-    // listed, and an edit of something else would then take it out of the file.
-    libraryWriter->setKnown (BWPresetLibraryFile::takeSnapshot (*this));
+    // listed, and an edit of something else would then take it out of the file. But a member
+    // whose file is still gone now that the file is read was removed, not filed meanwhile:
+    // it counts as shown, so the next write takes it out. Left in the file, it would take a
+    // preset saved later under its name into the pack (and out with the pack's presets).
+    auto known = BWPresetLibraryFile::takeSnapshot (*this);
+    bool removedMembers = false;
+
+    if (! unlisted.empty())
+    {
+        const auto files = listUserPresetFiles();
+
+        for (const auto& [index, id] : unlisted)
+        {
+            if (files.count (id.substring (1)) == 0)
+            {
+                known.packs[index].presetIds.insert (id);
+                removedMembers = true;
+            }
+        }
+    }
+
+    libraryWriter->setKnown (std::move (known));
+    return removedMembers;
 }
 
 void BWPresetManager::followLibraryFile()
@@ -851,8 +914,15 @@ void BWPresetManager::importPack (const juce::URL& url)
     assertMessageThread();
     juce::StringArray taken;
 
+    // What tells an archive already imported: a pack of its name, or for a name that was cut,
+    // one of the same whole name.
     for (const auto& pack : packs)
+    {
         taken.add (pack->name);
+
+        if (pack->longNameDigest.isNotEmpty())
+            taken.add (pack->longNameDigest);
+    }
 
     // Without a thread to run it, the import fails as one that cannot read its archive.
     if (! pool.addJob (new ImportPackJob (*this, url, taken), true))
@@ -869,9 +939,23 @@ void BWPresetManager::finishImport (Pack pack)
     // The presets are in the user folder whether or not the pack can be added.
     scanUserPresets();
     const auto name = pack.name;
+    const bool cut = pack.longNameDigest.isNotEmpty();
+    bool imported = false;
 
-    // The name was free when the job began; another pack may have taken it since.
-    if (! addPack (std::make_unique<Pack> (std::move (pack))))
+    for (const auto& existing : packs)
+        imported = imported || (cut ? existing->longNameDigest == pack.longNameDigest : existing->name == pack.name);
+
+    // A name that was cut may meet another cut the same way from another archive (imported
+    // before, or at the same time): it takes the next free number, as preset names do. The
+    // same archive again is refused; so is any other name taken since the job began.
+    if (cut && ! imported)
+        pack.name = Pack::firstFreeName (pack.name, [this] (const juce::String& candidate)
+                                         {
+                                             return std::any_of (packs.begin(), packs.end(),
+                                                                 [&candidate] (const auto& p) { return p->name == candidate; });
+                                         });
+
+    if (imported || ! addPack (std::make_unique<Pack> (std::move (pack))))
     {
         onImportFinished();
         manager.popupSignal.emit (BWPopupType::packExists, name, {});

@@ -148,6 +148,18 @@ public:
         juce::String imageName; // file name without ".png" in the image cache; empty: none
         juce::Image image;
         BWPresetIdSet presetIds;
+        // A name an archive (or an older library) carries past maxNameLength is cut; two such
+        // names may share their beginning. This digest of the whole name tells them apart, so
+        // that each archive is known as imported when it comes again. Empty for a name that
+        // was never cut.
+        juce::String longNameDigest;
+
+        // The digest of a pack name as it came, or empty when the name fits.
+        static juce::String digestOfLongName (const juce::String& fullName);
+
+        // name cut to maxNameLength, or when that is taken, the first free " 2", " 3"... with
+        // the name cut so that the number fits too.
+        static juce::String firstFreeName (const juce::String& name, const std::function<bool (const juce::String&)>& isTaken);
     };
 
     using PackList = std::vector<std::unique_ptr<Pack>>;
@@ -276,8 +288,9 @@ private:
     // scanUserPresets, and whether its listing tells which user presets exist.
     bool listUserFolder();
     // Takes the slots, lists and packs from what the library file holds; the library as it
-    // then stands is what the writer applies the next edits against.
-    void applyLibrary (const BWPresetLibraryFile::Snapshot& stored, bool userFolderListed);
+    // then stands is what the writer applies the next edits against. True when the file lists
+    // pack members whose presets are gone: the next write takes them out.
+    bool applyLibrary (const BWPresetLibraryFile::Snapshot& stored, bool userFolderListed);
     // After the writer took another instance's edits into the file: reloads it and tells the
     // views.
     void followLibraryFile();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -263,6 +264,116 @@ TEST (LibraryCharacters, LongPackTextsAreCutAndAnOversizedLibraryIsNeverWritten)
     BWProcessor restarted;
     ASSERT_EQ (restarted.manager.presetManager.packs.size(), 1u);
     EXPECT_EQ (restarted.manager.presetManager.packs[0]->presetIds, BWPresetIdSet { "UOne" });
+}
+
+// Names of strangers' packs are cut to what the library keeps. Two archives whose names share
+// their first 60 characters are two packs, each with its own presets and no preset left in no
+// pack, whether imported one after the other or at once; and each archive is known as
+// imported when it comes again, also over a library written before names were cut, which
+// may hold its name whole (up to an archive entry's size).
+TEST (LibraryCharacters, PackNamesCutToTheSameAreTwoPacksAndEachIsKnownAgain)
+{
+    enum class Import { inTurn, atOnce, overAnOldLibrary };
+    const struct
+    {
+        Import how;
+        int nameLength; // of the archives' names, which differ only in their last characters
+        const char* what;
+    } cases[] = { { Import::inTurn, 71, "one after the other" },
+                  { Import::atOnce, 71, "at once" },
+                  { Import::overAnOldLibrary, 71, "the first one stored whole by an older library" },
+                  { Import::overAnOldLibrary, 330000, "a name of 330,000 characters stored whole by an older library" } };
+
+    const auto archiveOf = [] (const juce::File& file, const juce::String& name, const juce::String& preset)
+    {
+        const auto document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + packTag + " v=\"1\" name=\"" + name
+                              + "\"><Presets><P name=\"" + preset + "\"/></Presets></" + packTag + ">";
+        return writeZip (file, { textEntry ("_presets/p0.bwp", presettest::minimalPreset (1)), textEntry ("pack.bwx", document) });
+    };
+
+    // Each row on its own: a row that fails stops only itself.
+    const auto run = [&archiveOf] (const auto& c)
+    {
+        plugintest::ScopedDataHome home;
+        BWProcessor processor;
+        auto& m = processor.manager;
+        auto& library = m.presetManager;
+        presettest::PopupRecorder popups (m);
+
+        const auto stem = juce::String::repeatedString ("Volume ", c.nameLength).substring (0, c.nameLength - 2);
+        const auto first = archiveOf (home.folder.getChildFile ("1.thpack"), stem + " 1", "One");
+        const auto second = archiveOf (home.folder.getChildFile ("2.thpack"), stem + " 2", "Two");
+        const auto cut = stem.substring (0, BWPresetManager::Pack::maxNameLength);
+        const auto numbered = stem.substring (0, BWPresetManager::Pack::maxNameLength - 2) + " 2";
+
+        switch (c.how)
+        {
+            case Import::inTurn:
+                library.importPack (juce::URL (first));
+                settle (m);
+                library.importPack (juce::URL (second));
+                settle (m);
+                break;
+            case Import::atOnce:
+                library.importPack (juce::URL (first));
+                library.importPack (juce::URL (second));
+                settle (m);
+                break;
+            case Import::overAnOldLibrary:
+            {
+                presettest::writeUserFile (library, "One.bwp", presettest::minimalPreset (1));
+                const juce::String old = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + presetLibraryTag + "><Packs><Pack name=\""
+                                         + stem + " 1\" author=\"\" description=\"\" image=\"\"><P>UOne</P></Pack></Packs></"
+                                         + presetLibraryTag + ">";
+                ASSERT_TRUE (library.libraryFile.replaceWithText (old));
+                library.loadLibrary();
+                settle (m);
+                ASSERT_EQ (library.packs.size(), 1u);
+                EXPECT_EQ (library.packs[0]->name, cut) << "cut as an import cuts it";
+                library.importPack (juce::URL (second));
+                settle (m);
+                break;
+            }
+        }
+
+        EXPECT_TRUE (popups.popups.empty());
+        ASSERT_EQ (library.packs.size(), 2u);
+        std::map<juce::String, BWPresetIdSet> members;
+        for (const auto& pack : library.packs)
+            members[pack->name] = pack->presetIds;
+        ASSERT_EQ (members.count (cut), 1u);
+        ASSERT_EQ (members.count (numbered), 1u);
+        EXPECT_EQ (members[cut].size(), 1u);
+        EXPECT_EQ (members[numbered].size(), 1u);
+        EXPECT_NE (members[cut], members[numbered]);
+        if (c.how != Import::atOnce)
+        {
+            EXPECT_EQ (members[cut], BWPresetIdSet { "UOne" }) << "the first archive has the name as cut";
+        }
+        EXPECT_EQ (library.userIds, (BWPresetIdSet { "UOne", "UTwo" })) << "no preset in no pack";
+
+        // Both are known when they come again, here and at the next start.
+        BWProcessor restarted;
+        auto& again = restarted.manager.presetManager;
+        presettest::PopupRecorder refusals (restarted.manager);
+        for (const auto& archive : { first, second })
+        {
+            again.importPack (juce::URL (archive));
+            settle (restarted.manager);
+        }
+        ASSERT_EQ (refusals.popups.size(), 2u);
+        EXPECT_EQ (refusals.popups[0].first, BWPopupType::packExists);
+        EXPECT_EQ (refusals.popups[1].first, BWPopupType::packExists);
+        EXPECT_EQ (again.packs.size(), 2u);
+        EXPECT_EQ (library.userFolder.findChildFiles (juce::File::findFiles, false, "*.bwp").size(), 2);
+        EXPECT_LT (storedBytes (library.libraryFile).getSize(), 8192u) << "no name is stored whole";
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        run (c);
+    }
 }
 
 // The musician keeps library.bwx and presets in a synced folder through links: every write

@@ -471,41 +471,81 @@ TEST (LibraryFile, TwoInstancesEditingInTurnKeepEveryEditOfBoth)
 // An instance lists the user folder, then reads the library file. A preset another instance
 // saves and files in a pack between the two is not in the listing, so this instance does not
 // show it yet; its next edit, of something else, must still leave the member in the file.
+// A member whose file the musician removed by hand before the load is gone for good: that
+// edit takes it out of the file, so a preset saved later under its name is in no pack and
+// goes with no pack.
 TEST (LibraryFile, AMemberFiledByAnotherInstanceDuringALoadSurvivesTheNextEdit)
 {
-    plugintest::ScopedDataHome home;
-    BWProcessor first, second;
-    auto& a = first.manager.presetManager;
-    auto& b = second.manager.presetManager;
-    ASSERT_TRUE (a.addPack (makePack ("Shared")));
-    settle (first.manager);
+    enum class Member { filedDuringTheLoad, removedBeforeTheLoad };
+    const std::pair<Member, const char*> cases[] = { { Member::filedDuringTheLoad, "filed by another instance during the load" },
+                                                     { Member::removedBeforeTheLoad, "its file removed by hand before the load" } };
 
-    b.afterListingForTests = [&]
+    for (const auto& [member, what] : cases)
     {
-        ASSERT_TRUE (a.savePreset ("UNew", {}));
-        a.packs[0]->presetIds.insert ("UNew");
-        a.saveContent();
+        SCOPED_TRACE (what);
+        plugintest::ScopedDataHome home;
+        BWProcessor first, second;
+        auto& a = first.manager.presetManager;
+        auto& b = second.manager.presetManager;
+        ASSERT_TRUE (a.addPack (makePack ("Shared")));
         settle (first.manager);
-    };
-    b.loadLibrary();
-    b.afterListingForTests = nullptr;
-    ASSERT_EQ (b.packs.size(), 1u);
-    ASSERT_TRUE (b.packs[0]->presetIds.empty()) << "the member came after the listing";
 
-    b.favouriteIds.insert ("FINIT");
-    b.saveContent();
-    settle (second.manager);
+        if (member == Member::removedBeforeTheLoad)
+        {
+            ASSERT_TRUE (a.savePreset ("UNew", {}));
+            a.packs[0]->presetIds.insert ("UNew");
+            a.saveContent();
+            settle (first.manager);
+            ASSERT_TRUE (a.getUserPresetFile ("UNew").deleteFile());
+        }
+        else
+        {
+            b.afterListingForTests = [&]
+            {
+                ASSERT_TRUE (a.savePreset ("UNew", {}));
+                a.packs[0]->presetIds.insert ("UNew");
+                a.saveContent();
+                settle (first.manager);
+            };
+        }
 
-    BWPresetLibraryFile::Snapshot stored;
-    ASSERT_EQ (BWPresetLibraryFile::read (b.libraryFile, stored), BWPresetLibraryFile::FileState::read);
-    ASSERT_EQ (stored.packs.size(), 1u);
-    EXPECT_EQ (stored.packs[0].presetIds, (BWPresetIdSet { "UNew" }));
-    EXPECT_EQ (stored.favourites, (BWPresetIdSet { "FINIT" }));
-    EXPECT_EQ (b.packs[0]->presetIds, (BWPresetIdSet { "UNew" })) << "the write took it in, the library follows";
+        b.loadLibrary();
+        b.afterListingForTests = nullptr;
+        ASSERT_EQ (b.packs.size(), 1u);
+        ASSERT_TRUE (b.packs[0]->presetIds.empty()) << "the member is not in the listing";
 
-    BWProcessor third;
-    ASSERT_EQ (third.manager.presetManager.packs.size(), 1u);
-    EXPECT_EQ (third.manager.presetManager.packs[0]->presetIds, (BWPresetIdSet { "UNew" }));
+        b.favouriteIds.insert ("FINIT");
+        b.saveContent();
+        settle (second.manager);
+
+        const BWPresetIdSet kept = member == Member::filedDuringTheLoad ? BWPresetIdSet { "UNew" } : BWPresetIdSet {};
+        BWPresetLibraryFile::Snapshot stored;
+        ASSERT_EQ (BWPresetLibraryFile::read (b.libraryFile, stored), BWPresetLibraryFile::FileState::read);
+        ASSERT_EQ (stored.packs.size(), 1u);
+        EXPECT_EQ (stored.packs[0].presetIds, kept);
+        EXPECT_EQ (stored.favourites, (BWPresetIdSet { "FINIT" }));
+        EXPECT_EQ (b.packs[0]->presetIds, kept) << "the library follows the file";
+
+        if (member == Member::removedBeforeTheLoad)
+        {
+            ASSERT_TRUE (b.savePreset ("UNew", { 1, 2, 3 }));
+        }
+
+        BWProcessor third;
+        auto& reopened = third.manager.presetManager;
+        ASSERT_EQ (reopened.packs.size(), 1u);
+        EXPECT_EQ (reopened.packs[0]->presetIds, kept);
+
+        if (member == Member::removedBeforeTheLoad)
+        {
+            // Deleting the pack with its presets and exporting it go by its members.
+            const auto archive = home.folder.getChildFile ("Shared.thpack");
+            reopened.exportPack (0, archive, {});
+            settle (third.manager);
+            EXPECT_EQ (readZip (archive).size(), 1u) << "pack.bwx alone";
+            EXPECT_TRUE (reopened.getUserPresetFile ("UNew").existsAsFile());
+        }
+    }
 }
 
 // The pack an instance shows, when another instance's edits reach it: found again by its
