@@ -221,7 +221,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ImportedFiles)
 };
 
-void keepApartFromOtherSpellings (const BWPresetManager& library, std::vector<ImportedFiles::Written>& written,
+// False when the folder stayed locked by another instance: nothing was moved.
+bool keepApartFromOtherSpellings (const BWPresetManager& library, std::vector<ImportedFiles::Written>& written,
                                   BWPresetManager::Pack& pack)
 {
     // The import's presets claimed their names by their exact spelling, against one listing
@@ -232,6 +233,9 @@ void keepApartFromOtherSpellings (const BWPresetManager& library, std::vector<Im
     // another file of its name moves on to the next free number. A later save finds the
     // import's file under its name and keeps that spelling.
     const BWFileLock folderLock (library.userFolder);
+
+    if (folderLock.busy())
+        return false;
 
     // How many files stand at each name, as the library compares identifiers.
     std::map<juce::String, int, PresetIdLess> filesAt;
@@ -275,6 +279,8 @@ void keepApartFromOtherSpellings (const BWPresetManager& library, std::vector<Im
             ++filesAt["U" + candidate];
         }
     }
+
+    return true;
 }
 } // namespace
 
@@ -662,7 +668,11 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
         }
     }
 
-    keepApartFromOtherSpellings (library, written->all(), *pack);
+    if (! keepApartFromOtherSpellings (library, written->all(), *pack))
+    {
+        fail (BWPopupType::packImportFailed, {});
+        return jobHasFinished;
+    }
 
     library.importProgress = 1.0;
 
