@@ -145,13 +145,19 @@ enum class NewFile
     failed
 };
 
-// Which file stands at a name: its device and inode, and the size and modification time its
-// writer left. The inode alone does not tell: one freed by a delete is handed to the next new
-// file at once (ext4 does so), so a preset deleted and saved again can come back with it.
+// Which file stands at a name: its device and inode, and the size, modification time and bytes
+// its writer left. The inode alone does not tell: one freed by a delete is handed to the next
+// new file at once (ext4 does so), so a preset deleted and saved again can come back with it.
 struct FileIdentity
 {
     std::uint64_t device = 0, inode = 0;
+    // The inode's generation, where the file system keeps one (0 elsewhere): a reused inode
+    // gets a new one.
+    std::uint64_t generation = 0;
     std::int64_t size = -1, modifiedSeconds = 0, modifiedNanoseconds = 0;
+    // A digest of the bytes. Where times are whole seconds, an edit within the second of the
+    // write leaves the time as it was; the bytes still tell (unless the edit kept them all).
+    std::uint64_t contents = 0;
 
     bool operator== (const FileIdentity& other) const;
     bool operator!= (const FileIdentity& other) const { return ! operator== (other); }
@@ -186,6 +192,10 @@ void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail
 // Test seam: while set, the file system refuses both ways of taking a name without replacing
 // anything (RENAME_NOREPLACE and hard links), as some shared and network folders do.
 void setExclusiveRenameRefusedForTests (bool refused);
+
+// Test seam: while set, file identities hold whole seconds, as on a file system that keeps no
+// finer times.
+void setWholeSecondTimesForTests (bool wholeSeconds);
 
 // Test seam: while set, the temporary file of every target takes at most the number of bytes
 // the function returns (negative: no limit); the write that reaches the limit gets a short

@@ -10,6 +10,11 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace packtest;
 
 namespace
@@ -805,7 +810,9 @@ TEST (PackImport, AnImportStoppedBeforeItsPackIsRecordedLeavesNothingBehind)
 
 // What the musician does to a preset the import wrote, while the import runs or before its
 // pack is recorded, stays when the plug-in then closes: the stopped import removes only files
-// that are still the ones it wrote. A delete and a new save may reuse the deleted file's inode.
+// that are still the ones it wrote. A delete and a new save may reuse the deleted file's inode;
+// on a file system with whole-second times an edit in the second of the write keeps the file's
+// time, and one made in place also its size.
 TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
 {
     enum class Edit
@@ -813,7 +820,9 @@ TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
         saveHere,
         saveFromAnotherInstance,
         deleteThenSave,
-        editTags
+        editTags,
+        editInPlace,            // another program rewrites a few bytes inside the file
+        deleteThenSaveSameBytes // deleted, then the same bytes saved again
     };
 
     const struct
@@ -821,6 +830,8 @@ TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
         Edit edit;
         bool partWay; // else once every preset is written, the pack not yet recorded
         const char* what;
+        // Times in whole seconds, the edit made within the second of the import's write.
+        bool wholeSeconds = false;
     } cases[] = {
         { Edit::saveHere, true, "saved in this instance, part-way" },
         { Edit::saveFromAnotherInstance, true, "saved in another instance, part-way" },
@@ -830,6 +841,11 @@ TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
         { Edit::saveFromAnotherInstance, false, "saved in another instance, before the pack is added" },
         { Edit::deleteThenSave, false, "deleted, then saved, before the pack is added" },
         { Edit::editTags, false, "tags edited, before the pack is added" },
+        { Edit::editInPlace, true, "edited in place, whole seconds, part-way", true },
+        { Edit::deleteThenSaveSameBytes, true, "deleted, the same bytes saved again, whole seconds, part-way", true },
+        { Edit::deleteThenSave, true, "deleted, then saved, whole seconds, part-way", true },
+        { Edit::editInPlace, false, "edited in place, whole seconds, before the pack is added", true },
+        { Edit::deleteThenSaveSameBytes, false, "deleted, the same bytes saved again, whole seconds, before the pack is added", true },
     };
 
     const juce::String id { "UImp 0100" };
@@ -837,6 +853,11 @@ TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        BWSafeFiles::setWholeSecondTimesForTests (c.wholeSeconds);
+        const struct Restore
+        {
+            ~Restore() { BWSafeFiles::setWholeSecondTimesForTests (false); }
+        } restore;
         plugintest::ScopedDataHome home;
         const auto archive = writeImpPack (home.folder.getChildFile ("in.thpack"), "Big", 200, false, 1);
         juce::File preset;
@@ -891,6 +912,17 @@ TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
 
             ASSERT_TRUE (preset.existsAsFile()) << "the import wrote it";
             const BWPresetManager::Tags tags { 4, 5, 6 };
+            const auto path = preset.getFullPathName();
+            struct stat written {};
+            ASSERT_EQ (::lstat (path.toRawUTF8(), &written), 0);
+            juce::MemoryBlock imported;
+            ASSERT_TRUE (preset.loadFileAsData (imported));
+            // The time a file system of whole seconds shows after an edit within that second.
+            const auto backToTheSecondOfTheWrite = [&]
+            {
+                const struct timespec times[2] = { written.st_atim, { written.st_mtim.tv_sec, 0 } };
+                ASSERT_EQ (::utimensat (AT_FDCWD, path.toRawUTF8(), times, AT_SYMLINK_NOFOLLOW), 0);
+            };
 
             switch (c.edit)
             {
@@ -907,12 +939,37 @@ TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
                 case Edit::editTags:
                     EXPECT_TRUE (library.writePresetTags (id, tags));
                     break;
+                case Edit::editInPlace:
+                {
+                    const auto at = imported.toString().indexOf ("t0=\"1\"");
+                    ASSERT_GE (at, 0);
+                    const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CLOEXEC);
+                    ASSERT_GE (fd, 0);
+                    EXPECT_EQ (::pwrite (fd, "4", 1, at + 4), 1);
+                    ::close (fd);
+                    break;
+                }
+                case Edit::deleteThenSaveSameBytes:
+                    EXPECT_TRUE (library.deletePreset (id, false));
+                    EXPECT_TRUE (BWSafeFiles::writeFileAtomically (preset, [&] (juce::OutputStream& out)
+                                                                   { return out.write (imported.getData(), imported.getSize()); }));
+                    break;
             }
+
+            if (c.wholeSeconds)
+                backToTheSecondOfTheWrite();
 
             preset.loadFileAsData (musicians);
             const auto saved = juce::parseXML (preset);
             ASSERT_NE (saved, nullptr);
-            EXPECT_EQ (saved->getIntAttribute ("t1"), 5);
+            if (c.edit == Edit::editInPlace)
+            {
+                EXPECT_EQ (saved->getIntAttribute ("t0"), 4);
+            }
+            else if (c.edit != Edit::deleteThenSaveSameBytes)
+            {
+                EXPECT_EQ (saved->getIntAttribute ("t1"), 5);
+            }
         }
         BWSafeFiles::setWriteFailureForTests (nullptr);
 
