@@ -719,11 +719,13 @@ juce::File ImportPackJob::writeUnderFreeName (const juce::String& name, const ju
         if (target == juce::File())
             return {};
 
+        // Where the name can only be taken after it was seen free, under the lock every save
+        // into the folder holds.
         const auto outcome = BWSafeFiles::writeNewFileAtomically (target, [&document] (juce::OutputStream& out)
                                                                   {
                                                                       document.writeTo (out);
                                                                       return true;
-                                                                  }, &identity);
+                                                                  }, &identity, library.userFolder);
 
         if (outcome == BWSafeFiles::NewFile::failed)
             return {};

@@ -8,10 +8,13 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "plugin/BWFileLock.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -62,6 +65,23 @@ juce::int64 seamWriteBudget (const juce::File& target)
 
 std::atomic<bool> exclusiveRenameRefused { false };
 std::atomic<bool> wholeSecondTimes { false };
+
+std::function<void (const juce::File&)>& betweenLookAndRenameSeam()
+{
+    static std::function<void (const juce::File&)> f;
+    return f;
+}
+
+void seamBetweenLookAndRename (const juce::File& target)
+{
+    std::function<void (const juce::File&)> f;
+    {
+        const std::lock_guard<std::mutex> lock (seamLock());
+        f = betweenLookAndRenameSeam();
+    }
+    if (f)
+        f (target);
+}
 } // namespace
 
 namespace
@@ -1104,8 +1124,9 @@ void removeLeftoverTemporaryFiles (const juce::File& folder)
 namespace
 {
 // Renames `from` to `to` unless something already stands at `to`, in one step where the file
-// system can: errno is EEXIST when the name was taken.
-bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
+// system can: errno is EEXIST when the name was taken. Where it cannot, the look and the
+// rename are made under the lock of `lockedWith`, when given.
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to, const juce::File& lockedWith = {})
 {
     const auto source = from.getFullPathName().toRawUTF8();
     const auto target = to.getFullPathName().toRawUTF8();
@@ -1135,9 +1156,23 @@ bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
 
     // A file system without hard links either (some shared and network folders): the name is
     // taken once it was seen free, as a plain rename. Between the look and the rename another
-    // writer could still take it, which nothing here can prevent on such a file system.
+    // writer could still take it: one that takes the same lock (every save into the folder)
+    // waits; nothing here can keep out any other.
     if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
+
+    std::optional<BWFileLock> lock;
+
+    if (lockedWith != juce::File())
+    {
+        lock.emplace (lockedWith);
+
+        if (lock->busy())
+        {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+    }
 
     struct stat info {};
 
@@ -1150,6 +1185,7 @@ bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
     if (errno != ENOENT)
         return false;
 
+    seamBetweenLookAndRename (to);
     return std::rename (source, target) == 0;
 }
 } // namespace
@@ -1172,7 +1208,8 @@ bool moveAside (const juce::File& file)
     return false;
 }
 
-NewFile writeNewFileAtomically (const juce::File& target, const Writer& write, FileIdentity* written)
+NewFile writeNewFileAtomically (const juce::File& target, const Writer& write, FileIdentity* written,
+                                const juce::File& lockedWith)
 {
     // A name seen taken is not worth a write; one taken later is caught by the rename.
     struct stat info {};
@@ -1188,7 +1225,7 @@ NewFile writeNewFileAtomically (const juce::File& target, const Writer& write, F
     if (! writeTemporary (target, temporary.file, write, true, written))
         return NewFile::failed;
 
-    temporary.moved = renameWithoutReplacing (temporary.file, target);
+    temporary.moved = renameWithoutReplacing (temporary.file, target, lockedWith);
 
     if (temporary.moved)
         return NewFile::written;
@@ -1278,9 +1315,11 @@ bool removeIfStill (const juce::File& file, const FileIdentity& expected)
     return isStill (file, expected) && ::unlink (file.getFullPathName().toRawUTF8()) == 0;
 }
 
-void setExclusiveRenameRefusedForTests (bool refused)
+void setExclusiveRenameRefusedForTests (bool refused, std::function<void (const juce::File&)> betweenLookAndRename)
 {
     exclusiveRenameRefused = refused;
+    const std::lock_guard<std::mutex> lock (seamLock());
+    betweenLookAndRenameSeam() = std::move (betweenLookAndRename);
 }
 
 void setWholeSecondTimesForTests (bool wholeSeconds)

@@ -169,8 +169,11 @@ struct FileIdentity
 // never replace each other's file, nor one saved there in the meantime: one of them is told
 // the name is taken. Where the file system offers no such rename (neither RENAME_NOREPLACE nor
 // hard links, as on some shared and network folders) the name is taken only after it was
-// seen free. written, when given, receives the identity of the file written.
-NewFile writeNewFileAtomically (const juce::File& target, const Writer& write, FileIdentity* written = nullptr);
+// seen free; the look and the rename are then made under the lock of `lockedWith` (BWFileLock),
+// when given, so that writers taking that lock cannot slip in between. written, when given,
+// receives the identity of the file written. failed also when that lock stayed busy.
+NewFile writeNewFileAtomically (const juce::File& target, const Writer& write, FileIdentity* written = nullptr,
+                                const juce::File& lockedWith = {});
 
 // Moves a file that is still the one with identity `expected` (a regular file, not followed
 // through a link) to `to`, never replacing anything there. False, with nothing moved, when
@@ -191,7 +194,9 @@ void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail
 
 // Test seam: while set, the file system refuses both ways of taking a name without replacing
 // anything (RENAME_NOREPLACE and hard links), as some shared and network folders do.
-void setExclusiveRenameRefusedForTests (bool refused);
+// betweenLookAndRename, when given, is called with the target after the name was seen free and
+// before the rename.
+void setExclusiveRenameRefusedForTests (bool refused, std::function<void (const juce::File&)> betweenLookAndRename = {});
 
 // Test seam: while set, file identities hold whole seconds, as on a file system that keeps no
 // finer times.

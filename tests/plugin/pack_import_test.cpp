@@ -699,6 +699,58 @@ TEST (PackImportRaces, APresetSavedWhileTheImportWritesItsNameIsKept)
     }
 }
 
+// Without RENAME_NOREPLACE and hard links an import takes a name once it saw it free. It looks
+// and renames under the folder's lock, which every save takes: another instance's save of that
+// name comes after the rename (and replaces the import's preset, as a save does), never before
+// it, where the rename would replace the musician's preset.
+TEST (PackImportRaces, WithoutExclusiveRenameASaveCannotSlipBetweenTheLookAndTheRename)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    BWProcessor another;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    const auto archive = writeImpPack (home.folder.getChildFile ("in.thpack"), "New", 100, false, 1);
+    const auto folderLock = library.userFolder.getSiblingFile (library.userFolder.getFileName() + ".lock");
+    const auto musicians = presettest::minimalPreset (9);
+    bool reached = false, savedBetween = false;
+
+    BWSafeFiles::setExclusiveRenameRefusedForTests (true, [&] (const juce::File& target)
+                                                    {
+                                                        if (target.getFileName() != "Imp 0050.bwp")
+                                                            return;
+
+                                                        // Another instance saving now takes the lock first.
+                                                        reached = true;
+                                                        const int fd = ::open (folderLock.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+                                                        savedBetween = fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) == 0;
+                                                        if (savedBetween)
+                                                            presettest::writeUserFile (library, "Imp 0050.bwp", musicians);
+                                                        if (fd >= 0)
+                                                            ::close (fd);
+                                                    });
+    const struct Restore
+    {
+        ~Restore() { BWSafeFiles::setExclusiveRenameRefusedForTests (false); }
+    } restore;
+    library.importPack (juce::URL (archive));
+    settle (m);
+
+    ASSERT_TRUE (reached);
+    EXPECT_FALSE (savedBetween) << "the look and the rename are made under the folder's lock";
+    if (! savedBetween)
+    {
+        EXPECT_TRUE (another.manager.presetManager.savePreset ("UImp 0050", { 9, 0, 0 }));
+    }
+
+    const auto kept = juce::parseXML (library.userFolder.getChildFile ("Imp 0050.bwp"));
+    ASSERT_NE (kept, nullptr);
+    EXPECT_EQ (kept->getIntAttribute ("t0"), 9) << "the musician's preset is the one kept";
+    ASSERT_EQ (library.packs.size(), 1u);
+    EXPECT_EQ (library.packs[0]->presetIds.size(), 100u);
+    EXPECT_EQ (library.userFolder.findChildFiles (juce::File::findFiles, false, "*.bwp").size(), 100);
+}
+
 // The progress shown while an import runs moves with the presets written, not only at the end.
 TEST (PackImport, ProgressAdvancesWithThePresets)
 {
