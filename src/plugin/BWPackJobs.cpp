@@ -655,7 +655,16 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
             }
 
             BWSafeFiles::FileIdentity identity;
-            const auto target = writeUnderFreeName (name, *document, takenNames, identity);
+            bool writeFailed = false;
+            const auto target = writeUnderFreeName (name, *document, takenNames, identity, writeFailed);
+
+            // A write that fails (a full disk) fails the import: what it wrote goes again,
+            // as when it is stopped, rather than stay unfiled beside a pack never recorded.
+            if (writeFailed)
+            {
+                fail (BWPopupType::packImportFailed, {});
+                return jobHasFinished;
+            }
 
             if (target == juce::File())
             {
@@ -701,7 +710,8 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
 }
 
 juce::File ImportPackJob::writeUnderFreeName (const juce::String& name, const juce::XmlElement& document,
-                                              BWPresetIdSet& takenNames, BWSafeFiles::FileIdentity& identity) const
+                                              BWPresetIdSet& takenNames, BWSafeFiles::FileIdentity& identity,
+                                              bool& writeFailed) const
 {
     // A name someone else chose never replaces a preset: taken (in any letter case or spacing
     // the library treats as the same, or claimed by another import or a save since the folder
@@ -728,7 +738,10 @@ juce::File ImportPackJob::writeUnderFreeName (const juce::String& name, const ju
                                                                   }, &identity, library.userFolder);
 
         if (outcome == BWSafeFiles::NewFile::failed)
+        {
+            writeFailed = true;
             return {};
+        }
 
         takenNames.insert (candidate);
 

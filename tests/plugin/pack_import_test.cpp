@@ -772,15 +772,17 @@ TEST (PackImport, ProgressAdvancesWithThePresets)
 }
 
 // Closing the plug-in during an import: an import stopped before its pack is recorded takes
-// away the presets and the cover it wrote; one whose pack was recorded keeps them. The
-// musician's own presets (one of them named like a preset of the pack) are untouched.
+// away the presets and the cover it wrote; one whose pack was recorded keeps them. An import
+// that fails part-way (the disk fills up) does the same and says so. The musician's own
+// presets (one of them named like a preset of the pack) are untouched.
 TEST (PackImport, AnImportStoppedBeforeItsPackIsRecordedLeavesNothingBehind)
 {
     enum class StopAt
     {
         partWay,       // while it writes presets
         beforeApplied, // every preset written, the pack not yet in the library
-        afterApplied   // the pack recorded
+        afterApplied,  // the pack recorded
+        diskFull       // no write succeeds after the 20th preset
     };
 
     const struct
@@ -788,7 +790,7 @@ TEST (PackImport, AnImportStoppedBeforeItsPackIsRecordedLeavesNothingBehind)
         StopAt stop;
         const char* what;
     } cases[] = { { StopAt::partWay, "part-way" }, { StopAt::beforeApplied, "before the pack is added" },
-                  { StopAt::afterApplied, "after the pack is added" } };
+                  { StopAt::afterApplied, "after the pack is added" }, { StopAt::diskFull, "the disk fills up" } };
 
     constexpr int count = 300;
 
@@ -811,8 +813,12 @@ TEST (PackImport, AnImportStoppedBeforeItsPackIsRecordedLeavesNothingBehind)
                                                       }
                                                       return false;
                                                   });
+        if (c.stop == StopAt::diskFull)
+            BWSafeFiles::setWriteFailureForTests ([&] (const juce::File& target)
+                                                  { return target.getFileExtension() == ".bwp" && ++writes > 20; });
         {
             BWProcessor processor;
+            presettest::PopupRecorder popups (processor.manager);
             auto& library = processor.manager.presetManager;
             userFolder = library.userFolder;
             imageCache = library.imageCacheFolder;
@@ -825,6 +831,13 @@ TEST (PackImport, AnImportStoppedBeforeItsPackIsRecordedLeavesNothingBehind)
             {
                 while (writes < 20)
                     juce::Thread::sleep (1);
+            }
+            else if (c.stop == StopAt::diskFull)
+            {
+                settle (processor.manager);
+                const std::vector<std::pair<BWPopupType, juce::String>> told { { BWPopupType::packImportFailed, {} } };
+                EXPECT_EQ (popups.popups, told);
+                EXPECT_TRUE (library.packs.empty());
             }
             else
             {
