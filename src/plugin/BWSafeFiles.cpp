@@ -1,5 +1,7 @@
 #include "plugin/BWSafeFiles.h"
 
+#include "plugin/BWFileLock.h"
+
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -13,8 +15,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include "plugin/BWFileLock.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -38,14 +38,18 @@ std::function<bool (const juce::File&)>& seam()
     return f;
 }
 
-// The test's function is called outside the lock: it may write files itself, through here.
+// A test's function is copied under the lock and called outside it: it may write files
+// itself, through here.
+template <typename Function>
+Function copyOfSeam (const Function& f)
+{
+    const std::lock_guard<std::mutex> lock (seamLock());
+    return f;
+}
+
 bool seamSaysFail (const juce::File& target)
 {
-    std::function<bool (const juce::File&)> f;
-    {
-        const std::lock_guard<std::mutex> lock (seamLock());
-        f = seam();
-    }
+    const auto f = copyOfSeam (seam());
     return f && f (target);
 }
 
@@ -74,12 +78,7 @@ std::function<void (const juce::File&)>& betweenLookAndRenameSeam()
 
 void seamBetweenLookAndRename (const juce::File& target)
 {
-    std::function<void (const juce::File&)> f;
-    {
-        const std::lock_guard<std::mutex> lock (seamLock());
-        f = betweenLookAndRenameSeam();
-    }
-    if (f)
+    if (const auto f = copyOfSeam (betweenLookAndRenameSeam()))
         f (target);
 }
 } // namespace
@@ -1272,8 +1271,7 @@ bool isStill (const juce::File& file, const FileIdentity& expected)
 
     if (same)
     {
-        auto identity = identityOf (fd, info, expected.contents);
-        same = identity == expected;
+        same = identityOf (fd, info, expected.contents) == expected;
 
         ContentsDigest digest;
         std::array<char, 32768> buffer;
