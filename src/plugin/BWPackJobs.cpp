@@ -221,7 +221,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ImportedFiles)
 };
 
-void keepApartFromOtherSpellings (const BWPresetManager& library, std::vector<ImportedFiles::Written>& written,
+// False when the folder stayed locked by another instance: nothing was moved.
+bool keepApartFromOtherSpellings (const BWPresetManager& library, std::vector<ImportedFiles::Written>& written,
                                   BWPresetManager::Pack& pack)
 {
     // The import's presets claimed their names by their exact spelling, against one listing
@@ -232,6 +233,9 @@ void keepApartFromOtherSpellings (const BWPresetManager& library, std::vector<Im
     // another file of its name moves on to the next free number. A later save finds the
     // import's file under its name and keeps that spelling.
     const BWFileLock folderLock (library.userFolder);
+
+    if (folderLock.busy())
+        return false;
 
     // How many files stand at each name, as the library compares identifiers.
     std::map<juce::String, int, PresetIdLess> filesAt;
@@ -275,6 +279,8 @@ void keepApartFromOtherSpellings (const BWPresetManager& library, std::vector<Im
             ++filesAt["U" + candidate];
         }
     }
+
+    return true;
 }
 } // namespace
 
@@ -653,7 +659,16 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
             }
 
             BWSafeFiles::FileIdentity identity;
-            const auto target = writeUnderFreeName (name, *document, takenNames, identity);
+            bool writeFailed = false;
+            const auto target = writeUnderFreeName (name, *document, takenNames, identity, writeFailed);
+
+            // A write that fails (a full disk) fails the import: what it wrote goes again,
+            // as when it is stopped, rather than stay unfiled beside a pack never recorded.
+            if (writeFailed)
+            {
+                fail (BWPopupType::packImportFailed, {});
+                return jobHasFinished;
+            }
 
             if (target == juce::File())
             {
@@ -666,7 +681,11 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
         }
     }
 
-    keepApartFromOtherSpellings (library, written->all(), *pack);
+    if (! keepApartFromOtherSpellings (library, written->all(), *pack))
+    {
+        fail (BWPopupType::packImportFailed, {});
+        return jobHasFinished;
+    }
 
     library.importProgress = 1.0;
 
@@ -695,7 +714,8 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
 }
 
 juce::File ImportPackJob::writeUnderFreeName (const juce::String& name, const juce::XmlElement& document,
-                                              BWPresetIdSet& takenNames, BWSafeFiles::FileIdentity& identity) const
+                                              BWPresetIdSet& takenNames, BWSafeFiles::FileIdentity& identity,
+                                              bool& writeFailed) const
 {
     // A name someone else chose never replaces a preset: taken (in any letter case or spacing
     // the library treats as the same, or claimed by another import or a save since the folder
@@ -713,14 +733,19 @@ juce::File ImportPackJob::writeUnderFreeName (const juce::String& name, const ju
         if (target == juce::File())
             return {};
 
+        // Where the name can only be taken after it was seen free, under the lock every save
+        // into the folder holds.
         const auto outcome = BWSafeFiles::writeNewFileAtomically (target, [&document] (juce::OutputStream& out)
                                                                   {
                                                                       document.writeTo (out);
                                                                       return true;
-                                                                  }, &identity);
+                                                                  }, &identity, library.userFolder);
 
         if (outcome == BWSafeFiles::NewFile::failed)
+        {
+            writeFailed = true;
             return {};
+        }
 
         takenNames.insert (candidate);
 

@@ -68,9 +68,10 @@ private:
     void finish(); // calls the panel's completion callback
     void fail (BWPopupType kind, const juce::String& text);
     // Writes the preset under name or the first free numbered name, never replacing a file;
-    // the file written (identity: which file it is), or none when no name could be written.
+    // the file written (identity: which file it is), or none when no name could be written
+    // (writeFailed: because the write itself failed, as on a full disk).
     juce::File writeUnderFreeName (const juce::String& name, const juce::XmlElement& document,
-                                   BWPresetIdSet& takenNames, BWSafeFiles::FileIdentity& identity) const;
+                                   BWPresetIdSet& takenNames, BWSafeFiles::FileIdentity& identity, bool& writeFailed) const;
 
     BWPresetManager& library;
     std::shared_ptr<BWPresetManager::ResultQueue> results;

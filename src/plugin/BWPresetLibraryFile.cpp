@@ -434,6 +434,13 @@ void BWLibraryWriter::writeOne (const Edit& edit)
     const std::lock_guard<std::mutex> l (writeLock);
     const BWFileLock fileLock (target);
 
+    // Another instance kept the file locked past the wait: this write fails as any other.
+    if (fileLock.busy())
+    {
+        failed (edit, nullptr);
+        return;
+    }
+
     BWPresetLibraryFile::Snapshot onDisk;
     auto state = BWPresetLibraryFile::read (target, onDisk);
 

@@ -413,10 +413,11 @@ bool BWPresetManager::savePreset (const juce::String& id, Tags tags)
 
     // Imports, here and in other instances, look for presets of their names in other spellings
     // under this lock: the spelling picked here stands in the folder before they look again.
+    // Held elsewhere for too long: the save fails (and says so) rather than freeze the editor.
     const BWFileLock folderLock (userFolder);
     const auto target = getUserPresetFile (id);
 
-    if (target == juce::File())
+    if (folderLock.busy() || target == juce::File())
         return false;
 
     // A tag outside the genres is stored as none, as it would be read back.

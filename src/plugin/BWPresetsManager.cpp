@@ -288,6 +288,10 @@ bool BWPresetsManager::writeFile (const juce::XmlElement& document)
     // it: under the lock, the file is read again and this instance's edits since then are
     // applied to what it holds, so neither instance loses the other's presets.
     const BWFileLock fileLock (presetsFile);
+
+    if (fileLock.busy())
+        return false;
+
     const auto edited = copyUserPresets();
     auto merged = edited;
     std::optional<juce::XmlElement> mergedDocument;

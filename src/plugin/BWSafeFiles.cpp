@@ -1,5 +1,7 @@
 #include "plugin/BWSafeFiles.h"
 
+#include "plugin/BWFileLock.h"
+
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -8,12 +10,15 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,14 +38,18 @@ std::function<bool (const juce::File&)>& seam()
     return f;
 }
 
-// The test's function is called outside the lock: it may write files itself, through here.
+// A test's function is copied under the lock and called outside it: it may write files
+// itself, through here.
+template <typename Function>
+Function copyOfSeam (const Function& f)
+{
+    const std::lock_guard<std::mutex> lock (seamLock());
+    return f;
+}
+
 bool seamSaysFail (const juce::File& target)
 {
-    std::function<bool (const juce::File&)> f;
-    {
-        const std::lock_guard<std::mutex> lock (seamLock());
-        f = seam();
-    }
+    const auto f = copyOfSeam (seam());
     return f && f (target);
 }
 
@@ -59,6 +68,19 @@ juce::int64 seamWriteBudget (const juce::File& target)
 }
 
 std::atomic<bool> exclusiveRenameRefused { false };
+std::atomic<bool> wholeSecondTimes { false };
+
+std::function<void (const juce::File&)>& betweenLookAndRenameSeam()
+{
+    static std::function<void (const juce::File&)> f;
+    return f;
+}
+
+void seamBetweenLookAndRename (const juce::File& target)
+{
+    if (const auto f = copyOfSeam (betweenLookAndRenameSeam()))
+        f (target);
+}
 } // namespace
 
 namespace
@@ -752,6 +774,22 @@ struct TemporarySibling
 
 namespace
 {
+// A digest of a file's bytes (64-bit FNV-1a): it tells an edit that kept the file's size and,
+// where times are whole seconds, its time.
+struct ContentsDigest
+{
+    std::uint64_t value = 14695981039346656037ull;
+
+    void add (const char* data, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i)
+            value = (value ^ (std::uint8_t) data[i]) * 1099511628211ull;
+    }
+};
+} // namespace
+
+namespace
+{
 // The stream every persistent write goes through. juce::FileOutputStream fails only when
 // write(2) returns -1: a disk or quota that fills part-way gives a short count, its status
 // stays OK and the truncated file would replace the target. Here every byte is accounted
@@ -779,6 +817,9 @@ public:
 
     void flush() override { drain(); }
     juce::int64 getPosition() override { return position; }
+
+    // The digest of every byte that reached the file.
+    std::uint64_t contents() const { return digest.value; }
     bool setPosition (juce::int64 newPosition) override { return newPosition == position; }
 
     // True only when everything reached the file (and, with `sync`, the disk) and the file's
@@ -830,6 +871,7 @@ private:
                 failed = true;
             else
             {
+                digest.add (pending.data() + done, (size_t) result);
                 done += (size_t) result;
                 written += result;
             }
@@ -843,6 +885,7 @@ private:
     std::vector<char> pending;
     juce::int64 position = 0;
     juce::int64 written = 0;
+    ContentsDigest digest;
     bool failed = false;
 };
 } // namespace
@@ -861,14 +904,22 @@ bool prepareTarget (const juce::File& target, const Writer& write, bool mayCreat
     return mayCreateFolder ? ! folder.createDirectory().failed() : folder.isDirectory();
 }
 
-FileIdentity identityOf (const struct stat& info)
+// The identity of the open file whose bytes have the given digest. The inode's generation,
+// where the file system keeps one, changes when a freed inode is handed to a new file.
+FileIdentity identityOf (int fd, const struct stat& info, std::uint64_t contents)
 {
     FileIdentity identity;
     identity.device = (std::uint64_t) info.st_dev;
     identity.inode = (std::uint64_t) info.st_ino;
     identity.size = (std::int64_t) info.st_size;
     identity.modifiedSeconds = (std::int64_t) info.st_mtim.tv_sec;
-    identity.modifiedNanoseconds = (std::int64_t) info.st_mtim.tv_nsec;
+    identity.modifiedNanoseconds = wholeSecondTimes ? 0 : (std::int64_t) info.st_mtim.tv_nsec;
+    identity.contents = contents;
+
+    long generation = 0;
+    if (::ioctl (fd, FS_IOC_GETVERSION, &generation) == 0)
+        identity.generation = (std::uint64_t) generation;
+
     return identity;
 }
 
@@ -893,7 +944,7 @@ bool writeTemporary (const juce::File& target, const juce::File& temporary, cons
     if (complete && identity != nullptr)
     {
         complete = ::fstat (fd, &info) == 0;
-        *identity = identityOf (info);
+        *identity = identityOf (fd, info, out.contents());
     }
 
     // Some file systems report a failed write only when the file is closed.
@@ -1072,8 +1123,9 @@ void removeLeftoverTemporaryFiles (const juce::File& folder)
 namespace
 {
 // Renames `from` to `to` unless something already stands at `to`, in one step where the file
-// system can: errno is EEXIST when the name was taken.
-bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
+// system can: errno is EEXIST when the name was taken. Where it cannot, the look and the
+// rename are made under the lock of `lockedWith`, when given.
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to, const juce::File& lockedWith = {})
 {
     const auto source = from.getFullPathName().toRawUTF8();
     const auto target = to.getFullPathName().toRawUTF8();
@@ -1103,9 +1155,23 @@ bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
 
     // A file system without hard links either (some shared and network folders): the name is
     // taken once it was seen free, as a plain rename. Between the look and the rename another
-    // writer could still take it, which nothing here can prevent on such a file system.
+    // writer could still take it: one that takes the same lock (every save into the folder)
+    // waits; nothing here can keep out any other.
     if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
+
+    std::optional<BWFileLock> lock;
+
+    if (lockedWith != juce::File())
+    {
+        lock.emplace (lockedWith);
+
+        if (lock->busy())
+        {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+    }
 
     struct stat info {};
 
@@ -1118,6 +1184,7 @@ bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
     if (errno != ENOENT)
         return false;
 
+    seamBetweenLookAndRename (to);
     return std::rename (source, target) == 0;
 }
 } // namespace
@@ -1140,7 +1207,8 @@ bool moveAside (const juce::File& file)
     return false;
 }
 
-NewFile writeNewFileAtomically (const juce::File& target, const Writer& write, FileIdentity* written)
+NewFile writeNewFileAtomically (const juce::File& target, const Writer& write, FileIdentity* written,
+                                const juce::File& lockedWith)
 {
     // A name seen taken is not worth a write; one taken later is caught by the rename.
     struct stat info {};
@@ -1156,7 +1224,7 @@ NewFile writeNewFileAtomically (const juce::File& target, const Writer& write, F
     if (! writeTemporary (target, temporary.file, write, true, written))
         return NewFile::failed;
 
-    temporary.moved = renameWithoutReplacing (temporary.file, target);
+    temporary.moved = renameWithoutReplacing (temporary.file, target, lockedWith);
 
     if (temporary.moved)
         return NewFile::written;
@@ -1182,16 +1250,52 @@ void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail
 
 bool FileIdentity::operator== (const FileIdentity& other) const
 {
-    return device == other.device && inode == other.inode && size == other.size && modifiedSeconds == other.modifiedSeconds
-           && modifiedNanoseconds == other.modifiedNanoseconds;
+    return device == other.device && inode == other.inode && generation == other.generation && size == other.size
+           && modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds
+           && contents == other.contents;
 }
 
 namespace
 {
+// Whether the regular file at the name (not followed through a link) has identity `expected`.
+// Its bytes are read only once everything else matched.
 bool isStill (const juce::File& file, const FileIdentity& expected)
 {
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
     struct stat info {};
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) && identityOf (info) == expected;
+    bool same = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
+
+    if (same)
+    {
+        same = identityOf (fd, info, expected.contents) == expected;
+
+        ContentsDigest digest;
+        std::array<char, 32768> buffer;
+        std::int64_t total = 0;
+
+        for (ssize_t got = 0; same && (got = ::read (fd, buffer.data(), buffer.size())) != 0;)
+        {
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got < 0)
+                same = false;
+            else
+            {
+                digest.add (buffer.data(), (size_t) got);
+                total += got;
+            }
+        }
+
+        same = same && total == expected.size && digest.value == expected.contents;
+    }
+
+    ::close (fd);
+    return same;
 }
 } // namespace
 
@@ -1209,9 +1313,16 @@ bool removeIfStill (const juce::File& file, const FileIdentity& expected)
     return isStill (file, expected) && ::unlink (file.getFullPathName().toRawUTF8()) == 0;
 }
 
-void setExclusiveRenameRefusedForTests (bool refused)
+void setExclusiveRenameRefusedForTests (bool refused, std::function<void (const juce::File&)> betweenLookAndRename)
 {
     exclusiveRenameRefused = refused;
+    const std::lock_guard<std::mutex> lock (seamLock());
+    betweenLookAndRenameSeam() = std::move (betweenLookAndRename);
+}
+
+void setWholeSecondTimesForTests (bool wholeSeconds)
+{
+    wholeSecondTimes = wholeSeconds;
 }
 
 void setShortWritesForTests (std::function<juce::int64 (const juce::File&)> bytesAccepted)

@@ -145,13 +145,19 @@ enum class NewFile
     failed
 };
 
-// Which file stands at a name: its device and inode, and the size and modification time its
-// writer left. The inode alone does not tell: one freed by a delete is handed to the next new
-// file at once (ext4 does so), so a preset deleted and saved again can come back with it.
+// Which file stands at a name: its device and inode, and the size, modification time and bytes
+// its writer left. The inode alone does not tell: one freed by a delete is handed to the next
+// new file at once (ext4 does so), so a preset deleted and saved again can come back with it.
 struct FileIdentity
 {
     std::uint64_t device = 0, inode = 0;
+    // The inode's generation, where the file system keeps one (0 elsewhere): a reused inode
+    // gets a new one.
+    std::uint64_t generation = 0;
     std::int64_t size = -1, modifiedSeconds = 0, modifiedNanoseconds = 0;
+    // A digest of the bytes. Where times are whole seconds, an edit within the second of the
+    // write leaves the time as it was; the bytes still tell (unless the edit kept them all).
+    std::uint64_t contents = 0;
 
     bool operator== (const FileIdentity& other) const;
     bool operator!= (const FileIdentity& other) const { return ! operator== (other); }
@@ -163,8 +169,11 @@ struct FileIdentity
 // never replace each other's file, nor one saved there in the meantime: one of them is told
 // the name is taken. Where the file system offers no such rename (neither RENAME_NOREPLACE nor
 // hard links, as on some shared and network folders) the name is taken only after it was
-// seen free. written, when given, receives the identity of the file written.
-NewFile writeNewFileAtomically (const juce::File& target, const Writer& write, FileIdentity* written = nullptr);
+// seen free; the look and the rename are then made under the lock of `lockedWith` (BWFileLock),
+// when given, so that writers taking that lock cannot slip in between. written, when given,
+// receives the identity of the file written. failed also when that lock stayed busy.
+NewFile writeNewFileAtomically (const juce::File& target, const Writer& write, FileIdentity* written = nullptr,
+                                const juce::File& lockedWith = {});
 
 // Moves a file that is still the one with identity `expected` (a regular file, not followed
 // through a link) to `to`, never replacing anything there. False, with nothing moved, when
@@ -185,7 +194,13 @@ void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail
 
 // Test seam: while set, the file system refuses both ways of taking a name without replacing
 // anything (RENAME_NOREPLACE and hard links), as some shared and network folders do.
-void setExclusiveRenameRefusedForTests (bool refused);
+// betweenLookAndRename, when given, is called with the target after the name was seen free and
+// before the rename.
+void setExclusiveRenameRefusedForTests (bool refused, std::function<void (const juce::File&)> betweenLookAndRename = {});
+
+// Test seam: while set, file identities hold whole seconds, as on a file system that keeps no
+// finer times.
+void setWholeSecondTimesForTests (bool wholeSeconds);
 
 // Test seam: while set, the temporary file of every target takes at most the number of bytes
 // the function returns (negative: no limit); the write that reaches the limit gets a short

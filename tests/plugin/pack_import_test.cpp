@@ -10,6 +10,11 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace packtest;
 
 namespace
@@ -694,6 +699,58 @@ TEST (PackImportRaces, APresetSavedWhileTheImportWritesItsNameIsKept)
     }
 }
 
+// Without RENAME_NOREPLACE and hard links an import takes a name once it saw it free. It looks
+// and renames under the folder's lock, which every save takes: another instance's save of that
+// name comes after the rename (and replaces the import's preset, as a save does), never before
+// it, where the rename would replace the musician's preset.
+TEST (PackImportRaces, WithoutExclusiveRenameASaveCannotSlipBetweenTheLookAndTheRename)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    BWProcessor another;
+    auto& m = processor.manager;
+    auto& library = m.presetManager;
+    const auto archive = writeImpPack (home.folder.getChildFile ("in.thpack"), "New", 100, false, 1);
+    const auto folderLock = library.userFolder.getSiblingFile (library.userFolder.getFileName() + ".lock");
+    const auto musicians = presettest::minimalPreset (9);
+    bool reached = false, savedBetween = false;
+
+    BWSafeFiles::setExclusiveRenameRefusedForTests (true, [&] (const juce::File& target)
+                                                    {
+                                                        if (target.getFileName() != "Imp 0050.bwp")
+                                                            return;
+
+                                                        // Another instance saving now takes the lock first.
+                                                        reached = true;
+                                                        const int fd = ::open (folderLock.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+                                                        savedBetween = fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) == 0;
+                                                        if (savedBetween)
+                                                            presettest::writeUserFile (library, "Imp 0050.bwp", musicians);
+                                                        if (fd >= 0)
+                                                            ::close (fd);
+                                                    });
+    const struct Restore
+    {
+        ~Restore() { BWSafeFiles::setExclusiveRenameRefusedForTests (false); }
+    } restore;
+    library.importPack (juce::URL (archive));
+    settle (m);
+
+    ASSERT_TRUE (reached);
+    EXPECT_FALSE (savedBetween) << "the look and the rename are made under the folder's lock";
+    if (! savedBetween)
+    {
+        EXPECT_TRUE (another.manager.presetManager.savePreset ("UImp 0050", { 9, 0, 0 }));
+    }
+
+    const auto kept = juce::parseXML (library.userFolder.getChildFile ("Imp 0050.bwp"));
+    ASSERT_NE (kept, nullptr);
+    EXPECT_EQ (kept->getIntAttribute ("t0"), 9) << "the musician's preset is the one kept";
+    ASSERT_EQ (library.packs.size(), 1u);
+    EXPECT_EQ (library.packs[0]->presetIds.size(), 100u);
+    EXPECT_EQ (library.userFolder.findChildFiles (juce::File::findFiles, false, "*.bwp").size(), 100);
+}
+
 // The progress shown while an import runs moves with the presets written, not only at the end.
 TEST (PackImport, ProgressAdvancesWithThePresets)
 {
@@ -715,15 +772,17 @@ TEST (PackImport, ProgressAdvancesWithThePresets)
 }
 
 // Closing the plug-in during an import: an import stopped before its pack is recorded takes
-// away the presets and the cover it wrote; one whose pack was recorded keeps them. The
-// musician's own presets (one of them named like a preset of the pack) are untouched.
+// away the presets and the cover it wrote; one whose pack was recorded keeps them. An import
+// that fails part-way (the disk fills up) does the same and says so. The musician's own
+// presets (one of them named like a preset of the pack) are untouched.
 TEST (PackImport, AnImportStoppedBeforeItsPackIsRecordedLeavesNothingBehind)
 {
     enum class StopAt
     {
         partWay,       // while it writes presets
         beforeApplied, // every preset written, the pack not yet in the library
-        afterApplied   // the pack recorded
+        afterApplied,  // the pack recorded
+        diskFull       // no write succeeds after the 20th preset
     };
 
     const struct
@@ -731,7 +790,7 @@ TEST (PackImport, AnImportStoppedBeforeItsPackIsRecordedLeavesNothingBehind)
         StopAt stop;
         const char* what;
     } cases[] = { { StopAt::partWay, "part-way" }, { StopAt::beforeApplied, "before the pack is added" },
-                  { StopAt::afterApplied, "after the pack is added" } };
+                  { StopAt::afterApplied, "after the pack is added" }, { StopAt::diskFull, "the disk fills up" } };
 
     constexpr int count = 300;
 
@@ -754,8 +813,12 @@ TEST (PackImport, AnImportStoppedBeforeItsPackIsRecordedLeavesNothingBehind)
                                                       }
                                                       return false;
                                                   });
+        if (c.stop == StopAt::diskFull)
+            BWSafeFiles::setWriteFailureForTests ([&] (const juce::File& target)
+                                                  { return target.getFileExtension() == ".bwp" && ++writes > 20; });
         {
             BWProcessor processor;
+            presettest::PopupRecorder popups (processor.manager);
             auto& library = processor.manager.presetManager;
             userFolder = library.userFolder;
             imageCache = library.imageCacheFolder;
@@ -768,6 +831,13 @@ TEST (PackImport, AnImportStoppedBeforeItsPackIsRecordedLeavesNothingBehind)
             {
                 while (writes < 20)
                     juce::Thread::sleep (1);
+            }
+            else if (c.stop == StopAt::diskFull)
+            {
+                settle (processor.manager);
+                const std::vector<std::pair<BWPopupType, juce::String>> told { { BWPopupType::packImportFailed, {} } };
+                EXPECT_EQ (popups.popups, told);
+                EXPECT_TRUE (library.packs.empty());
             }
             else
             {
@@ -805,7 +875,9 @@ TEST (PackImport, AnImportStoppedBeforeItsPackIsRecordedLeavesNothingBehind)
 
 // What the musician does to a preset the import wrote, while the import runs or before its
 // pack is recorded, stays when the plug-in then closes: the stopped import removes only files
-// that are still the ones it wrote. A delete and a new save may reuse the deleted file's inode.
+// that are still the ones it wrote. A delete and a new save may reuse the deleted file's inode;
+// on a file system with whole-second times an edit in the second of the write keeps the file's
+// time, and one made in place also its size.
 TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
 {
     enum class Edit
@@ -813,7 +885,9 @@ TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
         saveHere,
         saveFromAnotherInstance,
         deleteThenSave,
-        editTags
+        editTags,
+        editInPlace,            // another program rewrites a few bytes inside the file
+        deleteThenSaveSameBytes // deleted, then the same bytes saved again
     };
 
     const struct
@@ -821,6 +895,8 @@ TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
         Edit edit;
         bool partWay; // else once every preset is written, the pack not yet recorded
         const char* what;
+        // Times in whole seconds, the edit made within the second of the import's write.
+        bool wholeSeconds = false;
     } cases[] = {
         { Edit::saveHere, true, "saved in this instance, part-way" },
         { Edit::saveFromAnotherInstance, true, "saved in another instance, part-way" },
@@ -830,6 +906,11 @@ TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
         { Edit::saveFromAnotherInstance, false, "saved in another instance, before the pack is added" },
         { Edit::deleteThenSave, false, "deleted, then saved, before the pack is added" },
         { Edit::editTags, false, "tags edited, before the pack is added" },
+        { Edit::editInPlace, true, "edited in place, whole seconds, part-way", true },
+        { Edit::deleteThenSaveSameBytes, true, "deleted, the same bytes saved again, whole seconds, part-way", true },
+        { Edit::deleteThenSave, true, "deleted, then saved, whole seconds, part-way", true },
+        { Edit::editInPlace, false, "edited in place, whole seconds, before the pack is added", true },
+        { Edit::deleteThenSaveSameBytes, false, "deleted, the same bytes saved again, whole seconds, before the pack is added", true },
     };
 
     const juce::String id { "UImp 0100" };
@@ -837,6 +918,11 @@ TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        BWSafeFiles::setWholeSecondTimesForTests (c.wholeSeconds);
+        const struct Restore
+        {
+            ~Restore() { BWSafeFiles::setWholeSecondTimesForTests (false); }
+        } restore;
         plugintest::ScopedDataHome home;
         const auto archive = writeImpPack (home.folder.getChildFile ("in.thpack"), "Big", 200, false, 1);
         juce::File preset;
@@ -891,6 +977,17 @@ TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
 
             ASSERT_TRUE (preset.existsAsFile()) << "the import wrote it";
             const BWPresetManager::Tags tags { 4, 5, 6 };
+            const auto path = preset.getFullPathName();
+            struct stat written {};
+            ASSERT_EQ (::lstat (path.toRawUTF8(), &written), 0);
+            juce::MemoryBlock imported;
+            ASSERT_TRUE (preset.loadFileAsData (imported));
+            // The time a file system of whole seconds shows after an edit within that second.
+            const auto backToTheSecondOfTheWrite = [&]
+            {
+                const struct timespec times[2] = { written.st_atim, { written.st_mtim.tv_sec, 0 } };
+                ASSERT_EQ (::utimensat (AT_FDCWD, path.toRawUTF8(), times, AT_SYMLINK_NOFOLLOW), 0);
+            };
 
             switch (c.edit)
             {
@@ -907,12 +1004,37 @@ TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
                 case Edit::editTags:
                     EXPECT_TRUE (library.writePresetTags (id, tags));
                     break;
+                case Edit::editInPlace:
+                {
+                    const auto at = imported.toString().indexOf ("t0=\"1\"");
+                    ASSERT_GE (at, 0);
+                    const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CLOEXEC);
+                    ASSERT_GE (fd, 0);
+                    EXPECT_EQ (::pwrite (fd, "4", 1, at + 4), 1);
+                    ::close (fd);
+                    break;
+                }
+                case Edit::deleteThenSaveSameBytes:
+                    EXPECT_TRUE (library.deletePreset (id, false));
+                    EXPECT_TRUE (BWSafeFiles::writeFileAtomically (preset, [&] (juce::OutputStream& out)
+                                                                   { return out.write (imported.getData(), imported.getSize()); }));
+                    break;
             }
+
+            if (c.wholeSeconds)
+                backToTheSecondOfTheWrite();
 
             preset.loadFileAsData (musicians);
             const auto saved = juce::parseXML (preset);
             ASSERT_NE (saved, nullptr);
-            EXPECT_EQ (saved->getIntAttribute ("t1"), 5);
+            if (c.edit == Edit::editInPlace)
+            {
+                EXPECT_EQ (saved->getIntAttribute ("t0"), 4);
+            }
+            else if (c.edit != Edit::deleteThenSaveSameBytes)
+            {
+                EXPECT_EQ (saved->getIntAttribute ("t1"), 5);
+            }
         }
         BWSafeFiles::setWriteFailureForTests (nullptr);
 
