@@ -319,6 +319,25 @@ void giveInputFocusBack (const juce::Component&) {}
 
 const juce::Identifier keepsKeysMark { "keepsKeys" };
 
+// A click beside a field being edited takes the focus from it, which ends the edit. A label's
+// field ends it at the focus loss only while no modal component is up, and the click may just
+// have opened a menu: the label's edit ends at the click, as a click beside a modal label ends
+// it (the typed text kept, or dropped where the label drops it on a focus loss).
+juce::Label* labelEditedIn (juce::Component* field)
+{
+    auto* label = field != nullptr ? dynamic_cast<juce::Label*> (field->getParentComponent()) : nullptr;
+    return label != nullptr && label->getCurrentTextEditor() == field ? label : nullptr;
+}
+
+void endEditAtClickBeside (juce::Component& focused)
+{
+    juce::Component::SafePointer<juce::Component> field (&focused);
+    if (auto* label = labelEditedIn (&focused))
+        static_cast<juce::Component*> (label)->inputAttemptWhenModal();
+    if (field != nullptr)
+        field->giveAwayKeyboardFocus();
+}
+
 struct NoDefaultChild : juce::KeyboardFocusTraverser
 {
     juce::Component* getDefaultComponent (juce::Component*) override { return nullptr; }
@@ -404,6 +423,13 @@ void BWHostKeyboard::mouseDown (const juce::MouseEvent& event)
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     auto* clicked = event.eventComponent;
 
+    // Under a window manager the click first moves the X input focus to the host's window,
+    // and the toolkit takes the keys from a field being edited before the press arrives (its
+    // window remembers the field for the next FocusIn). A label's field still ends its edit.
+    if (auto* peer = editor.getPeer(); focused == nullptr && peer != nullptr)
+        if (auto* remembered = peer->getLastFocusedSubcomponent(); labelEditedIn (remembered) != nullptr)
+            focused = remembered;
+
     if (focused == nullptr || clicked == nullptr)
         return;
 
@@ -413,7 +439,7 @@ void BWHostKeyboard::mouseDown (const juce::MouseEvent& event)
     {
         const auto& editors = guardedEditors();
         if (std::any_of (editors.begin(), editors.end(), [focused] (auto* other) { return other->isParentOf (focused); }))
-            focused->giveAwayKeyboardFocus();
+            endEditAtClickBeside (*focused);
         return;
     }
 
@@ -422,7 +448,7 @@ void BWHostKeyboard::mouseDown (const juce::MouseEvent& event)
     if (focused == clicked || focused->isParentOf (clicked) || clicked->isParentOf (focused))
         return;
 
-    focused->giveAwayKeyboardFocus();
+    endEditAtClickBeside (*focused);
 }
 
 void BWHostKeyboard::globalFocusChanged (juce::Component*)
