@@ -90,10 +90,12 @@ done
 # Each runs on a data folder of its own holding one user preset, "Preset 1", and a folder where
 # the preset "Blocked" would be written, so that saving it fails with a message.
 returned="
-the save form's name field and Return|click 666 30;idle 800;click 915 194;idle 300;expect-focus plugin;key BackSpace 11;type Back 1;key Return;idle 800;expect-chunk loaded-preset=\"UBack 1\"
-the tempo field and a click beside it|click 367 30;idle 300;click 319 30;idle 300;expect-focus plugin;key 9;key 0;click 200 200;idle 300;expect-chunk bpm=\"90.0\"
-a row of the category list and the library closed|click 513 30;idle 600;click 83 261;idle 400;expect-focus plugin;click 984 100;idle 600
+the save form's name field and Return|click 666 30;idle 800;click 915 194;await-focus plugin 3000;key BackSpace 11;type Back 1;key Return;idle 800;expect-chunk loaded-preset=\"UBack 1\"
+the tempo field and a click beside it|click 367 30;idle 300;click 319 30;await-focus plugin 3000;key 9;key 0;click 200 200;idle 300;expect-chunk bpm=\"90.0\"
+a row of the category list and the library closed|click 513 30;idle 600;click 83 261;await-focus plugin 3000;click 984 100;idle 600
 a message raised by the save form's SAVE button and answered|click 666 30;idle 800;click 915 194;idle 300;key BackSpace 11;type Blocked;click 700 247;idle 600;capture host_keys_save_failed;expect-focus plugin;key Escape;idle 600
+the tempo field ended by Return once the host dialog it took the focus from has gone|click 367 30;await-chunk 3000 syncToHost=\"0\";dialog open 1100 400;click 319 30;await-focus plugin 3000;dialog close;key 9;key 5;key Return;await-chunk 3000 bpm=\"95.0\";await-focus host 3000
+88 typed into the tempo field and a click on the SCALE box: 88 taken and the field closed as its menu opens, an item chosen|click 367 30;await-chunk 3000 syncToHost=\"0\";click 319 30;await-focus plugin 3000;key 8;key 8;click 95 91;await-probe 90 437 2b2850 4 3000;expect-chunk bpm=\"88.0\";await-probe 331 30 e8e8ec 24 3000;capture host_keys_tempo_then_menu;click 75 181;await-probe 90 437 1d1d36 4 3000;await-focus host 3000
 "
 with_one_preset() {
     local -x XDG_DATA_HOME="$1"

@@ -16,6 +16,8 @@ printf 'open\nidle 100\nclick 1030 10\nclose\n' > "$scratch/outside.txt"
 printf '# nothing open\ncapture nothing\n' > "$scratch/no-editor.txt"
 printf 'open\nidle 1500\nprobe 512 66 000000 0\n' > "$scratch/probe.txt"
 printf 'open\nidle 300\nawait-probe 512 66 373664 0 5000\nawait-probe 512 66 000000 0 500\n' > "$scratch/await-probe.txt"
+printf 'open\nawait-focus host 3000\nawait-focus plugin 300\n' > "$scratch/await-focus.txt"
+printf 'open\nawait-chunk 3000 syncToHost="1"\nawait-chunk 300 syncToHost="0"\n' > "$scratch/await-chunk.txt"
 # A file name that reads as an escape: sent unescaped, the target would look for "a b.mid".
 write_scale_midi "$scratch/tunehive_a%20b.mid"
 printf 'drop-target 1200 100 150 150\ndrop tunehive_a%%20b.mid 1275 175\nexpect-drop\n' > "$scratch/drop-round.txt"
@@ -28,6 +30,10 @@ check "a capture with no editor open fails with its line" fails_at "$scratch/no-
 check "a probe that misses fails and shows the colour seen" fails_at "$scratch/probe.txt" 3 "is 373664, not 000000"
 check "await-probe waits for a colour that comes and fails on one that never does" \
     fails_at "$scratch/await-probe.txt" 4 "is 373664, not 000000"
+check "await-focus waits for a focus that comes and fails on one that never does" \
+    fails_at "$scratch/await-focus.txt" 3 "not in the plug-in's window"
+check "await-chunk waits for a value that comes and fails on one that never does" \
+    fails_at "$scratch/await-chunk.txt" 3 "lacks syncToHost"
 check "the tool's drag source hands a file whose name holds an escape to its own drop target" \
     run_scenario "$scratch/drop-round.txt"
 check "a drop of a missing file fails with its line" fails_at "$scratch/drop-missing.txt" 2 "no file missing.mid"

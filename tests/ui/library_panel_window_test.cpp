@@ -78,6 +78,15 @@ struct LibraryPanelWindow : ::testing::Test
         uitest::finishAnimations();
     }
 
+    // A click on a pack field's edit button, then the wait until the field has the keys: the
+    // window's FocusIn from an earlier click may arrive after this one, and hands the keys to
+    // the category list until the field takes them back.
+    void clickToType (juce::Component& button, juce::TextEditor& field)
+    {
+        clickCentre (button);
+        ASSERT_TRUE (uitest::pumpUntil ([&field] { return field.hasKeyboardFocus (false); }));
+    }
+
     // Closes the editor as a host does, then checks that nothing stays modal or posted.
     void closeAndExpectClean()
     {
@@ -268,21 +277,20 @@ TEST_F (LibraryPanelWindow, PackFieldsCommitOnReturnAndFocusLossAndRestoreOnEsca
     auto& header = p.packHeader;
     ASSERT_TRUE (header.isShowing());
 
-    clickCentre (header.editNameButton);
-    ASSERT_TRUE (header.nameEditor.hasKeyboardFocus (false));
+    clickToType (header.editNameButton, header.nameEditor);
     input->type ("Jam");
     input->keyPress (juce::KeyPress (juce::KeyPress::returnKey));
     uitest::flushMessages();
     EXPECT_EQ (library.packs[0]->name, "Jam");
     EXPECT_FALSE (header.nameEditor.isVisible());
 
-    clickCentre (header.editAuthorButton);
+    clickToType (header.editAuthorButton, header.authorEditor);
     input->type ("Ann");
     clickCentre (p.searchBox.editor); // the focus goes elsewhere
     EXPECT_EQ (library.packs[0]->author, "Ann");
     EXPECT_FALSE (header.authorEditor.isVisible());
 
-    clickCentre (header.editDescriptionButton);
+    clickToType (header.editDescriptionButton, header.descriptionEditor);
     input->type ("New words");
     input->keyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     uitest::flushMessages();
@@ -349,7 +357,7 @@ TEST_F (LibraryPanelWindow, TheListRebuiltUnderAPressedPresetKeepsThatRowAlive)
         { "a pack renamed in the header",
           [&] {
               clickCentre (*p.categoryTree.getItemComponent (p.packsItem->getSubItem (0)));
-              clickCentre (p.packHeader.editNameButton);
+              clickToType (p.packHeader.editNameButton, p.packHeader.nameEditor);
               input->type ("Drafts");
           },
           [] { uitest::flushMessages(); },
@@ -418,13 +426,14 @@ TEST_F (LibraryPanelWindow, PackFieldEditsLandOnTheEditedPackWhateverIsClickedNe
     {
         const char* name;
         juce::Component& button;
+        juce::TextEditor& editor;
         std::function<juce::String()> stored;
     };
 
     const Field fields[] = {
-        { "name", header.editNameButton, [&] { return library.packs[0]->name; } },
-        { "author", header.editAuthorButton, [&] { return library.packs[0]->author; } },
-        { "description", header.editDescriptionButton, [&] { return library.packs[0]->description; } },
+        { "name", header.editNameButton, header.nameEditor, [&] { return library.packs[0]->name; } },
+        { "author", header.editAuthorButton, header.authorEditor, [&] { return library.packs[0]->author; } },
+        { "description", header.editDescriptionButton, header.descriptionEditor, [&] { return library.packs[0]->description; } },
     };
 
     int n = 0;
@@ -439,7 +448,7 @@ TEST_F (LibraryPanelWindow, PackFieldEditsLandOnTheEditedPackWhateverIsClickedNe
             clickCentre (*p.categoryTree.getItemComponent (p.packsItem->getSubItem (0)));
             ASSERT_EQ (library.category, 5);
             ASSERT_EQ (library.packIndex, 0);
-            clickCentre (field.button);
+            clickToType (field.button, field.editor);
             input->type (typed);
             clickCentre (target.component());
             uitest::flushMessages();

@@ -43,6 +43,8 @@
 //   expect-focus plugin|kept|host  the X input focus is on a window inside the host window
 //                             (the plug-in's), or has stayed outside the plug-in's windows, or
 //                             is on the host window's own focus child (see EditorHost.h)
+//   await-focus plugin|host MS    idle until expect-focus would hold, for at most MS ms: the
+//                             focus moves when the toolkit has handled the click or key
 //   expect-host-keys [NAME...]  exactly these keys (X key symbol names) reached the host
 //                             window's focus child since the window opened or the last check
 //   expect-size W H           the host window's size
@@ -51,6 +53,11 @@
 //   forget-requests           start counting size requests afresh
 //   save-chunk FILE           load-chunk FILE
 //   expect-chunk TEXT...      the state chunk contains TEXT
+//   await-chunk MS TEXT...    idle until the state chunk contains TEXT, for at most MS ms: an
+//                             edit lands once the plug-in has handled the keys or the click
+//   dialog open X Y | dialog close   a top-level window of the host's own, 200 x 100 at
+//                             (X, Y), that takes the X input focus as a host's dialog does;
+//                             closing destroys it
 //   second instance           VSTPluginMain again on the loaded file; its window at (1100, 0)
 //   instance N                later commands act on instance N (1 or 2)
 //   unload                    effClose (with the editor open, if it is) and the library goes
@@ -416,6 +423,39 @@ public:
                 fail (focusInsideEditor() ? "the X input focus is in the plug-in's window, not back with the host"
                                           : "the X input focus is not on the host window's focus child");
         }
+        else if (command == "await-focus")
+        {
+            const auto where = word (args);
+            const int wait = integer (args);
+            if (where != "plugin" && where != "host")
+                fail ("await-focus takes plugin or host");
+            if (wait < 0 || wait > 60000)
+                fail ("a wait is 0 to 60000 ms");
+            const auto onHostChild = [&]
+            {
+                Window focus = 0;
+                int revert = 0;
+                XGetInputFocus (display, &focus, &revert);
+                return focus == editor().focusChildId();
+            };
+            if (! idleUntil ([&] { return where == "plugin" ? focusInsideEditor() : onHostChild(); }, wait))
+                fail (where == "plugin" ? "the X input focus is not in the plug-in's window"
+                                        : focusInsideEditor() ? "the X input focus is in the plug-in's window, not back with the host"
+                                                              : "the X input focus is not on the host window's focus child");
+        }
+        else if (command == "dialog")
+        {
+            const auto what = word (args);
+            if (what == "open")
+            {
+                const int x = integer (args), y = integer (args);
+                openDialog (x, y);
+            }
+            else if (what == "close")
+                closeDialog();
+            else
+                fail ("dialog takes open X Y or close");
+        }
         else if (command == "expect-host-keys")
         {
             std::vector<std::string> wanted;
@@ -501,6 +541,23 @@ public:
             const auto chunk = host().getChunk();
             const std::string state (chunk.begin(), chunk.end());
             if (wanted.empty() || state.find (wanted) == std::string::npos)
+                fail ("the chunk lacks " + wanted);
+        }
+        else if (command == "await-chunk")
+        {
+            const int wait = integer (args);
+            std::string wanted;
+            std::getline (args >> std::ws, wanted);
+            if (wait < 0 || wait > 60000)
+                fail ("a wait is 0 to 60000 ms");
+            if (wanted.empty())
+                fail ("await-chunk needs the text to wait for");
+            const auto holds = [&]
+            {
+                const auto chunk = host().getChunk();
+                return std::string (chunk.begin(), chunk.end()).find (wanted) != std::string::npos;
+            };
+            if (! idleUntil (holds, wait))
                 fail ("the chunk lacks " + wanted);
         }
         else if (command == "expect-chunk-same" || command == "expect-chunk-differs")
@@ -602,7 +659,7 @@ public:
             fail ("unknown command " + command);
 
         std::string rest;
-        if (command != "expect-chunk" && command != "type" && (args >> rest))
+        if (command != "expect-chunk" && command != "await-chunk" && command != "type" && (args >> rest))
             fail ("unexpected " + rest);
     }
 
@@ -622,6 +679,7 @@ public:
     void teardown()
     {
         finishBlocks();
+        closeDialog();
         for (auto& in : instances)
         {
             if (in.editor != nullptr && in.editor->isOpen())
@@ -746,6 +804,38 @@ private:
     }
 
     // Whether the X input focus is a window below the editor's host window.
+    void openDialog (int x, int y)
+    {
+        if (dialog != 0)
+            fail ("a dialog is already open");
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = options.windowManager ? False : True;
+        attributes.background_pixel = WhitePixel (display, DefaultScreen (display));
+        dialog = XCreateWindow (display, DefaultRootWindow (display), x, y, 200, 100, 0, CopyFromParent, InputOutput,
+                                nullptr, CWOverrideRedirect | CWBackPixel, &attributes);
+        XStoreName (display, dialog, "tunehive-host dialog");
+        XMapWindow (display, dialog);
+        XSync (display, False);
+        if (! idleUntil ([&]
+                         {
+                             XWindowAttributes state {};
+                             return XGetWindowAttributes (display, dialog, &state) != 0 && state.map_state == IsViewable;
+                         },
+                         5000))
+            fail ("the dialog did not appear");
+        XSetInputFocus (display, dialog, RevertToParent, CurrentTime);
+        XSync (display, False);
+    }
+
+    void closeDialog()
+    {
+        if (dialog == 0)
+            return;
+        XDestroyWindow (display, dialog);
+        XSync (display, False);
+        dialog = 0;
+    }
+
     bool focusInsideEditor()
     {
         const auto host = editor().windowId();
@@ -1024,6 +1114,7 @@ private:
     std::vector<Instance> instances;
     size_t current = 0;
     std::unique_ptr<XdndTarget> dropTarget;
+    Window dialog = 0;
     std::unique_ptr<XdndSource> dragSource;
     int dropsChecked = 0;
     int pointerX = 0, pointerY = 0;

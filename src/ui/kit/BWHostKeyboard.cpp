@@ -7,6 +7,7 @@
 #include "ui/kit/BWHostKeyboard.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace
@@ -53,11 +54,77 @@ bool pressNotYetHandled()
         && ! juce::Desktop::getInstance().getMainMouseSource().isDragging();
 }
 
+// X errors of the plug-in's own requests on `display` while one lives: a window that has gone
+// meanwhile is a normal event here, not a fault for the host's error handler to report. Errors
+// on other connections still reach the handler that was there before.
+class TrappedErrors
+{
+public:
+    explicit TrappedErrors (::Display* d) : display (d), previousTrap (current)
+    {
+        // Errors of earlier requests are not this trap's.
+        juce::X11Symbols::getInstance()->xSync (display, False);
+        current = this;
+        previousHandler = juce::X11Symbols::getInstance()->xSetErrorHandler (onError);
+    }
+
+    ~TrappedErrors()
+    {
+        juce::X11Symbols::getInstance()->xSync (display, False);
+        juce::X11Symbols::getInstance()->xSetErrorHandler (previousHandler);
+        current = previousTrap;
+    }
+
+    // Waits for the replies to every request made so far.
+    bool any()
+    {
+        juce::X11Symbols::getInstance()->xSync (display, False);
+        return count > 0;
+    }
+
+private:
+    static int onError (::Display* d, ::XErrorEvent* event)
+    {
+        if (current != nullptr && d == current->display)
+        {
+            ++current->count;
+            return 0;
+        }
+        return current != nullptr && current->previousHandler != nullptr ? current->previousHandler (d, event) : 0;
+    }
+
+    static inline TrappedErrors* current = nullptr;
+    ::Display* display;
+    TrappedErrors* previousTrap;
+    XErrorHandler previousHandler = nullptr;
+    int count = 0;
+};
+
+// A window that is gone, or unmapped, cannot take the input focus (X answers BadWindow or
+// BadMatch): the plug-in treats both alike.
+bool isViewable (::Display* display, ::Window window)
+{
+    TrappedErrors errors (display);
+    ::XWindowAttributes attributes {};
+    const auto found = juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) != 0;
+    return ! errors.any() && found && attributes.map_state == IsViewable;
+}
+
+// The input focus on `window`, if it can take it now; false when it could not.
+bool focusIfViewable (::Display* display, ::Window window, int revertTo, ::Time time)
+{
+    if (! isViewable (display, window))
+        return false;
+    TrappedErrors errors (display);
+    originalSetInputFocus (display, window, revertTo, time);
+    return ! errors.any();
+}
+
 void setInputFocusUnlessPressed (::Display* display, ::Window window, int revertTo, ::Time time)
 {
     if (! isEditorWindow (window))
     {
-        originalSetInputFocus (display, window, revertTo, time);
+        focusIfViewable (display, window, revertTo, time);
         return;
     }
     if (pressNotYetHandled())
@@ -66,9 +133,10 @@ void setInputFocusUnlessPressed (::Display* display, ::Window window, int revert
     ::Window current = None;
     int currentRevert = 0;
     juce::X11Symbols::getInstance()->xGetInputFocus (display, &current, &currentRevert);
+    if (! focusIfViewable (display, window, revertTo, time))
+        return;
     if (! isEditorWindow (current))
         focusBeforeEditors = current;
-    originalSetInputFocus (display, window, revertTo, time);
 }
 
 // At a FocusIn the toolkit hands the keys to the component its window remembers from the last
@@ -224,13 +292,16 @@ void giveInputFocusBack (const juce::Component& editor)
     if (current != window)
         return;
 
-    auto target = focusBeforeEditors;
-    if (target == None || target == PointerRoot || isEditorWindow (target))
+    // The window that had the focus may be gone by now (a host dialog closed meanwhile): then,
+    // or when it cannot take the focus, the window the editor sits in takes it.
+    auto target = std::exchange (focusBeforeEditors, None);
+    if (target == None || target == PointerRoot || isEditorWindow (target)
+        || ! focusIfViewable (display, target, RevertToParent, CurrentTime))
+    {
         target = parentOf (display, window);
-    if (target == None)
-        return;
-    focusBeforeEditors = None;
-    originalSetInputFocus (display, target, RevertToParent, CurrentTime);
+        if (target == None || ! focusIfViewable (display, target, RevertToParent, CurrentTime))
+            return;
+    }
 
     // A window manager focuses the host's top-level at a click, and the plug-in may take the
     // focus from there before the host has passed it on to its own focus window, as GTK hosts
@@ -247,6 +318,25 @@ void giveInputFocusBack (const juce::Component&) {}
 #endif
 
 const juce::Identifier keepsKeysMark { "keepsKeys" };
+
+// A click beside a field being edited takes the focus from it, which ends the edit. A label's
+// field ends it at the focus loss only while no modal component is up, and the click may just
+// have opened a menu: the label's edit ends at the click, as a click beside a modal label ends
+// it (the typed text kept, or dropped where the label drops it on a focus loss).
+juce::Label* labelEditedIn (juce::Component* field)
+{
+    auto* label = field != nullptr ? dynamic_cast<juce::Label*> (field->getParentComponent()) : nullptr;
+    return label != nullptr && label->getCurrentTextEditor() == field ? label : nullptr;
+}
+
+void endEditAtClickBeside (juce::Component& focused)
+{
+    juce::Component::SafePointer<juce::Component> field (&focused);
+    if (auto* label = labelEditedIn (&focused))
+        static_cast<juce::Component*> (label)->inputAttemptWhenModal();
+    if (field != nullptr)
+        field->giveAwayKeyboardFocus();
+}
 
 struct NoDefaultChild : juce::KeyboardFocusTraverser
 {
@@ -333,6 +423,13 @@ void BWHostKeyboard::mouseDown (const juce::MouseEvent& event)
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     auto* clicked = event.eventComponent;
 
+    // Under a window manager the click first moves the X input focus to the host's window,
+    // and the toolkit takes the keys from a field being edited before the press arrives (its
+    // window remembers the field for the next FocusIn). A label's field still ends its edit.
+    if (auto* peer = editor.getPeer(); focused == nullptr && peer != nullptr)
+        if (auto* remembered = peer->getLastFocusedSubcomponent(); labelEditedIn (remembered) != nullptr)
+            focused = remembered;
+
     if (focused == nullptr || clicked == nullptr)
         return;
 
@@ -342,7 +439,7 @@ void BWHostKeyboard::mouseDown (const juce::MouseEvent& event)
     {
         const auto& editors = guardedEditors();
         if (std::any_of (editors.begin(), editors.end(), [focused] (auto* other) { return other->isParentOf (focused); }))
-            focused->giveAwayKeyboardFocus();
+            endEditAtClickBeside (*focused);
         return;
     }
 
@@ -351,7 +448,7 @@ void BWHostKeyboard::mouseDown (const juce::MouseEvent& event)
     if (focused == clicked || focused->isParentOf (clicked) || clicked->isParentOf (focused))
         return;
 
-    focused->giveAwayKeyboardFocus();
+    endEditAtClickBeside (*focused);
 }
 
 void BWHostKeyboard::globalFocusChanged (juce::Component*)

@@ -21,8 +21,12 @@
 //   or a list) takes the keyboard focus, so the host's own shortcuts keep working otherwise.
 // - When no component of the editor keeps the keys any more (an edit ended by Return, Escape
 //   or a click elsewhere, a list or the library closed, a question answered), the X input
-//   focus goes back to the window that had it before the editors took it, or else to the
-//   window the editor sits in; while a menu is open, once it has closed.
+//   focus goes back to the window that had it before the editors took it, or else (also when
+//   that window has gone or cannot take the focus) to the window the editor sits in; while a
+//   menu is open, once it has closed. The plug-in never asks X to focus a window that is not
+//   viewable, and X errors of its focus requests stay its own.
+// - A click beside a field being edited ends the edit also when the click opens a menu, or
+//   when a window manager took the X input focus to the host's window first.
 // - A click in one editor ends an edit in any other editor of the plug-in.
 // - A component that holds the keys when the window manager's FocusIn reaches the editor's
 //   window keeps them (the toolkit would hand them to the one it had at the last FocusOut).
