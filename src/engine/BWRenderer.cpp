@@ -993,12 +993,15 @@ void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes
     double back = 0.0;
     // The host's loop while its cycle is active: it plays on from the loop's start where its
     // position reaches the loop's end, also where that falls inside a block.
+    juce::Optional<juce::AudioPlayHead::LoopPoints> cycle;
     juce::Optional<juce::AudioPlayHead::LoopPoints> loop;
 
-    if (fromQuarterNotes && position.hasValue() && position->getIsLooping())
-        if (const auto points = position->getLoopPoints();
-            points.hasValue() && std::isfinite (points->ppqStart) && std::isfinite (points->ppqEnd) && points->ppqEnd > points->ppqStart)
-            loop = points;
+    if (position.hasValue() && position->getIsLooping())
+        cycle = position->getLoopPoints();
+
+    if (fromQuarterNotes && cycle.hasValue() && std::isfinite (cycle->ppqStart) && std::isfinite (cycle->ppqEnd)
+        && cycle->ppqEnd > cycle->ppqStart)
+        loop = cycle;
 
     // A host whose position lies a little behind the true one has not wrapped yet where the
     // clock already has: it still plays the end of its pass.
@@ -1021,11 +1024,7 @@ void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes
             }
         }
 
-        bool wrapped = false;
-
-        if (position.hasValue() && position->getIsLooping())
-            if (const auto points = position->getLoopPoints(); points.hasValue())
-                wrapped = points->ppqEnd > points->ppqStart && back >= (points->ppqEnd - points->ppqStart) / 2.0;
+        const bool wrapped = cycle.hasValue() && cycle->ppqEnd > cycle->ppqStart && back >= (cycle->ppqEnd - cycle->ppqStart) / 2.0;
 
         if (wrapped || std::abs (back) >= stepBeats - rounding)
             continues = false;

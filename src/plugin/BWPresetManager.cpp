@@ -76,14 +76,11 @@ juce::String BWPresetManager::Pack::digestOfLongName (const juce::String& fullNa
     if (fullName.length() <= maxNameLength)
         return {};
 
-    // FNV-1a over the UTF-8 bytes: stored in the library file, so it must not change with
-    // the framework's own string hash.
-    std::uint64_t hash = 14695981039346656037ull;
-
-    for (auto p = fullName.toRawUTF8(); *p != 0; ++p)
-        hash = (hash ^ (std::uint8_t) *p) * 1099511628211ull;
-
-    return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
+    // Over the UTF-8 bytes, with a digest of our own: it is stored in the library file, so it
+    // must not change with the framework's own string hash.
+    BWSafeFiles::Digest digest;
+    digest.add (fullName.toRawUTF8(), fullName.getNumBytesAsUTF8());
+    return juce::String::toHexString ((juce::int64) digest.value).paddedLeft ('0', 16);
 }
 
 juce::String BWPresetManager::Pack::firstFreeName (const juce::String& name, const std::function<bool (const juce::String&)>& isTaken)

@@ -774,22 +774,6 @@ struct TemporarySibling
 
 namespace
 {
-// A digest of a file's bytes (64-bit FNV-1a): it tells an edit that kept the file's size and,
-// where times are whole seconds, its time.
-struct ContentsDigest
-{
-    std::uint64_t value = 14695981039346656037ull;
-
-    void add (const char* data, size_t size)
-    {
-        for (size_t i = 0; i < size; ++i)
-            value = (value ^ (std::uint8_t) data[i]) * 1099511628211ull;
-    }
-};
-} // namespace
-
-namespace
-{
 // The stream every persistent write goes through. juce::FileOutputStream fails only when
 // write(2) returns -1: a disk or quota that fills part-way gives a short count, its status
 // stays OK and the truncated file would replace the target. Here every byte is accounted
@@ -885,7 +869,9 @@ private:
     std::vector<char> pending;
     juce::int64 position = 0;
     juce::int64 written = 0;
-    ContentsDigest digest;
+    // The bytes' digest tells an edit that kept the file's size and, where times are whole
+    // seconds, its time.
+    Digest digest;
     bool failed = false;
 };
 } // namespace
@@ -1273,7 +1259,7 @@ bool isStill (const juce::File& file, const FileIdentity& expected)
     {
         same = identityOf (fd, info, expected.contents) == expected;
 
-        ContentsDigest digest;
+        Digest digest;
         std::array<char, 32768> buffer;
         std::int64_t total = 0;
 

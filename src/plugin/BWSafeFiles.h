@@ -34,6 +34,19 @@ bool isStorableCharacter (juce::juce_wchar c);
 // whole document unreadable.
 juce::String storableText (const juce::String& text);
 
+// A 64-bit FNV-1a digest of bytes. Its values never change with the build or the framework,
+// so they may be stored.
+struct Digest
+{
+    std::uint64_t value = 14695981039346656037ull;
+
+    void add (const char* data, size_t size) noexcept
+    {
+        for (size_t i = 0; i < size; ++i)
+            value = (value ^ (std::uint8_t) data[i]) * 1099511628211ull;
+    }
+};
+
 // Whether file is a regular file (a symbolic link is followed). A FIFO, a device, a socket or
 // a folder is not: opening a FIFO for reading blocks until something writes into it.
 bool isRegularFile (const juce::File& file);
