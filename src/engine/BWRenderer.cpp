@@ -1003,6 +1003,12 @@ void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes
         && cycle->ppqEnd > cycle->ppqStart)
         loop = cycle;
 
+    // Many hosts report their cycle whenever their loop switch is on, and wrap only where
+    // their position reaches the loop's end from inside the loop. The cycle is only a hint,
+    // taken where the host's position lies within its rounding of the loop's end: anywhere
+    // else the host's position is followed.
+    const bool atLoopEnd = loop.hasValue() && std::abs (beats - loop->ppqEnd) <= rounding;
+
     // A host whose position lies a little behind the true one has not wrapped yet where the
     // clock already has: it still plays the end of its pass.
     bool endOfPass = false;
@@ -1013,7 +1019,7 @@ void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes
         back = fromQuarterNotes ? clockEndBeats - beats : (double) (clockEndSamples - blockStartPosition) / quarter;
         const double stepBeats = sequencerStepSamples() / quarter;
 
-        if (loop.hasValue())
+        if (atLoopEnd)
         {
             const double behind = clockEndBeats - (beats - (loop->ppqEnd - loop->ppqStart));
 
@@ -1086,7 +1092,7 @@ void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes
     // So it does at a loop's end, where the host's position a little off the true one lies on
     // the other side of the wrap than the clock: the host wraps at the true end.
     double start = beats;
-    const bool aheadOverLoopEnd = loop.hasValue() && clockEndBeats < loop->ppqEnd && beats >= loop->ppqEnd;
+    const bool aheadOverLoopEnd = atLoopEnd && clockEndBeats < loop->ppqEnd && beats >= loop->ppqEnd;
 
     if (continues && fromQuarterNotes && ((std::abs (beats - clockEndBeats) <= rounding && quarter == clockQuarter) || aheadOverLoopEnd || endOfPass))
         start = clockEndBeats;
