@@ -996,11 +996,12 @@ void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes
     juce::Optional<juce::AudioPlayHead::LoopPoints> cycle;
     juce::Optional<juce::AudioPlayHead::LoopPoints> loop;
 
+    // Cycle points closer together than the host's rounding are no loop: no host plays one.
     if (position.hasValue() && position->getIsLooping())
-        cycle = position->getLoopPoints();
+        if (const auto points = position->getLoopPoints(); points.hasValue() && points->ppqEnd - points->ppqStart >= rounding)
+            cycle = points;
 
-    if (fromQuarterNotes && cycle.hasValue() && std::isfinite (cycle->ppqStart) && std::isfinite (cycle->ppqEnd)
-        && cycle->ppqEnd > cycle->ppqStart)
+    if (fromQuarterNotes && cycle.hasValue() && std::isfinite (cycle->ppqStart) && std::isfinite (cycle->ppqEnd))
         loop = cycle;
 
     // Many hosts report their cycle whenever their loop switch is on, and wrap only where
@@ -1030,7 +1031,7 @@ void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes
             }
         }
 
-        const bool wrapped = cycle.hasValue() && cycle->ppqEnd > cycle->ppqStart && back >= (cycle->ppqEnd - cycle->ppqStart) / 2.0;
+        const bool wrapped = cycle.hasValue() && back >= (cycle->ppqEnd - cycle->ppqStart) / 2.0;
 
         if (wrapped || std::abs (back) >= stepBeats - rounding)
             continues = false;

@@ -966,6 +966,8 @@ TEST (SequencerClock, EachStepOfTheHostsGridIsPlayedOnce)
     };
     const auto fixed512 = [] (juce::Random&) { return fixedBlocks (512); };
     const auto steady120 = [] (double, double) { return 120.0; };
+    // Beats of a number of samples at 120 BPM.
+    const auto samplesAt120 = [] (double samples) { return samples / 24000.0; };
 
     const HostGrid cases[] = {
         // A new tempo every block, the position exact.
@@ -1079,6 +1081,13 @@ TEST (SequencerClock, EachStepOfTheHostsGridIsPlayedOnce)
         { "cycle of beats 8 to 14, a jump over its end landing two ticks past it, blocks of 512", 90.0, fixed512, steady120, true,
           nullptr, nullptr, exactSample, exactSample, false, loopOfBeats (8.0, 14.0), false, 6.0 + 256.0 / 24000.0, 16, false,
           overTheEnd ([] (double) { return 14.0 + 2.0 / hostTicks; }) },
+        // Cycle points closer together than a host's rounding: no loop.
+        { "cycle points 0.24 samples apart, played through, blocks of 512", 90.0, fixed512, steady120, true, nullptr, nullptr,
+          exactSample, exactSample, false, loopOfBeats (8.0 + samplesAt120 (0.3), 8.0 + samplesAt120 (0.54)), false,
+          6.0 + 256.0 / 24000.0, 16, true },
+        { "cycle points 2.4 samples apart, played through, blocks of 512", 90.0, fixed512, steady120, true, nullptr, nullptr,
+          exactSample, exactSample, false, loopOfBeats (8.0 + samplesAt120 (0.3), 8.0 + samplesAt120 (2.7)), false,
+          6.0 + 256.0 / 24000.0, 16, true },
     };
 
     for (const auto& c : cases)
