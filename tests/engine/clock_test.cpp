@@ -17,15 +17,6 @@ namespace
 // 120 BPM at 48 kHz: a 1/16 step is 6000 samples.
 constexpr juce::int64 sixteenth = 6000;
 
-// One human chord per step with note 40 + step, so the note-ons spell the steps played.
-BWChordList oneChordPerStep (int count)
-{
-    BWChordList list;
-    for (int s = 0; s < count; ++s)
-        list.push_back (makeChord (s, 1, 40 + s));
-    return list;
-}
-
 // The first pitch struck at each chord start, one per start position.
 std::vector<std::pair<juce::int64, int>> startsOf (const std::vector<Event>& events)
 {

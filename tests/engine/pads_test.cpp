@@ -163,10 +163,7 @@ TEST (Pads, LockedToTempoAPadStartsOnTheSequencesGridAfterATempoChange)
         rig.m.sequencer.activeRange.set (juce::Range<int> (0, 15), BWWriteFlags::notify);
         rig.m.sequencer.lockPadsToTempo.set (true, BWWriteFlags::notify);
         // A chord on every step: the sequence strikes on each line of its 1/16 grid.
-        BWChordList steps;
-        for (int s = 0; s < 16; ++s)
-            steps.push_back (makeChord (s, 1, 40 + s));
-        rig.setHuman (steps);
+        rig.setHuman (oneChordPerStep (16));
         rig.receiver.honoursAllNotesOff = false;
 
         if (c.ownTransport)
