@@ -996,12 +996,19 @@ void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes
     juce::Optional<juce::AudioPlayHead::LoopPoints> cycle;
     juce::Optional<juce::AudioPlayHead::LoopPoints> loop;
 
+    // Cycle points closer together than the host's rounding are no loop: no host plays one.
     if (position.hasValue() && position->getIsLooping())
-        cycle = position->getLoopPoints();
+        if (const auto points = position->getLoopPoints(); points.hasValue() && points->ppqEnd - points->ppqStart >= rounding)
+            cycle = points;
 
-    if (fromQuarterNotes && cycle.hasValue() && std::isfinite (cycle->ppqStart) && std::isfinite (cycle->ppqEnd)
-        && cycle->ppqEnd > cycle->ppqStart)
+    if (fromQuarterNotes && cycle.hasValue() && std::isfinite (cycle->ppqStart) && std::isfinite (cycle->ppqEnd))
         loop = cycle;
+
+    // Many hosts report their cycle whenever their loop switch is on, and wrap only where
+    // their position reaches the loop's end from inside the loop. The cycle is only a hint,
+    // taken where the host's position lies within its rounding of the loop's end: anywhere
+    // else the host's position is followed.
+    const bool atLoopEnd = loop.hasValue() && std::abs (beats - loop->ppqEnd) <= rounding;
 
     // A host whose position lies a little behind the true one has not wrapped yet where the
     // clock already has: it still plays the end of its pass.
@@ -1013,7 +1020,7 @@ void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes
         back = fromQuarterNotes ? clockEndBeats - beats : (double) (clockEndSamples - blockStartPosition) / quarter;
         const double stepBeats = sequencerStepSamples() / quarter;
 
-        if (loop.hasValue())
+        if (atLoopEnd)
         {
             const double behind = clockEndBeats - (beats - (loop->ppqEnd - loop->ppqStart));
 
@@ -1024,7 +1031,7 @@ void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes
             }
         }
 
-        const bool wrapped = cycle.hasValue() && cycle->ppqEnd > cycle->ppqStart && back >= (cycle->ppqEnd - cycle->ppqStart) / 2.0;
+        const bool wrapped = cycle.hasValue() && back >= (cycle->ppqEnd - cycle->ppqStart) / 2.0;
 
         if (wrapped || std::abs (back) >= stepBeats - rounding)
             continues = false;
@@ -1086,7 +1093,7 @@ void BWRenderer::placeClock (int numSamples, double beats, bool fromQuarterNotes
     // So it does at a loop's end, where the host's position a little off the true one lies on
     // the other side of the wrap than the clock: the host wraps at the true end.
     double start = beats;
-    const bool aheadOverLoopEnd = loop.hasValue() && clockEndBeats < loop->ppqEnd && beats >= loop->ppqEnd;
+    const bool aheadOverLoopEnd = atLoopEnd && clockEndBeats < loop->ppqEnd && beats >= loop->ppqEnd;
 
     if (continues && fromQuarterNotes && ((std::abs (beats - clockEndBeats) <= rounding && quarter == clockQuarter) || aheadOverLoopEnd || endOfPass))
         start = clockEndBeats;

@@ -344,8 +344,9 @@ private:
     // Moves every clock on over the samples from `from` up to `to` (exclusive), where
     // nextBusySample found nothing due, as walking them would have.
     void skipIdleSamples (int from, int to) noexcept;
-    // The sequencer's step length in samples; the index of the 1/16 note grid at a position
-    // (the last one when the grid has no usable length); whether a held pad waits for it.
+    // The sequencer's step length in samples; the index of the 1/16 note grid at a position of
+    // the sequencer clock (the last one when the grid has no usable length); whether a held
+    // pad waits for it.
     double sequencerStepSamples() const noexcept;
     int sequencerLengthIndex() const noexcept;
     int padGridIndexAt (std::int64_t position) const noexcept;

@@ -481,9 +481,12 @@ void BWRenderer::runPads (int i)
         return;
     }
 
-    // Tempo-locked: a pressed pad starts at the next 1/16 note of the running sequence. The
-    // grid index is only needed while a pad is held; a press takes the previous sample's.
-    const juce::int64 position = blockStartPosition + i + preRoll;
+    // Tempo-locked: a pressed pad starts at the next 1/16 note of the running sequence, on the
+    // sequence's own grid: the clock's position, which after a tempo change without quarter
+    // notes keeps the sequence's beat rather than the host's samples, and which follows a
+    // loop's wrap. The grid index is only needed while a pad is held; a press takes the
+    // previous sample's.
+    const juce::int64 position = clockBlockStart + i + preRoll;
     const auto gridIndexAt = [this] (juce::int64 p) { return padGridIndexAt (p); };
 
     if (padEvent.exchange (false))

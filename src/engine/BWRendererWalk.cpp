@@ -158,7 +158,7 @@ double BWRenderer::sequencerStepSamples() const noexcept
 
 int BWRenderer::padGridIndexAt (std::int64_t position) const noexcept
 {
-    const double gridSamples = noteLengthSamples[(std::size_t) BWNoteLength::sixteenth];
+    const double gridSamples = noteLengthSamples[(std::size_t) BWNoteLength::sixteenth] / clockRate;
     return usableLength (gridSamples) ? clampToInt (std::floor ((double) position / gridSamples)) : lastPadGridIndex;
 }
 
@@ -232,7 +232,7 @@ int BWRenderer::nextBusySample (int t, int nextEvent) const noexcept
         // A pad held against the tempo starts at the next 1/16 note.
         if (padsLockedToTempo() && ! padPending)
         {
-            const std::int64_t position = blockStartPosition + next;
+            const std::int64_t position = clockBlockStart + next;
             limit = firstChange (limit, [this, position] (std::int64_t k)
                                  { return padGridIndexAt (position + k) != lastPadGridIndex; });
         }
@@ -263,6 +263,6 @@ void BWRenderer::skipIdleSamples (int from, int to) noexcept
         skipVoiceGroup (padGroup, fluid, n);
 
         if (padsLockedToTempo())
-            lastPadGridIndex = padGridIndexAt (blockStartPosition + to - 1);
+            lastPadGridIndex = padGridIndexAt (clockBlockStart + to - 1);
     }
 }

@@ -52,6 +52,15 @@ inline BWChord makeChord (int firstStep, int steps, int note)
     return c;
 }
 
+// One chord per step with note 40 + step, so the note-ons spell the steps played.
+inline BWChordList oneChordPerStep (int count)
+{
+    BWChordList list;
+    for (int s = 0; s < count; ++s)
+        list.push_back (makeChord (s, 1, 40 + s));
+    return list;
+}
+
 using testsupport::ScopedDataHome;
 
 struct SequencerRig

@@ -17,15 +17,6 @@ namespace
 // 120 BPM at 48 kHz: a 1/16 step is 6000 samples.
 constexpr juce::int64 sixteenth = 6000;
 
-// One human chord per step with note 40 + step, so the note-ons spell the steps played.
-BWChordList oneChordPerStep (int count)
-{
-    BWChordList list;
-    for (int s = 0; s < count; ++s)
-        list.push_back (makeChord (s, 1, 40 + s));
-    return list;
-}
-
 // The first pitch struck at each chord start, one per start position.
 std::vector<std::pair<juce::int64, int>> startsOf (const std::vector<Event>& events)
 {
@@ -794,12 +785,21 @@ struct HostGrid
     // A host without a beat position: it tells its sample count and its tempo only.
     bool noBeats = false;
     // A loop between two beats, reported with its points, the cycle active. The host plays on
-    // from the loop's start at the first sample whose beat reaches its end; it cuts its block
-    // there when cutsAtLoopEnd, and otherwise lets the block run on past it.
+    // from the loop's start at the first sample whose beat reaches its end from inside the
+    // loop; it cuts its block there when cutsAtLoopEnd, and otherwise lets the block run on
+    // past it. A position that lies after the loop, or jumps over its end, plays on.
     std::optional<std::pair<double, double>> loop = std::nullopt;
     bool cutsAtLoopEnd = false;
     // The beat the host starts at.
     double startBeats = 0.0;
+    // The steps of the sequence, one chord each.
+    int sequenceSteps = 16;
+    // The host reports its cycle but plays straight through the loop's end.
+    bool playsStraight = false;
+    // Where the host moves its position at a block's start (a click on the ruler, a key that
+    // moves by bars), from the block's start and the last block's start in seconds and its
+    // beat there; null: it never moves.
+    std::function<double (double seconds, double lastSeconds, double beats)> jump = nullptr;
 };
 
 int fixedBlocks (int n)
@@ -833,8 +833,8 @@ GridPlayed playTheGrid (const HostGrid& c)
 {
     SequencerRig rig;
     rig.m.sequencer.robotEnabled.set (false, BWWriteFlags::notify);
-    rig.m.sequencer.activeRange.set (juce::Range<int> (0, 15), BWWriteFlags::notify);
-    rig.setHuman (oneChordPerStep (16));
+    rig.m.sequencer.activeRange.set (juce::Range<int> (0, c.sequenceSteps - 1), BWWriteFlags::notify);
+    rig.setHuman (oneChordPerStep (c.sequenceSteps));
     rig.receiver.honoursAllNotesOff = false;
 
     GridPlayed played;
@@ -842,16 +842,31 @@ GridPlayed playTheGrid (const HostGrid& c)
     const auto end = (juce::int64) (c.seconds * gridRate);
     juce::int64 sample = 0;
     double beats = c.startBeats;
+    // The beat of the sample before, where the host's position comes from.
+    double lastBeats = beats;
     // The step the host begins next: the one under its start first.
     int nextStep = (int) std::floor (beats * 4.0);
     const auto wrapAtLoopEnd = [&]
     {
-        if (c.loop && beats >= c.loop->second)
+        if (c.loop && ! c.playsStraight && beats >= c.loop->second && lastBeats >= c.loop->first && lastBeats < c.loop->second)
         {
             // The step under the loop's start begins on the wrap's sample.
             beats -= c.loop->second - c.loop->first;
+            lastBeats = beats;
             nextStep = (int) std::floor (c.loop->first * 4.0);
         }
+    };
+    double lastSeconds = 0.0;
+    const auto jump = [&]
+    {
+        const double seconds = (double) sample / gridRate;
+        const double to = c.jump ? c.jump (seconds, lastSeconds, beats) : beats;
+        lastSeconds = seconds;
+
+        // The step under the new position begins here, unless the host stays in its step.
+        if (to != beats && (int) std::floor (to * 4.0) != nextStep - 1)
+            nextStep = (int) std::floor (to * 4.0);
+        beats = lastBeats = to;
     };
 
     rig.onAudioThread ([&]
@@ -859,6 +874,7 @@ GridPlayed playTheGrid (const HostGrid& c)
                            while (sample < end)
                            {
                                wrapAtLoopEnd();
+                               jump();
                                int n = c.blockSize (random);
                                const double startTempo = c.tempo ((double) sample / gridRate, beats);
                                auto p = SequencerRig::position (c.reportedTempo ? c.reportedTempo (startTempo) : startTempo, true, sample);
@@ -882,6 +898,7 @@ GridPlayed playTheGrid (const HostGrid& c)
                                    // Step k begins at the first sample whose beat is k / 4 or more.
                                    for (; beats >= nextStep / 4.0; ++nextStep)
                                        played.steps.emplace_back (sample, nextStep);
+                                   lastBeats = beats;
                                    beats += (c.perBlock ? startTempo : c.tempo ((double) sample / gridRate, beats)) / 60.0 / gridRate;
                                }
                            }
@@ -920,6 +937,28 @@ TEST (SequencerClock, EachStepOfTheHostsGridIsPlayedOnce)
     const auto flicker = [] (double t, double)
     { return 120.0 * (1.0 + (std::sin (t * gridRate * 0.7) > 0.0 ? 1.0e-9 : -1.0e-9)); };
     const auto loopOfBeats = [] (double from, double to) { return std::optional<std::pair<double, double>> ({ from, to }); };
+    // A move of the host's position by some beats at the first block of every stretch of
+    // seconds.
+    const auto every = [] (double seconds, double beatsMoved)
+    {
+        return [=] (double t, double lastT, double beats)
+        { return std::floor (t / seconds) != std::floor (lastT / seconds) ? beats + beatsMoved : beats; };
+    };
+    // On every other pass of the loop of beats 8 to 14, a jump from just before its end to
+    // where landing puts it, past the end; after the loop, a jump back into it.
+    const auto overTheEnd = [] (std::function<double (double)> landing)
+    {
+        return [=] (double t, double, double beats)
+        {
+            if (std::fmod (t, 20.0) < 10.0 && beats >= 13.85 && beats < 14.0)
+                return landing (beats);
+            return beats >= 20.0 && beats < 20.5 ? 9.1 : beats;
+        };
+    };
+    const auto fixed512 = [] (juce::Random&) { return fixedBlocks (512); };
+    const auto steady120 = [] (double, double) { return 120.0; };
+    // Beats of a number of samples at 120 BPM.
+    const auto samplesAt120 = [] (double samples) { return samples / 24000.0; };
 
     const HostGrid cases[] = {
         // A new tempo every block, the position exact.
@@ -1012,6 +1051,34 @@ TEST (SequencerClock, EachStepOfTheHostsGridIsPlayedOnce)
         { "loop of beats 8 to 12 in a ramp 140 -> 70 BPM over 20 s and back, blocks of 64 cut at its end", 120.0,
           [] (juce::Random&) { return fixedBlocks (64); }, ramp (140.0, 70.0, 20.0), true, nullptr, nullptr, exactSample, exactSample,
           false, loopOfBeats (8.0, 12.0), true },
+        // Hosts that report their cycle whenever their loop switch is on, and play on where
+        // the position lies outside the loop: jumps of about a loop length are followed.
+        { "cycle of beats 8 to 14 while playing after it, a jump ahead by one loop length every 7 s, blocks of 512", 90.0,
+          fixed512, steady120, true, nullptr, nullptr, exactSample, exactSample, false, loopOfBeats (8.0, 14.0), false, 16.3, 16,
+          false, every (7.0, 6.0) },
+        { "cycle of beats 8 to 14 while playing after it, a jump ahead by one loop length and 0.1 beat every 7 s, blocks of 512", 90.0,
+          fixed512, steady120, true, nullptr, nullptr, exactSample, exactSample, false, loopOfBeats (8.0, 14.0), false, 16.3, 16,
+          false, every (7.0, 6.1) },
+        { "cycle of one bar, beats 0 to 4, while playing after it, a sequence of two bars, a jump ahead by a bar every 5 s, blocks of 512",
+          90.0, fixed512, steady120, true, nullptr, nullptr, exactSample, exactSample, false, loopOfBeats (0.0, 4.0), false, 4.3, 32,
+          false, every (5.0, 4.0) },
+        // The host's position leaves the loop: a jump over its end by less than a step on every
+        // other pass, and later a jump back into the loop.
+        { "cycle of beats 8 to 14, a jump over its end by 0.2 beat, blocks of 512", 90.0, fixed512, steady120, true, nullptr,
+          nullptr, exactSample, exactSample, false, loopOfBeats (8.0, 14.0), false, 6.0 + 256.0 / 24000.0, 16, false,
+          overTheEnd ([] (double beats) { return beats + 0.2; }) },
+        // Just past the host's rounding (a tick and a sample) beyond the loop's end the
+        // position is the host's own, not a rounded one before the wrap.
+        { "cycle of beats 8 to 14, a jump over its end landing two ticks past it, blocks of 512", 90.0, fixed512, steady120, true,
+          nullptr, nullptr, exactSample, exactSample, false, loopOfBeats (8.0, 14.0), false, 6.0 + 256.0 / 24000.0, 16, false,
+          overTheEnd ([] (double) { return 14.0 + 2.0 / hostTicks; }) },
+        // Cycle points closer together than a host's rounding: no loop.
+        { "cycle points 0.24 samples apart, played through, blocks of 512", 90.0, fixed512, steady120, true, nullptr, nullptr,
+          exactSample, exactSample, false, loopOfBeats (8.0 + samplesAt120 (0.3), 8.0 + samplesAt120 (0.54)), false,
+          6.0 + 256.0 / 24000.0, 16, true },
+        { "cycle points 2.4 samples apart, played through, blocks of 512", 90.0, fixed512, steady120, true, nullptr, nullptr,
+          exactSample, exactSample, false, loopOfBeats (8.0 + samplesAt120 (0.3), 8.0 + samplesAt120 (2.7)), false,
+          6.0 + 256.0 / 24000.0, 16, true },
     };
 
     for (const auto& c : cases)
@@ -1032,16 +1099,63 @@ TEST (SequencerClock, EachStepOfTheHostsGridIsPlayedOnce)
             const auto [at, note] = strikes[k];
             const auto [begins, step] = steps[k];
             const double off = (double) (at - begins);
-            if (note == 40 + step % 16 && off >= -c.early && off <= c.late)
+            if (note == 40 + step % c.sequenceSteps && off >= -c.early && off <= c.late)
                 continue;
             if (misplaced++ < 3)
-                ADD_FAILURE() << "chord " << k << ": step " << note - 40 << " struck at " << at << ", step " << step % 16
+                ADD_FAILURE() << "chord " << k << ": step " << note - 40 << " struck at " << at << ", step " << step % c.sequenceSteps
                               << " begins at " << begins;
         }
         EXPECT_EQ (misplaced, 0) << "of " << strikes.size() << " chords";
         EXPECT_EQ (played.struckWhileSounding, 0);
         EXPECT_EQ (played.leftSounding, "") << "notes without their own note-off";
     }
+}
+
+// A host that reports its cycle but plays straight on through the loop's end. The block that
+// runs over the end cannot tell it from a host that wraps there and plays the loop's first
+// step at the end; from the next block on the host's position is followed: no extra pass of
+// the loop, every later step struck once, on its sample.
+TEST (SequencerClock, ACycleTheHostPlaysStraightThroughCostsNoMoreThanTheBlockOverItsEnd)
+{
+    constexpr int block = 512;
+    constexpr double startBeats = 6.0 + 256.0 / 24000.0;
+    HostGrid straight { "cycle of beats 8 to 14 played straight through, blocks of 512", 90.0,
+                        [] (juce::Random&) { return fixedBlocks (block); }, [] (double, double) { return 120.0; }, true,
+                        nullptr, nullptr, 1.0, 1.0, false, std::pair<double, double> { 8.0, 14.0 } };
+    straight.startBeats = startBeats;
+    straight.playsStraight = true;
+    const auto played = playTheGrid (straight);
+
+    // The block over the loop's end, up to the next block's start.
+    const auto loopEnd = (juce::int64) std::llround ((14.0 - startBeats) * 24000.0);
+    const auto nextBlock = (loopEnd / block + 1) * block;
+    const auto outside = [&] (const std::vector<std::pair<juce::int64, int>>& list)
+    {
+        std::vector<std::pair<juce::int64, int>> kept;
+        for (const auto& e : list)
+            if (e.first < loopEnd || e.first > nextBlock)
+                kept.push_back (e);
+        return kept;
+    };
+    const auto steps = outside (played.steps);
+    const auto strikes = outside (played.strikes);
+
+    EXPECT_GT (steps.size(), 600u);
+    EXPECT_EQ (strikes.size(), steps.size());
+    int misplaced = 0;
+    for (size_t k = 0; k < std::min (strikes.size(), steps.size()); ++k)
+    {
+        const auto [at, note] = strikes[k];
+        const auto [begins, step] = steps[k];
+        if (note == 40 + step % 16 && std::abs (at - begins) <= 1)
+            continue;
+        if (misplaced++ < 3)
+            ADD_FAILURE() << "chord " << k << ": step " << note - 40 << " struck at " << at << ", step " << step % 16
+                          << " begins at " << begins;
+    }
+    EXPECT_EQ (misplaced, 0) << "of " << strikes.size() << " chords";
+    EXPECT_EQ (played.struckWhileSounding, 0);
+    EXPECT_EQ (played.leftSounding, "") << "notes without their own note-off";
 }
 
 // A host suspends and resumes (a prepare) while the sequence plays. The prepare ends every

@@ -138,3 +138,91 @@ TEST (Pads, AChangeOfThePadsListForcesARelease)
     EXPECT_EQ ((int) SequencerRig::noteOffs (rig.pads).size(), voicesOf (chord));
     EXPECT_TRUE (SequencerRig::noteOns (rig.pads).empty());
 }
+
+// A pad held against the tempo starts on the sequence's own 1/16 grid after the tempo changed
+// while playing, whatever the transport: the host's position in quarter notes, a host that
+// tells its samples only (the sequence then keeps its beat across the change, off the new
+// tempo's sample grid), and the plug-in's own transport.
+TEST (Pads, LockedToTempoAPadStartsOnTheSequencesGridAfterATempoChange)
+{
+    struct Case
+    {
+        const char* what;
+        bool ownTransport;
+        bool quarterNotes;
+    };
+    const Case cases[] = { { "a host without quarter notes", false, false },
+                           { "the own transport", true, false },
+                           { "a host with quarter notes", false, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SequencerRig rig;
+        rig.m.sequencer.robotEnabled.set (false, BWWriteFlags::notify);
+        rig.m.sequencer.activeRange.set (juce::Range<int> (0, 15), BWWriteFlags::notify);
+        rig.m.sequencer.lockPadsToTempo.set (true, BWWriteFlags::notify);
+        // A chord on every step: the sequence strikes on each line of its 1/16 grid.
+        rig.setHuman (oneChordPerStep (16));
+        rig.receiver.honoursAllNotesOff = false;
+
+        if (c.ownTransport)
+        {
+            rig.r.syncToHost.set (false, BWWriteFlags::notify);
+            rig.r.bpm.set (120.0, BWWriteFlags::notify);
+            rig.r.playing.set (true, BWWriteFlags::notify);
+        }
+        if (c.quarterNotes)
+            rig.ppq = 0.0;
+
+        constexpr int block = 512;
+        rig.onAudioThread ([&]
+                           {
+                               double bpm = 120.0;
+                               juce::int64 sample = 0;
+                               for (int b = 0; b < 2000; ++b, sample += block)
+                               {
+                                   // 120 -> 100 BPM in the middle of a step, while a pad waits.
+                                   if (b == 50)
+                                   {
+                                       bpm = 100.0;
+                                       if (c.ownTransport)
+                                           rig.r.bpm.set (bpm, BWWriteFlags::notify);
+                                   }
+                                   if (b % 40 == 7)
+                                       press (rig.r, makeChord (0, 0, 84));
+                                   if (b % 40 == 27)
+                                       release (rig.r);
+                                   if (c.ownTransport)
+                                       rig.runBlock (sample, block, SequencerRig::position (bpm, false, sample));
+                                   else
+                                       rig.runBlock (sample, block, true, bpm);
+                               }
+                               release (rig.r);
+                               if (c.ownTransport)
+                                   rig.r.playing.set (false, BWWriteFlags::notify);
+                               rig.runBlock (sample, block, false, bpm);
+                           });
+
+        std::set<juce::int64> grid;
+        for (const auto& e : SequencerRig::noteOns (rig.host))
+            if (e.data1 < 80)
+                grid.insert (e.position);
+
+        const auto padStrikes = positionsOf (SequencerRig::noteOns (rig.pads));
+        EXPECT_GE (padStrikes.size(), 40u);
+        int offGrid = 0;
+        for (const auto at : padStrikes)
+        {
+            if (grid.count (at) != 0)
+                continue;
+            const auto after = grid.lower_bound (at);
+            if (offGrid++ < 3)
+                ADD_FAILURE() << "pad struck at " << at << ", the sequence's next 1/16 line at "
+                              << (after == grid.end() ? -1 : *after);
+        }
+        EXPECT_EQ (offGrid, 0) << "of " << padStrikes.size() << " pad strikes";
+        EXPECT_EQ (rig.receiver.struckWhileSounding, 0);
+        EXPECT_TRUE (rig.receiver.silent()) << "notes without their own note-off: " << rig.receiver.describe();
+    }
+}

@@ -424,11 +424,26 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
     // Drawn apart from the scenario too.
     Random hostLoops (seed ^ 0x6c6f6f7073ull);
     const bool looping = hostLoops.chance (0.2);
-    const double loopStart = hostLoops.in (0, 16) * 0.25;
-    const double loopEnd = loopStart + hostLoops.in (1, 32) * 0.25;
+    double loopStart = hostLoops.in (0, 16) * 0.25;
+    double loopEnd = loopStart + hostLoops.in (1, 32) * 0.25;
     const bool noBeats = hostLoops.chance (0.2);
     if (noBeats && tempoWay == 0)
         tempoWay = hostLoops.in (1, 2);
+
+    // A fifth of the other hosts keep their loop switch on: they report their cycle on every
+    // block, wrap only a position that reaches the loop's end from inside the loop, and jump
+    // while playing outside it (by one loop length, the next-bar key of a one-bar loop, by a
+    // loop length and a little, or from inside the loop over its end by less than a step). A
+    // tenth of them report cycle points a fraction of a sample to a few samples apart, which
+    // they never loop. Drawn apart from the scenario too.
+    Random hostCycles (seed ^ 0x6379636c6573ull);
+    const bool loopSwitch = ! looping && hostCycles.chance (0.2);
+    const bool tinyCycle = hostCycles.chance (0.1);
+    if (loopSwitch)
+    {
+        loopStart = hostCycles.in (0, 16) * 0.25;
+        loopEnd = loopStart + (tinyCycle ? hostCycles.in (1, 100) * 1.0e-6 : hostCycles.in (1, 16) * 0.25);
+    }
     const char* const positionWays[] = { "", ", position rounded to 1/960 beat", ", position rounded to 1/480 beat",
                                          ", position truncated to 1/960 beat", ", position jittered" };
     const char* const tempoWays[] = { "", ", tempo automated every block", ", tempo changes inside blocks" };
@@ -472,7 +487,7 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         if (noBeats)
             t.positionValid = false;
 
-        t.looping = looping;
+        t.looping = looping || loopSwitch;
         t.loopStart = loopStart;
         t.loopEnd = loopEnd;
         return t;
@@ -504,6 +519,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
         char loopText[64] = "";
         if (looping)
             std::snprintf (loopText, sizeof loopText, ", looping beats %g to %g", loopStart, loopEnd);
+        if (loopSwitch)
+            std::snprintf (loopText, sizeof loopText, ", loop switch on, beats %.9g to %.9g", loopStart, loopEnd);
         std::snprintf (text, sizeof text, "seed %llu block %d (rate %g, block size %d announced%s%s%s%s%s): ",
                        (unsigned long long) seed, block, rate, announced, ppqInTicks ? ", position in ticks" : "",
                        positionWays[positionWay], tempoWays[tempoWay], loopText, noBeats ? ", no beat position" : "");
@@ -838,6 +855,8 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             transport.ppq += beatsInBlock;
             if (looping && before < loopEnd && transport.ppq >= loopEnd)
                 transport.ppq -= loopEnd - loopStart;
+            if (loopSwitch && ! tinyCycle && before >= loopStart && before < loopEnd && transport.ppq >= loopEnd)
+                transport.ppq -= loopEnd - loopStart;
         }
         ++result.blocks;
     };
@@ -946,6 +965,14 @@ Result run (Target& target, std::uint64_t seed, const Settings& settings)
             transport.ppq = -r.in (1, 16) * 0.25;
         if (target.canPlayOwnTransport() && r.chance (0.02))
             target.setOwnTransportPlaying (r.chance (0.6));
+        if (loopSwitch && transport.playing && hostCycles.chance (0.03))
+        {
+            const double length = loopEnd - loopStart;
+            if (transport.ppq < loopStart || transport.ppq >= loopEnd)
+                transport.ppq += hostCycles.chance (0.5) ? length : length + hostCycles.in (-100, 100) * 0.001;
+            else if (loopEnd - transport.ppq < 0.25)
+                transport.ppq = loopEnd + hostCycles.below (250) * 0.001;
+        }
 
         // The musician.
         if (numSamples > 0 && r.chance (0.3))
