@@ -198,17 +198,22 @@ VstIntPtr guardedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr v
         // The client deletes the effect: nothing may be made for it any more, and the guard is
         // free for the next one once it is gone.
         g->closing.store (true, std::memory_order_release);
+        VstIntPtr result = 0;
+        {
+            const std::lock_guard<std::mutex> lock (g->changing);
+            g->suspendAsked.store (false);
+            g->resumeAsked.store (false);
+            g->resumeWanted.store (false);
+            g->hostSuspended.store (false);
+            g->mainsMade.store (g->mainsAsked.load());
+            g->sizesTold.store (g->sizesAnnounced.load());
+            result = g->dispatcher (effect, opcode, index, value, ptr, opt);
+            g->store.clear();
+            g->effect.store (nullptr, std::memory_order_release);
+        }
 
-        const std::lock_guard<std::mutex> lock (g->changing);
-        g->suspendAsked.store (false);
-        g->resumeAsked.store (false);
-        g->resumeWanted.store (false);
-        g->hostSuspended.store (false);
-        g->mainsMade.store (g->mainsAsked.load());
-        g->sizesTold.store (g->sizesAnnounced.load());
-        const auto result = g->dispatcher (effect, opcode, index, value, ptr, opt);
-        g->store.clear();
-        g->effect.store (nullptr, std::memory_order_release);
+        // With the last effect the guard's thread ends, and its hold on the file with it.
+        guards.stopMakerIfUnused();
         return result;
     }
 

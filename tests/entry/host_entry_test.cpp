@@ -14,7 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -123,9 +129,8 @@ class EntryHost
 {
 public:
     // announced 0: the host neither announces a block size nor resumes the effect.
-    EntryHost (int announced, int longestBlock)
+    EntryHost (int announced, int longestBlock, PluginEntry entry = pluginEntry())
     {
-        auto entry = pluginEntry();
         if (entry == nullptr)
             return;
 
@@ -1233,6 +1238,184 @@ TEST (EntryDeathTest, ExitWhileABlockIsInsideFreesNothingItUses)
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (exitWhileABlockIsInside(), ::testing::ExitedWithCode (0), "");
 }
+
+// A suspend and resume left to the guard's thread: a block stays inside the client (the host
+// holds the lock it answers the time under) past the host's wait for it.
+void leaveAChangeToTheGuardsThread (EntryHost& host)
+{
+    std::mutex hostLock;
+    host.timeLock = &hostLock;
+    hostLock.lock();
+    const int waiting = host.timeWaiting.load();
+    std::thread audio ([&] { host.block (512, Outputs::distinct); });
+
+    while (host.timeWaiting.load() == waiting)
+        std::this_thread::yield();
+
+    host.dispatch (effMainsChanged, 0, 0);
+    host.dispatch (effMainsChanged, 0, 1);
+    hostLock.unlock();
+    audio.join();
+    host.timeLock = nullptr;
+}
+
+// The threads of the process waiting on a futex in the plug-in file's own data: its guard's
+// thread, waiting for work (the file's other threads wait on what they allocated).
+std::vector<pid_t> threadsWaitingIn (void* library)
+{
+    Dl_info file {};
+    dladdr (dlsym (library, "VSTPluginMain"), &file);
+    std::vector<pid_t> found;
+
+    if (auto* tasks = opendir ("/proc/self/task"))
+    {
+        while (auto* task = readdir (tasks))
+        {
+            if (task->d_name[0] == '.')
+                continue;
+
+            std::ifstream call (std::string ("/proc/self/task/") + task->d_name + "/syscall");
+            long number = -1;
+            unsigned long address = 0;
+            call >> number >> std::hex >> address;
+
+            Dl_info at {};
+            if (number == SYS_futex && dladdr (reinterpret_cast<void*> (address), &at) != 0 && at.dli_fbase == file.dli_fbase)
+                found.push_back ((pid_t) std::atoi (task->d_name));
+        }
+        closedir (tasks);
+    }
+
+    return found;
+}
+
+// A thread held where it stands, as a loaded machine leaves a thread unscheduled: it waits in
+// a signal handler until it is let go.
+sem_t heldThreadIn, heldThreadGate;
+
+void holdThread (int)
+{
+    const int saved = errno;
+    sem_post (&heldThreadIn);
+    while (sem_wait (&heldThreadGate) != 0)
+    {
+    }
+    errno = saved;
+}
+
+void holdGuardsThread (void* library)
+{
+    std::vector<pid_t> waiting;
+    while ((waiting = threadsWaitingIn (library)).size() != 1)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    syscall (SYS_tgkill, getpid(), waiting.front(), SIGUSR2);
+    while (sem_wait (&heldThreadIn) != 0)
+    {
+    }
+}
+
+// The plug-in file loaded and unloaded again and again, as a host does between projects, with
+// its guard's thread in each state it can be in when the last effect closes and the file goes:
+// started and waiting, just started, making a suspend and resume left to it, or not running
+// for a while (held) across the close, the unload and the next load, with or without a change
+// waiting for it. The held thread is let go while the file is loaded again, and that load's
+// effect must still play, its own changes left to its guard's thread made.
+enum class GuardThread
+{
+    waiting,
+    justStarted,
+    makingAChange,
+    held,
+    heldWithAChange
+};
+
+const char* name (GuardThread t)
+{
+    return t == GuardThread::waiting         ? "waiting"
+           : t == GuardThread::justStarted   ? "justStarted"
+           : t == GuardThread::makingAChange ? "makingAChange"
+           : t == GuardThread::held          ? "held"
+                                             : "heldWithAChange";
+}
+
+void PrintTo (GuardThread t, std::ostream* out) { *out << name (t); }
+
+void loadAndUnloadTheFile (GuardThread state)
+{
+    // A hang ends the process, which fails the row.
+    alarm (60);
+    sem_init (&heldThreadIn, 0, 0);
+    sem_init (&heldThreadGate, 0, 0);
+    struct sigaction hold {};
+    hold.sa_handler = holdThread;
+    sigaction (SIGUSR2, &hold, nullptr);
+
+    const bool held = state == GuardThread::held || state == GuardThread::heldWithAChange;
+
+    for (int cycle = 0; cycle < 8; ++cycle)
+    {
+        void* library = dlopen (TUNEHIVE_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            std::_Exit (2);
+
+        {
+            EntryHost host (512, 512, reinterpret_cast<PluginEntry> (dlsym (library, "VSTPluginMain")));
+            if (! host.loaded())
+                std::_Exit (3);
+
+            if (held && cycle == 0)
+            {
+                holdGuardsThread (library);
+                if (state == GuardThread::heldWithAChange)
+                    leaveAChangeToTheGuardsThread (host);
+            }
+            else if (held || state == GuardThread::makingAChange)
+            {
+                if (held && cycle == 1)
+                    sem_post (&heldThreadGate);
+                leaveAChangeToTheGuardsThread (host);
+                if (held)
+                {
+                    host.send ({ keyOn (60) });
+                    host.blocksUntilRendered (512);
+                    host.send ({ keyOff (60) });
+                    host.blocksUntilRendered (512);
+                    if (host.ledger.struck.load() == 0 || host.ledger.unended() != 0)
+                        std::_Exit (4);
+                }
+            }
+            else if (state == GuardThread::waiting)
+            {
+                host.send ({ keyOn (60) });
+                host.blocksUntilRendered (512);
+                while (threadsWaitingIn (library).size() != 1)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        }
+
+        dlclose (library);
+    }
+
+    // Every effect closed and every thread let go: nothing keeps the file loaded.
+    std::_Exit (dlopen (TUNEHIVE_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD) != nullptr ? 5 : 0);
+}
+
+class EntryUnload : public ::testing::TestWithParam<GuardThread>
+{
+};
+
+TEST_P (EntryUnload, NeverHangsAndNoThreadOutlivesTheFile)
+{
+    // A fresh process, which loads the file only here.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (loadAndUnloadTheFile (GetParam()), ::testing::ExitedWithCode (0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P (GuardThreadStates, EntryUnload,
+                          ::testing::Values (GuardThread::waiting, GuardThread::justStarted, GuardThread::makingAChange,
+                                             GuardThread::held, GuardThread::heldWithAChange),
+                          [] (const auto& p) { return std::string (name (p.param)); });
 
 // A host whose time holds the position in quarter notes but not the tempo, its transport
 // playing: blocks of 40,000 samples with NULL outputs, rendered in pieces, play the notes that

@@ -4,6 +4,8 @@
 #include "BWEntryGuard.h"
 #include "BWEntryUnload.h"
 
+#include <dlfcn.h>
+
 #include <cerrno>
 
 namespace bwentry
@@ -70,17 +72,17 @@ bool makeChanges (Guard& g, bool mains, Clock::time_point until)
 
 thread_local bool onGuardsThread = false;
 
-void GuardList::run()
+void GuardList::run (ChangeMaker& m)
 {
     onGuardsThread = true;
 
     for (;;)
     {
-        while (sem_wait (&maker.wake) != 0 && errno == EINTR)
+        while (sem_wait (&m.wake) != 0 && errno == EINTR)
         {
         }
 
-        for (bool left = true; left && ! maker.stop.load();)
+        for (bool left = true; left && ! m.stop.load();)
         {
             left = false;
 
@@ -98,9 +100,10 @@ void GuardList::run()
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
 
-        if (maker.stop.load())
+        if (m.stop.load())
         {
-            maker.finished.store (true);
+            // From here on the thread only returns.
+            m.finished.store (true);
             return;
         }
     }
@@ -109,20 +112,86 @@ void GuardList::run()
 void GuardList::startMaker() noexcept
 {
     const std::lock_guard<std::mutex> lock (starting);
+    reapMakers();
 
-    if (maker.started.load() || sem_init (&maker.wake, 0, 0) != 0)
+    if (maker.load() != nullptr)
         return;
+
+    ChangeMaker* m = nullptr;
+    for (auto& slot : makers)
+        if (m == nullptr && ! slot.thread.joinable())
+            m = &slot;
+
+    // The thread's reference to the file: the host's, taken again by the name it was loaded by.
+    Dl_info self {};
+    if (m == nullptr || dladdr (reinterpret_cast<void*> (this), &self) == 0 || self.dli_fname == nullptr)
+        return;
+
+    if (! m->wakeMade)
+        m->wakeMade = sem_init (&m->wake, 0, 0) == 0;
+
+    m->file = m->wakeMade ? dlopen (self.dli_fname, RTLD_NOW | RTLD_NOLOAD) : nullptr;
+    if (m->file == nullptr)
+        return;
+
+    m->stop.store (false);
+    m->finished.store (false);
 
     try
     {
-        maker.thread = std::thread ([this] { run(); });
-        maker.started.store (true, std::memory_order_release);
+        m->thread = std::thread ([this, m] { run (*m); });
+        maker.store (m, std::memory_order_release);
     }
     catch (...)
     {
         // Without it, a change a host's thread could not make waits for the next call
         // that asks for one.
-        sem_destroy (&maker.wake);
+        dlclose (m->file);
+        m->file = nullptr;
+    }
+}
+
+void GuardList::stopMakerIfUnused() noexcept
+{
+    const std::lock_guard<std::mutex> lock (starting);
+
+    for (auto* g = head.load (std::memory_order_acquire); g != nullptr; g = g->next)
+    {
+        if (g->effect.load (std::memory_order_acquire) != nullptr)
+        {
+            reapMakers();
+            return;
+        }
+    }
+
+    // The thread never waits for the host: it ends at its next turn unless it is not run at
+    // all, and then it is let go with its hold on the file, which stays loaded until it is
+    // seen to have ended.
+    if (auto* m = maker.exchange (nullptr))
+    {
+        m->stop.store (true);
+        sem_post (&m->wake);
+
+        const auto until = Clock::now() + unloadWait;
+        while (! m->finished.load() && Clock::now() < until)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    reapMakers();
+}
+
+void GuardList::reapMakers() noexcept
+{
+    for (auto& m : makers)
+    {
+        if (! m.thread.joinable() || &m == maker.load() || ! m.finished.load())
+            continue;
+
+        // The host still holds the file while it calls in here: this drops only the thread's
+        // own reference.
+        m.thread.join();
+        dlclose (m.file);
+        m.file = nullptr;
     }
 }
 
@@ -142,7 +211,7 @@ void settle (Guard& g, bool mains)
     // Inside a block: it cannot leave while this thread waits.
     if (g.blockThread.load() == self || ! g.changing.try_lock())
     {
-        guards.maker.post();
+        guards.post();
         return;
     }
 
@@ -156,7 +225,7 @@ void settle (Guard& g, bool mains)
     g.changing.unlock();
 
     if (g.workLeft())
-        guards.maker.post();
+        guards.post();
 }
 
 Guard* find (AEffect* effect) noexcept

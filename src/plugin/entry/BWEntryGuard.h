@@ -112,20 +112,19 @@ using Clock = std::chrono::steady_clock;
 extern thread_local bool onGuardsThread;
 
 // The guard's own thread: makes the changes the host's threads could not, as soon as no block
-// is inside the client.
+// is inside the client. It holds a reference to the plug-in file while it may run, so that
+// whatever the host does the file is never unloaded under it, and it ends with the last
+// effect's close, which drops that reference: a host's unload then finds no thread to wait
+// for. Static, so that a post from any thread reaches memory that lives as long as the file.
 struct ChangeMaker
 {
     sem_t wake {};
-    std::atomic<bool> started { false };
+    bool wakeMade = false;
     std::atomic<bool> stop { false };
     std::atomic<bool> finished { false };
     std::thread thread;
-
-    void post() noexcept
-    {
-        if (started.load (std::memory_order_acquire))
-            sem_post (&wake);
-    }
+    // The thread's reference to the plug-in file.
+    void* file = nullptr;
 };
 
 // Every guard ever made, newest first. A closed effect's guard is taken again by the next
@@ -134,15 +133,36 @@ struct ChangeMaker
 struct GuardList
 {
     std::atomic<Guard*> head { nullptr };
-    ChangeMaker maker;
+
+    // The thread making changes now, if any, among room for threads that a close let go but
+    // that had not ended within its wait (a thread left unscheduled on a loaded machine): each
+    // keeps its own semaphore, so that it never takes a wake meant for the next, and its hold
+    // on the file until it is seen to have ended. With every slot taken, no thread starts,
+    // and a change a host's thread cannot make waits for its next call that asks for one.
+    static constexpr int makerSlots = 4;
+    ChangeMaker makers[makerSlots];
+    std::atomic<ChangeMaker*> maker { nullptr };
     std::mutex starting;
 
     ~GuardList();
 
-    void run();
+    // Wakes the thread making changes, if one runs. Any thread, the audio thread among them.
+    void post() noexcept
+    {
+        if (auto* m = maker.load (std::memory_order_acquire))
+            sem_post (&m->wake);
+    }
 
-    // Off the audio thread, with the first effect.
+    void run (ChangeMaker& m);
+
+    // Off the audio thread, with each new effect: starts the thread unless one runs.
     void startMaker() noexcept;
+
+    // At a close, off the audio thread: with no effect left, the thread ends.
+    void stopMakerIfUnused() noexcept;
+
+    // With `starting` held: joins the threads let go that have ended, and drops their holds.
+    void reapMakers() noexcept;
 };
 
 extern GuardList guards;

@@ -5,36 +5,45 @@ namespace bwentry
 {
 std::atomic<int> callsInside { 0 };
 std::atomic<bool> unloading { false };
-constexpr auto unloadWait = std::chrono::milliseconds (250);
 
 GuardList::~GuardList()
 {
     unloading.store (true);
 
-    // The guard's thread ends at its next turn; it never waits for the host, only for a
-    // block to leave, and then no longer than the calls inside are waited for.
+    // An unload never finds a thread of the guard's: while one may run, it holds the file
+    // loaded. At the process's exit one may still run (an effect left open): it ends at its
+    // next turn, and is joined only once it has nothing left but to return. What it cannot
+    // finish within the wait it is let go, the guards left allocated for it; the process's
+    // exit unmaps nothing under it.
     const auto until = Clock::now() + unloadWait;
     bool left = true;
+    maker.store (nullptr);
 
-    if (maker.started.load())
+    for (auto& m : makers)
     {
-        maker.stop.store (true);
-        sem_post (&maker.wake);
+        if (! m.thread.joinable())
+            continue;
 
-        while (! maker.finished.load() && Clock::now() < until)
+        m.stop.store (true);
+        sem_post (&m.wake);
+
+        while (! m.finished.load() && Clock::now() < until)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
-        if (maker.finished.load())
+        if (m.finished.load())
         {
-            maker.thread.join();
-            sem_destroy (&maker.wake);
+            m.thread.join();
         }
         else
         {
-            maker.thread.detach();
+            m.thread.detach();
             left = false;
         }
     }
+
+    for (auto& m : makers)
+        if (m.wakeMade && left)
+            sem_destroy (&m.wake);
 
     while (callsInside.load() != 0 && Clock::now() < until)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));

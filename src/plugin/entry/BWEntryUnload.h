@@ -4,6 +4,7 @@
 // so that what they use is not freed under them.
 
 #include <atomic>
+#include <chrono>
 
 namespace bwentry
 {
@@ -14,6 +15,7 @@ namespace bwentry
 // atomics, so that they outlive the guard list.
 extern std::atomic<int> callsInside;
 extern std::atomic<bool> unloading;
+constexpr auto unloadWait = std::chrono::milliseconds (250);
 
 // Counts a call while it is inside; `refused` where the library is going.
 struct CallInside
