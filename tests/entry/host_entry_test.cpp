@@ -759,20 +759,56 @@ INSTANTIATE_TEST_SUITE_P (KindsAndPointers, EntryLeftOutBlocks,
 // controller in every block sent to a suspended effect for 1,500 blocks (a key struck before
 // the suspend let go during it, and one struck during it let go after the resume). A full store makes room with what starts or
 // changes a sound, never with what ends one, and a suspended effect keeps only what ends or
-// holds a sound for its resume.
+// holds a sound for its resume. The same two ways, at the head of a list of 4,200 events or
+// sent to a suspended effect: an all-notes-off or all-sound-off on channel 1 before and after a
+// key of channel 2 (the plug-in ends its chord on either, of any channel); and a sustain pedal
+// let go and a pitch bend back at the centre after a block that pressed and moved them, with a
+// program change before a key: the last pedal and bend values and the program reach the output.
 enum class Flood
 {
     controllersThenKeyOffs,
     keyPairsThenKeyOffs,
-    keyPairsWhileSuspended
+    keyPairsWhileSuspended,
+    allNotesOffInALongList,
+    allNotesOffWhileSuspended,
+    allSoundOffInALongList,
+    allSoundOffWhileSuspended,
+    pedalAndBendInALongList,
+    pedalAndBendWhileSuspended
 };
 
 const char* name (Flood f)
 {
-    return f == Flood::controllersThenKeyOffs ? "controllersThenKeyOffs"
-           : f == Flood::keyPairsThenKeyOffs  ? "keyPairsThenKeyOffs"
-                                              : "keyPairsWhileSuspended";
+    switch (f)
+    {
+        case Flood::controllersThenKeyOffs: return "controllersThenKeyOffs";
+        case Flood::keyPairsThenKeyOffs: return "keyPairsThenKeyOffs";
+        case Flood::keyPairsWhileSuspended: return "keyPairsWhileSuspended";
+        case Flood::allNotesOffInALongList: return "allNotesOffInALongList";
+        case Flood::allNotesOffWhileSuspended: return "allNotesOffWhileSuspended";
+        case Flood::allSoundOffInALongList: return "allSoundOffInALongList";
+        case Flood::allSoundOffWhileSuspended: return "allSoundOffWhileSuspended";
+        case Flood::pedalAndBendInALongList: return "pedalAndBendInALongList";
+        case Flood::pedalAndBendWhileSuspended: return "pedalAndBendWhileSuspended";
+    }
+    return "";
 }
+
+bool whileSuspended (Flood f)
+{
+    return f == Flood::keyPairsWhileSuspended || f == Flood::allNotesOffWhileSuspended || f == Flood::allSoundOffWhileSuspended
+           || f == Flood::pedalAndBendWhileSuspended;
+}
+
+// The controller of a panic row, or 0.
+unsigned char panicController (Flood f)
+{
+    return f == Flood::allNotesOffInALongList || f == Flood::allNotesOffWhileSuspended   ? 123
+           : f == Flood::allSoundOffInALongList || f == Flood::allSoundOffWhileSuspended ? 120
+                                                                                         : 0;
+}
+
+bool pedalAndBend (Flood f) { return f == Flood::pedalAndBendInALongList || f == Flood::pedalAndBendWhileSuspended; }
 
 void PrintTo (Flood f, std::ostream* out) { *out << name (f); }
 
@@ -789,8 +825,33 @@ TEST_P (EntryFloodedStore, NoKeyOffIsLostAndEveryNoteEnds)
     // Every list is made before the blocks, so that the counter sees only the plug-in's work.
     EventList strike;
     std::vector<EventList> lists;
+    EventList release;
+    const auto panic = panicController (flood);
 
-    if (flood != Flood::keyPairsWhileSuspended)
+    if (panic != 0 || pedalAndBend (flood))
+    {
+        // One list, with 4,200 controllers after it where the store is to be full.
+        auto& list = lists.emplace_back();
+        if (panic != 0)
+        {
+            list.add ({ 0xB0, panic, 0 }, 0);
+            list.add ({ 0x91, 60, 100 }, 1);
+            list.add ({ 0xB0, panic, 0 }, 2);
+        }
+        else
+        {
+            strike.add ({ 0xB0, 64, 127 }, 0);
+            strike.add ({ 0xE0, 0, 0x60 }, 0);
+            list.add ({ 0xB0, 64, 0 }, 0);
+            list.add ({ 0xE0, 0, 0x40 }, 0);
+            list.add ({ 0xC0, 5, 0 }, 1);
+            list.add (keyOn (64), 1);
+            release.add (keyOff (64), 0);
+        }
+        for (int i = 0; ! whileSuspended (flood) && i < 4200; ++i)
+            list.add ({ 0xB0, 1, (unsigned char) (i % 100) }, 10 + i * 500 / 4200);
+    }
+    else if (flood != Flood::keyPairsWhileSuspended)
     {
         for (unsigned char key = 60; key < 70; ++key)
             strike.add (keyOn (key), 10);
@@ -837,8 +898,8 @@ TEST_P (EntryFloodedStore, NoKeyOffIsLostAndEveryNoteEnds)
     for (auto& list : lists)
         list.seal();
 
-    EventList release;
-    release.add (keyOff (72), 0);
+    if (flood == Flood::keyPairsWhileSuspended)
+        release.add (keyOff (72), 0);
     release.seal();
 
     std::size_t allocations = 0;
@@ -850,9 +911,12 @@ TEST_P (EntryFloodedStore, NoKeyOffIsLostAndEveryNoteEnds)
         host.block (512, Outputs::distinct);
         host.block (512, Outputs::distinct);
 
-        if (flood != Flood::keyPairsWhileSuspended)
+        if (! whileSuspended (flood))
         {
             host.send (lists.front());
+            for (int i = 0; i < 8; ++i)
+                host.block (512, Outputs::distinct);
+            host.send (release);
             for (int i = 0; i < 8; ++i)
                 host.block (512, Outputs::distinct);
         }
@@ -883,12 +947,34 @@ TEST_P (EntryFloodedStore, NoKeyOffIsLostAndEveryNoteEnds)
             allocations += counter.count() - afterResume;
         }
 
-        if (flood != Flood::keyPairsWhileSuspended)
+        if (! whileSuspended (flood))
             allocations = counter.count();
     }
 
+    if (pedalAndBend (flood))
+    {
+        // The last pedal and bend values of channel 1, and the program, at the output.
+        int pedal = -1, bend = -1;
+        bool program = false;
+        for (const auto& e : host.ledger.events())
+        {
+            if (e.status == 0xB0 && e.data1 == 64)
+                pedal = e.data2;
+            if (e.status == 0xE0)
+                bend = e.data1 | (e.data2 << 7);
+            program = program || (e.status == 0xC0 && e.data1 == 5);
+        }
+        EXPECT_EQ (pedal, 0) << "the pedal is up";
+        EXPECT_EQ (bend, 8192) << "the bend is at the centre";
+        EXPECT_TRUE (program) << "the program change before the key that played";
+    }
+
     EXPECT_EQ (allocations, 0u);
-    EXPECT_GT (host.ledger.struck.load(), 0) << "the keys played chords";
+    // A key and the panic after it, handed over together at the resume, strike nothing.
+    if (panic == 0 || ! whileSuspended (flood))
+    {
+        EXPECT_GT (host.ledger.struck.load(), 0) << "the keys played chords";
+    }
     if (flood == Flood::keyPairsWhileSuspended)
     {
         EXPECT_GT (struckAfterTheResume, 0) << "the key still held at the resume plays";
@@ -897,7 +983,10 @@ TEST_P (EntryFloodedStore, NoKeyOffIsLostAndEveryNoteEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P (Floods, EntryFloodedStore,
-                          ::testing::Values (Flood::controllersThenKeyOffs, Flood::keyPairsThenKeyOffs, Flood::keyPairsWhileSuspended),
+                          ::testing::Values (Flood::controllersThenKeyOffs, Flood::keyPairsThenKeyOffs, Flood::keyPairsWhileSuspended,
+                                             Flood::allNotesOffInALongList, Flood::allNotesOffWhileSuspended,
+                                             Flood::allSoundOffInALongList, Flood::allSoundOffWhileSuspended,
+                                             Flood::pedalAndBendInALongList, Flood::pedalAndBendWhileSuspended),
                           [] (const auto& p) { return std::string (name (p.param)); });
 
 // A host whose callbacks call back into the effect: a suspend, a resume or a new block size

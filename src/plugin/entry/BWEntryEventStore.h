@@ -8,16 +8,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace bwentry
 {
 // Events kept for the client between blocks, and the bytes of their system exclusive data. A
 // full store makes room by dropping what starts or changes a sound, never what ends one: once
-// it has dropped all it may, at most one key-off per channel and key and one all-notes-off and
-// all-sound-off per channel are left, so an event that ends a sound always finds room.
+// it has dropped all it may, at most one key-off per channel and key, and per channel one
+// all-notes-off, all-sound-off, sustain release and pitch bend at the centre and the program
+// change for the next key are left, so an event that ends a sound always finds room.
 constexpr int storeCapacity = 4096;
-static_assert (storeCapacity > 16 * 128 + 16 * 2, "the store must hold every event it never drops");
+constexpr int enderSlots = 16 * 128 + 16 * 4;
+static_assert (storeCapacity > enderSlots + 16, "the store must hold every event it never drops");
 constexpr int sysexCapacity = 1 << 16;
 
 // An event of the host's, copied. Those of a block the client never saw are carried: handed
@@ -43,10 +46,14 @@ struct StoredEvent
 // kinds in this order, and never one that ends a sound.
 enum class EventRole : unsigned char
 {
-    ends,      // a key-off (or a key-on of velocity 0), an all-notes-off or all-sound-off
-    changes,   // anything else: controllers, pitch bend, pressure, programs, system exclusive
+    ends,      // a key-off (or a key-on of velocity 0), an all-notes-off or all-sound-off, a
+               // sustain release (controller 64 below 64), a pitch bend back at the centre
+    changes,   // anything else: controllers, pitch bend, pressure, system exclusive
     endedOn,   // a key-on whose own key-off follows it in the store
-    heldOn     // a key-on whose key is still held
+    heldOn,    // a key-on whose key is still held
+    follows,   // a program change for a later key-on of its channel: kept or dropped with it
+    lasts,     // a program change for the next key-on of its channel, none of which is stored yet
+    replaced   // a program change another one of its channel follows with no key-on between
 };
 
 // Touched by the calls of the audio thread only (event lists and blocks), and made with the
@@ -59,10 +66,13 @@ struct EventStore
     int sysexUsed = 0;
     // A VstEvents list of storeCapacity pointers, handed to the client.
     std::unique_ptr<VstEvent*[]> listStorage { new VstEvent*[sizeof (VstEvents) / sizeof (VstEvent*) + storeCapacity] };
-    // Room for making room: the role of each event, and per channel and key (and per channel
-    // for the two controllers that end every sound) what was seen of it.
+    // Room for making room: the role of each event, the key-on a program change goes with,
+    // and per channel and key (and per channel for what else ends a sound) what was seen of it.
     std::unique_ptr<EventRole[]> roles { new EventRole[storeCapacity] };
-    std::unique_ptr<bool[]> seen { new bool[16 * 128 + 16 * 2] };
+    std::unique_ptr<int[]> keyOfProgram { new int[storeCapacity] };
+    std::unique_ptr<bool[]> seen { new bool[enderSlots] };
+    int nextKeyOn[16] {};
+    bool programAfter[16] {};
 
     VstEvents* list() noexcept { return reinterpret_cast<VstEvents*> (listStorage.get()); }
 
@@ -79,8 +89,23 @@ struct EventStore
     {
         return (status (e) & 0xF0) == 0xB0 && (data1 (e) == 120 || data1 (e) == 123);
     }
-    static int keySlot (const StoredEvent& e) noexcept { return (status (e) & 0x0F) * 128 + data1 (e); }
-    static int channelSlot (const StoredEvent& e) noexcept { return 16 * 128 + (status (e) & 0x0F) * 2 + (data1 (e) == 123 ? 1 : 0); }
+    static bool isPedal (const StoredEvent& e) noexcept { return (status (e) & 0xF0) == 0xB0 && data1 (e) == 64; }
+    static bool isBend (const StoredEvent& e) noexcept { return (status (e) & 0xF0) == 0xE0; }
+    static bool isProgram (const StoredEvent& e) noexcept { return (status (e) & 0xF0) == 0xC0; }
+    // A sustain release, or a pitch bend back at the centre (8192).
+    static bool releases (const StoredEvent& e) noexcept
+    {
+        return (isPedal (e) && data2 (e) < 64) || (isBend (e) && data1 (e) == 0 && data2 (e) == 64);
+    }
+    static int channel (const StoredEvent& e) noexcept { return status (e) & 0x0F; }
+    static int keySlot (const StoredEvent& e) noexcept { return channel (e) * 128 + data1 (e); }
+    // The slot of what ends a sound other than a key-off: per channel, all-sound-off,
+    // all-notes-off, sustain release and pitch bend at the centre.
+    static int channelSlot (const StoredEvent& e) noexcept
+    {
+        const int kind = isBend (e) ? 3 : isPedal (e) ? 2 : data1 (e) == 123 ? 1 : 0;
+        return 16 * 128 + channel (e) * 4 + kind;
+    }
 
     // The host's events, kept in their order. While the host has the effect suspended, what
     // neither ends nor holds a sound is not kept for its resume.
@@ -130,39 +155,59 @@ struct EventStore
 
     // Drops, oldest first, what changes a sound, then key-ons together with their own later
     // key-offs, then key-ons still held, until `room` events are free; with `onlyWhatLasts`,
-    // everything but what ends a sound and the key-ons still held. A key-off that repeats an
-    // earlier one of its channel and key with no key-on of that key between ends nothing
-    // (the client takes a key-off for the key whatever its channel), and neither does an
-    // all-notes-off or all-sound-off that repeats one of its channel with no key-on of that
-    // channel between: they go too. Nothing else that ends a sound is ever dropped.
+    // everything but what ends a sound and the key-ons still held. A program change goes with
+    // the next key-on of its channel; one with none stored yet stays for it, and one that
+    // another replaces before a key-on of its channel changes nothing and goes. What ends
+    // nothing any more once the rest has gone goes too: a key-off that repeats an earlier one
+    // of its channel and key with no key-on of that key between (the client takes a key-off
+    // for the key whatever its channel); an all-notes-off or all-sound-off that repeats one of
+    // its channel with no key-on of any channel between (the client ends its chord on either,
+    // of any channel); a sustain release or a bend at the centre that repeats one of its
+    // channel with no pedal pressed or bend moved on that channel between. Nothing else that
+    // ends a sound is ever dropped.
     void makeRoom (int room, bool onlyWhatLasts) noexcept
     {
         auto* keys = seen.get();
-        constexpr int slots = 16 * 128 + 16 * 2;
 
-        // Which key-ons have a key-off of their own after them: found from the back.
-        std::fill (keys, keys + slots, false);
+        // Which key-ons have a key-off of their own after them, and which key-on each program
+        // change goes with: found from the back.
+        std::fill (keys, keys + enderSlots, false);
+        std::fill (std::begin (nextKeyOn), std::end (nextKeyOn), -1);
+        std::fill (std::begin (programAfter), std::end (programAfter), false);
         for (int i = count; --i >= 0;)
         {
             auto& e = events[(size_t) i];
+            auto& role = roles[(size_t) i];
             e.drop = false;
 
             if (isKeyOff (e))
             {
                 keys[keySlot (e)] = true;
-                roles[(size_t) i] = EventRole::ends;
+                role = EventRole::ends;
             }
             else if (isKeyOn (e))
-                roles[(size_t) i] = keys[keySlot (e)] ? EventRole::endedOn : EventRole::heldOn;
+            {
+                role = keys[keySlot (e)] ? EventRole::endedOn : EventRole::heldOn;
+                nextKeyOn[channel (e)] = i;
+                programAfter[channel (e)] = false;
+            }
+            else if (isProgram (e))
+            {
+                keyOfProgram[(size_t) i] = nextKeyOn[channel (e)];
+                role = programAfter[channel (e)] ? EventRole::replaced : nextKeyOn[channel (e)] >= 0 ? EventRole::follows : EventRole::lasts;
+                programAfter[channel (e)] = true;
+            }
             else
-                roles[(size_t) i] = endsChannel (e) ? EventRole::ends : EventRole::changes;
+            {
+                role = endsChannel (e) || releases (e) ? EventRole::ends : EventRole::changes;
+            }
         }
 
         int free = storeCapacity - count;
 
-        for (auto role : { EventRole::changes, EventRole::endedOn, EventRole::heldOn })
+        for (auto role : { EventRole::replaced, EventRole::changes, EventRole::endedOn, EventRole::heldOn })
         {
-            const bool all = onlyWhatLasts && role != EventRole::heldOn;
+            const bool all = role == EventRole::replaced || (onlyWhatLasts && role != EventRole::heldOn);
 
             for (int i = 0; i < count && (all || free < room); ++i)
             {
@@ -174,8 +219,12 @@ struct EventStore
             }
         }
 
+        for (int i = 0; i < count; ++i)
+            if (roles[(size_t) i] == EventRole::follows)
+                events[(size_t) i].drop = events[(size_t) keyOfProgram[(size_t) i]].drop;
+
         // What ends nothing any more once the rest has gone.
-        std::fill (keys, keys + slots, false);
+        std::fill (keys, keys + enderSlots, false);
         for (int i = 0; i < count; ++i)
         {
             auto& e = events[(size_t) i];
@@ -185,10 +234,16 @@ struct EventStore
 
             if (isKeyOn (e))
             {
-                for (int channel = 0; channel < 16; ++channel)
-                    keys[channel * 128 + data1 (e)] = false;
-                keys[16 * 128 + (status (e) & 0x0F) * 2] = false;
-                keys[16 * 128 + (status (e) & 0x0F) * 2 + 1] = false;
+                for (int c = 0; c < 16; ++c)
+                {
+                    keys[c * 128 + data1 (e)] = false;
+                    keys[16 * 128 + c * 4] = false;
+                    keys[16 * 128 + c * 4 + 1] = false;
+                }
+            }
+            else if ((isPedal (e) || isBend (e)) && ! releases (e))
+            {
+                keys[channelSlot (e)] = false;
             }
             else if (roles[(size_t) i] == EventRole::ends)
             {
