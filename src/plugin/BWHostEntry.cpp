@@ -23,8 +23,9 @@
 //     its release early in the next, and they would pile up. The guard keeps the host's events
 //     itself, in a store of a fixed size, and hands them to the client only with a block it
 //     renders: those of blocks left out first, at its first sample, in their order. A full
-//     store drops what starts or changes a sound, never what ends one, and while the host has
-//     the effect suspended it keeps only what ends or holds a sound.
+//     store drops what starts or changes a sound, never what ends one (a key-off, a panic of
+//     any channel, a sustain release, a bend back at the centre), and while the host has the
+//     effect suspended it keeps only what ends or holds a sound.
 //   - effMainsChanged from another thread while a block runs: the suspend frees what the
 //     block is using. Blocks stay out of the client while a suspend or resume is asked for and
 //     until it is made, which happens only once no block is inside. The thread asking waits
@@ -32,10 +33,13 @@
 //     change, through the host's callbacks) and never without bound (a host may hold a lock
 //     of its own around the call that a block inside the client waits for in a callback);
 //     what it cannot make, a thread of the guard's own makes as soon as it can, answering
-//     the client's calls to the host itself. The audio thread itself never waits, and never
-//     makes a suspend or resume: a new block size it announces sets the size only.
+//     the client's calls to the host itself (a resume left to it is told to the host, that
+//     the effect wants MIDI, by the call that asked for it). The audio thread itself never
+//     waits, and never makes a suspend or resume: a new block size it announces sets the size
+//     only.
 //   - the library unloaded, or the process ending, while a call is still inside: what the
-//     call may use is not freed.
+//     call may use is not freed. The guard's own thread holds the file loaded while it may
+//     run and ends with the last effect's close: no unload waits for it or unmaps its code.
 // Only built into the plug-in file (with src/plugin/entry/, where the guard's parts are), never
 // into the shared code the tests link.
 
@@ -106,7 +110,8 @@ VstIntPtr guardedHostCallback (AEffect* effect, int opcode, int index, VstIntPtr
     // whether it runs offline and says it wants MIDI; it takes 0 for either): a host holds
     // locks of its own around its calls to the effect, effClose among them, and one such lock
     // taken in a callback would leave the host waiting for the change and the change for the
-    // host.
+    // host. That the effect wants MIDI the host heard from the guard, inside its own call
+    // asking for the resume.
     if (onGuardsThread)
         return 0;
 

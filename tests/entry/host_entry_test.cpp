@@ -261,6 +261,10 @@ public:
     // resume).
     std::mutex* midiLock = nullptr;
     std::atomic<int> midiWaiting { 0 };
+    // How often the effect said it wants MIDI, and how often it had when the plug-in last asked
+    // for the time in a block it rendered.
+    std::atomic<int> midiWanted { 0 };
+    std::atomic<int> midiWantedAtRender { 0 };
     // What the time the host answers holds: its tempo and time signature unless set otherwise.
     int timeFlags = kVstTempoValid | kVstTimeSigValid;
     // The host's audio thread, where set, and the resumes the client made on it (it asks for
@@ -300,6 +304,8 @@ private:
             case audioMasterVersion: return 2400;
             case audioMasterWantMidi:
             {
+                if (current != nullptr)
+                    current->midiWanted.fetch_add (1);
                 if (current != nullptr && std::this_thread::get_id() == current->audioThread.load())
                     current->changesOnAudioThread.fetch_add (1);
                 if (current != nullptr && current->midiLock != nullptr)
@@ -322,6 +328,7 @@ private:
                     hostLock = std::unique_lock<std::mutex> (*current->timeLock);
                 }
                 current->timeAsked.fetch_add (1);
+                current->midiWantedAtRender.store (current->midiWanted.load());
                 std::memset (&time, 0, sizeof (time));
                 time.sampleRate = 44100.0;
                 time.samplePos = current->samplePosition.load();
@@ -1231,6 +1238,50 @@ TEST (Entry, BlockSizeFromTheAudioThreadMakesNoSuspendNorResume)
     EXPECT_EQ (allocations, 0u);
 }
 
+// A suspend and resume left to the guard's thread: a block stays inside the client (the host
+// holds the lock it answers the time under) past the host's wait for it.
+void leaveAChangeToTheGuardsThread (EntryHost& host)
+{
+    std::mutex hostLock;
+    host.timeLock = &hostLock;
+    hostLock.lock();
+    const int waiting = host.timeWaiting.load();
+    std::thread audio ([&] { host.block (512, Outputs::distinct); });
+
+    while (host.timeWaiting.load() == waiting)
+        std::this_thread::yield();
+
+    host.dispatch (effMainsChanged, 0, 0);
+    host.dispatch (effMainsChanged, 0, 1);
+    hostLock.unlock();
+    audio.join();
+    host.timeLock = nullptr;
+}
+
+// A resume left to the guard's thread (a block stayed inside the client past the host's wait)
+// still tells the host that the effect wants MIDI, before the first block the plug-in renders
+// after it: a host that arms its MIDI input at each resume holds the keys back until then.
+TEST (Entry, AResumeLeftToTheGuardsThreadSaysItWantsMidi)
+{
+    EntryHost host (512, 512);
+    ASSERT_TRUE (host.loaded());
+
+    runsToTheEnd ("resume left to the guard's thread", [&]
+    {
+        for (int round = 0; round < 10; ++round)
+        {
+            const int heard = host.midiWanted.load();
+            leaveAChangeToTheGuardsThread (host);
+
+            const int rendered = host.timeAsked.load();
+            while (host.timeAsked.load() == rendered)
+                host.block (512, Outputs::distinct);
+
+            EXPECT_GT (host.midiWantedAtRender.load(), heard) << "round " << round;
+        }
+    });
+}
+
 // A host that holds a lock of its own around effClose and takes the same lock when the client
 // asks for MIDI (in its resume), while the suspend and resume it asked for are left to the
 // guard's thread (a block stayed inside the client past the host's wait): the close returns.
@@ -1326,26 +1377,6 @@ TEST (EntryDeathTest, ExitWhileABlockIsInsideFreesNothingItUses)
     // A fresh process, in which the library is loaded only after the exit handler above.
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (exitWhileABlockIsInside(), ::testing::ExitedWithCode (0), "");
-}
-
-// A suspend and resume left to the guard's thread: a block stays inside the client (the host
-// holds the lock it answers the time under) past the host's wait for it.
-void leaveAChangeToTheGuardsThread (EntryHost& host)
-{
-    std::mutex hostLock;
-    host.timeLock = &hostLock;
-    hostLock.lock();
-    const int waiting = host.timeWaiting.load();
-    std::thread audio ([&] { host.block (512, Outputs::distinct); });
-
-    while (host.timeWaiting.load() == waiting)
-        std::this_thread::yield();
-
-    host.dispatch (effMainsChanged, 0, 0);
-    host.dispatch (effMainsChanged, 0, 1);
-    hostLock.unlock();
-    audio.join();
-    host.timeLock = nullptr;
 }
 
 // The threads of the process waiting on a futex in the plug-in file's own data: its guard's

@@ -212,20 +212,28 @@ void settle (Guard& g, bool mains)
     if (g.blockThread.load() == self || ! g.changing.try_lock())
     {
         guards.post();
-        return;
+    }
+    else
+    {
+        // The wait is bounded whatever the load: what cannot be made before its end, the
+        // guard's thread makes.
+        const auto until = Clock::now() + blockWait;
+        while (mains && g.mainsAsked.load() != g.mainsMade.load() && g.blocks.load() != 0 && Clock::now() < until)
+            std::this_thread::yield();
+
+        makeChanges (g, mains, until);
+        g.changing.unlock();
+
+        if (g.workLeft())
+            guards.post();
     }
 
-    // The wait is bounded whatever the load: what cannot be made before its end, the guard's
-    // thread makes.
-    const auto until = Clock::now() + blockWait;
-    while (mains && g.mainsAsked.load() != g.mainsMade.load() && g.blocks.load() != 0 && Clock::now() < until)
-        std::this_thread::yield();
-
-    makeChanges (g, mains, until);
-    g.changing.unlock();
-
-    if (g.workLeft())
-        guards.post();
+    // A resume left to the guard's thread: the client says there that it wants MIDI, and the
+    // guard answers that itself, for that thread never calls the host. The host hears it here
+    // instead, on its own thread, inside the call that asked for the resume.
+    if (mains && g.resumeWanted.load() && g.mainsAsked.load() != g.mainsMade.load() && ! g.closing.load())
+        if (auto* effect = g.effect.load (std::memory_order_acquire); effect != nullptr && effect != &beingMade)
+            g.hostCallback (effect, audioMasterWantMidi, 0, 1, nullptr, 0.0f);
 }
 
 Guard* find (AEffect* effect) noexcept
