@@ -1188,6 +1188,37 @@ TEST (Entry, BlockSizeAnnouncedWhileBlocksRun)
     EXPECT_EQ (host.ledger.unended(), 0);
 }
 
+// A suspend and resume left to the guard's thread: a block stays inside the client (the host
+// holds the lock it answers the time under) past the host's wait for it. The audio thread then
+// makes `afterTheBlock`'s calls.
+void leaveAChangeToTheGuardsThread (EntryHost& host, const std::function<void()>& afterTheBlock = {})
+{
+    std::mutex hostLock;
+    host.timeLock = &hostLock;
+    hostLock.lock();
+    const int waiting = host.timeWaiting.load();
+
+    std::thread audio ([&]
+    {
+        host.audioThread.store (std::this_thread::get_id());
+        // Inside the client until the host lets go of its lock.
+        host.block (512, Outputs::distinct);
+        if (afterTheBlock)
+            afterTheBlock();
+    });
+
+    while (host.timeWaiting.load() == waiting)
+        std::this_thread::yield();
+
+    // The block is inside: both are left to the guard's thread.
+    host.dispatch (effMainsChanged, 0, 0);
+    host.dispatch (effMainsChanged, 0, 1);
+    hostLock.unlock();
+    audio.join();
+    host.audioThread.store (std::thread::id());
+    host.timeLock = nullptr;
+}
+
 // While a suspend and resume wait for the guard's thread (a block stayed inside the client
 // past the host's wait for it), the audio thread announces its block size between blocks: that
 // sets the size only, and the audio thread never runs the client's suspend or resume (which
@@ -1197,37 +1228,18 @@ TEST (Entry, BlockSizeFromTheAudioThreadMakesNoSuspendNorResume)
     EntryHost host (512, 512);
     ASSERT_TRUE (host.loaded());
 
-    std::mutex hostLock;
-    host.timeLock = &hostLock;
     std::size_t allocations = 0;
 
     runsToTheEnd ("block size from the audio thread", [&]
     {
         for (int round = 0; round < 10; ++round)
         {
-            hostLock.lock();
-            const int waiting = host.timeWaiting.load();
-
-            std::thread audio ([&]
+            leaveAChangeToTheGuardsThread (host, [&]
             {
-                host.audioThread.store (std::this_thread::get_id());
-                // Inside the client until the host lets go of its lock.
-                host.block (512, Outputs::distinct);
-
                 testsupport::ScopedAllocationCounter counter;
                 host.dispatch (effSetBlockSize, 0, round % 2 == 0 ? 1024 : 512);
                 allocations += counter.count();
             });
-
-            while (host.timeWaiting.load() == waiting)
-                std::this_thread::yield();
-
-            // The block is inside: both are left to the guard's thread.
-            host.dispatch (effMainsChanged, 0, 0);
-            host.dispatch (effMainsChanged, 0, 1);
-            hostLock.unlock();
-            audio.join();
-            host.audioThread.store (std::thread::id());
 
             // The guard's thread makes them; then blocks reach the plug-in again.
             host.blocksUntilRendered (512);
@@ -1236,26 +1248,6 @@ TEST (Entry, BlockSizeFromTheAudioThreadMakesNoSuspendNorResume)
 
     EXPECT_EQ (host.changesOnAudioThread.load(), 0) << "resumes the client made on the audio thread";
     EXPECT_EQ (allocations, 0u);
-}
-
-// A suspend and resume left to the guard's thread: a block stays inside the client (the host
-// holds the lock it answers the time under) past the host's wait for it.
-void leaveAChangeToTheGuardsThread (EntryHost& host)
-{
-    std::mutex hostLock;
-    host.timeLock = &hostLock;
-    hostLock.lock();
-    const int waiting = host.timeWaiting.load();
-    std::thread audio ([&] { host.block (512, Outputs::distinct); });
-
-    while (host.timeWaiting.load() == waiting)
-        std::this_thread::yield();
-
-    host.dispatch (effMainsChanged, 0, 0);
-    host.dispatch (effMainsChanged, 0, 1);
-    hostLock.unlock();
-    audio.join();
-    host.timeLock = nullptr;
 }
 
 // A resume left to the guard's thread (a block stayed inside the client past the host's wait)
