@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -1471,10 +1472,23 @@ void loadAndUnloadTheFile (GuardThread state)
         if (library == nullptr)
             std::_Exit (2);
 
+        // Each project on a thread of its own that ends before the unload, as a host's do: the
+        // plug-in's thread-local objects with destructors hold the file until their thread ends.
+        std::thread project ([&]
         {
             EntryHost host (512, 512, reinterpret_cast<PluginEntry> (dlsym (library, "VSTPluginMain")));
             if (! host.loaded())
                 std::_Exit (3);
+
+            auto playAKey = [&]
+            {
+                host.send ({ keyOn (60) });
+                host.blocksUntilRendered (512);
+                host.send ({ keyOff (60) });
+                host.blocksUntilRendered (512);
+                if (host.ledger.struck.load() == 0 || host.ledger.unended() != 0)
+                    std::_Exit (4);
+            };
 
             if (held && cycle == 0)
             {
@@ -1488,23 +1502,16 @@ void loadAndUnloadTheFile (GuardThread state)
                     sem_post (&heldThreadGate);
                 leaveAChangeToTheGuardsThread (host);
                 if (held)
-                {
-                    host.send ({ keyOn (60) });
-                    host.blocksUntilRendered (512);
-                    host.send ({ keyOff (60) });
-                    host.blocksUntilRendered (512);
-                    if (host.ledger.struck.load() == 0 || host.ledger.unended() != 0)
-                        std::_Exit (4);
-                }
+                    playAKey();
             }
             else if (state == GuardThread::waiting)
             {
-                host.send ({ keyOn (60) });
-                host.blocksUntilRendered (512);
+                playAKey();
                 while (threadsWaitingIn (library).size() != 1)
                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
-        }
+        });
+        project.join();
 
         dlclose (library);
     }
