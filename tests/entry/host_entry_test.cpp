@@ -14,15 +14,22 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -123,9 +130,8 @@ class EntryHost
 {
 public:
     // announced 0: the host neither announces a block size nor resumes the effect.
-    EntryHost (int announced, int longestBlock)
+    EntryHost (int announced, int longestBlock, PluginEntry entry = pluginEntry())
     {
-        auto entry = pluginEntry();
         if (entry == nullptr)
             return;
 
@@ -256,6 +262,10 @@ public:
     // resume).
     std::mutex* midiLock = nullptr;
     std::atomic<int> midiWaiting { 0 };
+    // How often the effect said it wants MIDI, and how often it had when the plug-in last asked
+    // for the time in a block it rendered.
+    std::atomic<int> midiWanted { 0 };
+    std::atomic<int> midiWantedAtRender { 0 };
     // What the time the host answers holds: its tempo and time signature unless set otherwise.
     int timeFlags = kVstTempoValid | kVstTimeSigValid;
     // The host's audio thread, where set, and the resumes the client made on it (it asks for
@@ -295,6 +305,8 @@ private:
             case audioMasterVersion: return 2400;
             case audioMasterWantMidi:
             {
+                if (current != nullptr)
+                    current->midiWanted.fetch_add (1);
                 if (current != nullptr && std::this_thread::get_id() == current->audioThread.load())
                     current->changesOnAudioThread.fetch_add (1);
                 if (current != nullptr && current->midiLock != nullptr)
@@ -317,6 +329,7 @@ private:
                     hostLock = std::unique_lock<std::mutex> (*current->timeLock);
                 }
                 current->timeAsked.fetch_add (1);
+                current->midiWantedAtRender.store (current->midiWanted.load());
                 std::memset (&time, 0, sizeof (time));
                 time.sampleRate = 44100.0;
                 time.samplePos = current->samplePosition.load();
@@ -754,20 +767,56 @@ INSTANTIATE_TEST_SUITE_P (KindsAndPointers, EntryLeftOutBlocks,
 // controller in every block sent to a suspended effect for 1,500 blocks (a key struck before
 // the suspend let go during it, and one struck during it let go after the resume). A full store makes room with what starts or
 // changes a sound, never with what ends one, and a suspended effect keeps only what ends or
-// holds a sound for its resume.
+// holds a sound for its resume. The same two ways, at the head of a list of 4,200 events or
+// sent to a suspended effect: an all-notes-off or all-sound-off on channel 1 before and after a
+// key of channel 2 (the plug-in ends its chord on either, of any channel); and a sustain pedal
+// let go and a pitch bend back at the centre after a block that pressed and moved them, with a
+// program change before a key: the last pedal and bend values and the program reach the output.
 enum class Flood
 {
     controllersThenKeyOffs,
     keyPairsThenKeyOffs,
-    keyPairsWhileSuspended
+    keyPairsWhileSuspended,
+    allNotesOffInALongList,
+    allNotesOffWhileSuspended,
+    allSoundOffInALongList,
+    allSoundOffWhileSuspended,
+    pedalAndBendInALongList,
+    pedalAndBendWhileSuspended
 };
 
 const char* name (Flood f)
 {
-    return f == Flood::controllersThenKeyOffs ? "controllersThenKeyOffs"
-           : f == Flood::keyPairsThenKeyOffs  ? "keyPairsThenKeyOffs"
-                                              : "keyPairsWhileSuspended";
+    switch (f)
+    {
+        case Flood::controllersThenKeyOffs: return "controllersThenKeyOffs";
+        case Flood::keyPairsThenKeyOffs: return "keyPairsThenKeyOffs";
+        case Flood::keyPairsWhileSuspended: return "keyPairsWhileSuspended";
+        case Flood::allNotesOffInALongList: return "allNotesOffInALongList";
+        case Flood::allNotesOffWhileSuspended: return "allNotesOffWhileSuspended";
+        case Flood::allSoundOffInALongList: return "allSoundOffInALongList";
+        case Flood::allSoundOffWhileSuspended: return "allSoundOffWhileSuspended";
+        case Flood::pedalAndBendInALongList: return "pedalAndBendInALongList";
+        case Flood::pedalAndBendWhileSuspended: return "pedalAndBendWhileSuspended";
+    }
+    return "";
 }
+
+bool whileSuspended (Flood f)
+{
+    return f == Flood::keyPairsWhileSuspended || f == Flood::allNotesOffWhileSuspended || f == Flood::allSoundOffWhileSuspended
+           || f == Flood::pedalAndBendWhileSuspended;
+}
+
+// The controller of a panic row, or 0.
+unsigned char panicController (Flood f)
+{
+    return f == Flood::allNotesOffInALongList || f == Flood::allNotesOffWhileSuspended   ? 123
+           : f == Flood::allSoundOffInALongList || f == Flood::allSoundOffWhileSuspended ? 120
+                                                                                         : 0;
+}
+
+bool pedalAndBend (Flood f) { return f == Flood::pedalAndBendInALongList || f == Flood::pedalAndBendWhileSuspended; }
 
 void PrintTo (Flood f, std::ostream* out) { *out << name (f); }
 
@@ -784,8 +833,33 @@ TEST_P (EntryFloodedStore, NoKeyOffIsLostAndEveryNoteEnds)
     // Every list is made before the blocks, so that the counter sees only the plug-in's work.
     EventList strike;
     std::vector<EventList> lists;
+    EventList release;
+    const auto panic = panicController (flood);
 
-    if (flood != Flood::keyPairsWhileSuspended)
+    if (panic != 0 || pedalAndBend (flood))
+    {
+        // One list, with 4,200 controllers after it where the store is to be full.
+        auto& list = lists.emplace_back();
+        if (panic != 0)
+        {
+            list.add ({ 0xB0, panic, 0 }, 0);
+            list.add ({ 0x91, 60, 100 }, 1);
+            list.add ({ 0xB0, panic, 0 }, 2);
+        }
+        else
+        {
+            strike.add ({ 0xB0, 64, 127 }, 0);
+            strike.add ({ 0xE0, 0, 0x60 }, 0);
+            list.add ({ 0xB0, 64, 0 }, 0);
+            list.add ({ 0xE0, 0, 0x40 }, 0);
+            list.add ({ 0xC0, 5, 0 }, 1);
+            list.add (keyOn (64), 1);
+            release.add (keyOff (64), 0);
+        }
+        for (int i = 0; ! whileSuspended (flood) && i < 4200; ++i)
+            list.add ({ 0xB0, 1, (unsigned char) (i % 100) }, 10 + i * 500 / 4200);
+    }
+    else if (flood != Flood::keyPairsWhileSuspended)
     {
         for (unsigned char key = 60; key < 70; ++key)
             strike.add (keyOn (key), 10);
@@ -832,8 +906,8 @@ TEST_P (EntryFloodedStore, NoKeyOffIsLostAndEveryNoteEnds)
     for (auto& list : lists)
         list.seal();
 
-    EventList release;
-    release.add (keyOff (72), 0);
+    if (flood == Flood::keyPairsWhileSuspended)
+        release.add (keyOff (72), 0);
     release.seal();
 
     std::size_t allocations = 0;
@@ -845,9 +919,12 @@ TEST_P (EntryFloodedStore, NoKeyOffIsLostAndEveryNoteEnds)
         host.block (512, Outputs::distinct);
         host.block (512, Outputs::distinct);
 
-        if (flood != Flood::keyPairsWhileSuspended)
+        if (! whileSuspended (flood))
         {
             host.send (lists.front());
+            for (int i = 0; i < 8; ++i)
+                host.block (512, Outputs::distinct);
+            host.send (release);
             for (int i = 0; i < 8; ++i)
                 host.block (512, Outputs::distinct);
         }
@@ -878,12 +955,34 @@ TEST_P (EntryFloodedStore, NoKeyOffIsLostAndEveryNoteEnds)
             allocations += counter.count() - afterResume;
         }
 
-        if (flood != Flood::keyPairsWhileSuspended)
+        if (! whileSuspended (flood))
             allocations = counter.count();
     }
 
+    if (pedalAndBend (flood))
+    {
+        // The last pedal and bend values of channel 1, and the program, at the output.
+        int pedal = -1, bend = -1;
+        bool program = false;
+        for (const auto& e : host.ledger.events())
+        {
+            if (e.status == 0xB0 && e.data1 == 64)
+                pedal = e.data2;
+            if (e.status == 0xE0)
+                bend = e.data1 | (e.data2 << 7);
+            program = program || (e.status == 0xC0 && e.data1 == 5);
+        }
+        EXPECT_EQ (pedal, 0) << "the pedal is up";
+        EXPECT_EQ (bend, 8192) << "the bend is at the centre";
+        EXPECT_TRUE (program) << "the program change before the key that played";
+    }
+
     EXPECT_EQ (allocations, 0u);
-    EXPECT_GT (host.ledger.struck.load(), 0) << "the keys played chords";
+    // A key and the panic after it, handed over together at the resume, strike nothing.
+    if (panic == 0 || ! whileSuspended (flood))
+    {
+        EXPECT_GT (host.ledger.struck.load(), 0) << "the keys played chords";
+    }
     if (flood == Flood::keyPairsWhileSuspended)
     {
         EXPECT_GT (struckAfterTheResume, 0) << "the key still held at the resume plays";
@@ -892,7 +991,10 @@ TEST_P (EntryFloodedStore, NoKeyOffIsLostAndEveryNoteEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P (Floods, EntryFloodedStore,
-                          ::testing::Values (Flood::controllersThenKeyOffs, Flood::keyPairsThenKeyOffs, Flood::keyPairsWhileSuspended),
+                          ::testing::Values (Flood::controllersThenKeyOffs, Flood::keyPairsThenKeyOffs, Flood::keyPairsWhileSuspended,
+                                             Flood::allNotesOffInALongList, Flood::allNotesOffWhileSuspended,
+                                             Flood::allSoundOffInALongList, Flood::allSoundOffWhileSuspended,
+                                             Flood::pedalAndBendInALongList, Flood::pedalAndBendWhileSuspended),
                           [] (const auto& p) { return std::string (name (p.param)); });
 
 // A host whose callbacks call back into the effect: a suspend, a resume or a new block size
@@ -1087,6 +1189,37 @@ TEST (Entry, BlockSizeAnnouncedWhileBlocksRun)
     EXPECT_EQ (host.ledger.unended(), 0);
 }
 
+// A suspend and resume left to the guard's thread: a block stays inside the client (the host
+// holds the lock it answers the time under) past the host's wait for it. The audio thread then
+// makes `afterTheBlock`'s calls.
+void leaveAChangeToTheGuardsThread (EntryHost& host, const std::function<void()>& afterTheBlock = {})
+{
+    std::mutex hostLock;
+    host.timeLock = &hostLock;
+    hostLock.lock();
+    const int waiting = host.timeWaiting.load();
+
+    std::thread audio ([&]
+    {
+        host.audioThread.store (std::this_thread::get_id());
+        // Inside the client until the host lets go of its lock.
+        host.block (512, Outputs::distinct);
+        if (afterTheBlock)
+            afterTheBlock();
+    });
+
+    while (host.timeWaiting.load() == waiting)
+        std::this_thread::yield();
+
+    // The block is inside: both are left to the guard's thread.
+    host.dispatch (effMainsChanged, 0, 0);
+    host.dispatch (effMainsChanged, 0, 1);
+    hostLock.unlock();
+    audio.join();
+    host.audioThread.store (std::thread::id());
+    host.timeLock = nullptr;
+}
+
 // While a suspend and resume wait for the guard's thread (a block stayed inside the client
 // past the host's wait for it), the audio thread announces its block size between blocks: that
 // sets the size only, and the audio thread never runs the client's suspend or resume (which
@@ -1096,37 +1229,18 @@ TEST (Entry, BlockSizeFromTheAudioThreadMakesNoSuspendNorResume)
     EntryHost host (512, 512);
     ASSERT_TRUE (host.loaded());
 
-    std::mutex hostLock;
-    host.timeLock = &hostLock;
     std::size_t allocations = 0;
 
     runsToTheEnd ("block size from the audio thread", [&]
     {
         for (int round = 0; round < 10; ++round)
         {
-            hostLock.lock();
-            const int waiting = host.timeWaiting.load();
-
-            std::thread audio ([&]
+            leaveAChangeToTheGuardsThread (host, [&]
             {
-                host.audioThread.store (std::this_thread::get_id());
-                // Inside the client until the host lets go of its lock.
-                host.block (512, Outputs::distinct);
-
                 testsupport::ScopedAllocationCounter counter;
                 host.dispatch (effSetBlockSize, 0, round % 2 == 0 ? 1024 : 512);
                 allocations += counter.count();
             });
-
-            while (host.timeWaiting.load() == waiting)
-                std::this_thread::yield();
-
-            // The block is inside: both are left to the guard's thread.
-            host.dispatch (effMainsChanged, 0, 0);
-            host.dispatch (effMainsChanged, 0, 1);
-            hostLock.unlock();
-            audio.join();
-            host.audioThread.store (std::thread::id());
 
             // The guard's thread makes them; then blocks reach the plug-in again.
             host.blocksUntilRendered (512);
@@ -1135,6 +1249,30 @@ TEST (Entry, BlockSizeFromTheAudioThreadMakesNoSuspendNorResume)
 
     EXPECT_EQ (host.changesOnAudioThread.load(), 0) << "resumes the client made on the audio thread";
     EXPECT_EQ (allocations, 0u);
+}
+
+// A resume left to the guard's thread (a block stayed inside the client past the host's wait)
+// still tells the host that the effect wants MIDI, before the first block the plug-in renders
+// after it: a host that arms its MIDI input at each resume holds the keys back until then.
+TEST (Entry, AResumeLeftToTheGuardsThreadSaysItWantsMidi)
+{
+    EntryHost host (512, 512);
+    ASSERT_TRUE (host.loaded());
+
+    runsToTheEnd ("resume left to the guard's thread", [&]
+    {
+        for (int round = 0; round < 10; ++round)
+        {
+            const int heard = host.midiWanted.load();
+            leaveAChangeToTheGuardsThread (host);
+
+            const int rendered = host.timeAsked.load();
+            while (host.timeAsked.load() == rendered)
+                host.block (512, Outputs::distinct);
+
+            EXPECT_GT (host.midiWantedAtRender.load(), heard) << "round " << round;
+        }
+    });
 }
 
 // A host that holds a lock of its own around effClose and takes the same lock when the client
@@ -1233,6 +1371,170 @@ TEST (EntryDeathTest, ExitWhileABlockIsInsideFreesNothingItUses)
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (exitWhileABlockIsInside(), ::testing::ExitedWithCode (0), "");
 }
+
+// The threads of the process waiting on a futex in the plug-in file's own data: its guard's
+// thread, waiting for work (the file's other threads wait on what they allocated).
+std::vector<pid_t> threadsWaitingIn (void* library)
+{
+    Dl_info file {};
+    dladdr (dlsym (library, "VSTPluginMain"), &file);
+    std::vector<pid_t> found;
+
+    if (auto* tasks = opendir ("/proc/self/task"))
+    {
+        while (auto* task = readdir (tasks))
+        {
+            if (task->d_name[0] == '.')
+                continue;
+
+            std::ifstream call (std::string ("/proc/self/task/") + task->d_name + "/syscall");
+            long number = -1;
+            unsigned long address = 0;
+            call >> number >> std::hex >> address;
+
+            Dl_info at {};
+            if (number == SYS_futex && dladdr (reinterpret_cast<void*> (address), &at) != 0 && at.dli_fbase == file.dli_fbase)
+                found.push_back ((pid_t) std::atoi (task->d_name));
+        }
+        closedir (tasks);
+    }
+
+    return found;
+}
+
+// A thread held where it stands, as a loaded machine leaves a thread unscheduled: it waits in
+// a signal handler until it is let go.
+sem_t heldThreadIn, heldThreadGate;
+
+void holdThread (int)
+{
+    const int saved = errno;
+    sem_post (&heldThreadIn);
+    while (sem_wait (&heldThreadGate) != 0)
+    {
+    }
+    errno = saved;
+}
+
+void holdGuardsThread (void* library)
+{
+    std::vector<pid_t> waiting;
+    while ((waiting = threadsWaitingIn (library)).size() != 1)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    syscall (SYS_tgkill, getpid(), waiting.front(), SIGUSR2);
+    while (sem_wait (&heldThreadIn) != 0)
+    {
+    }
+}
+
+// The plug-in file loaded and unloaded again and again, as a host does between projects, with
+// its guard's thread in each state it can be in when the last effect closes and the file goes:
+// started and waiting, just started, making a suspend and resume left to it, or not running
+// for a while (held) across the close, the unload and the next load, with or without a change
+// waiting for it. The held thread is let go while the file is loaded again, and that load's
+// effect must still play, its own changes left to its guard's thread made.
+enum class GuardThread
+{
+    waiting,
+    justStarted,
+    makingAChange,
+    held,
+    heldWithAChange
+};
+
+const char* name (GuardThread t)
+{
+    return t == GuardThread::waiting         ? "waiting"
+           : t == GuardThread::justStarted   ? "justStarted"
+           : t == GuardThread::makingAChange ? "makingAChange"
+           : t == GuardThread::held          ? "held"
+                                             : "heldWithAChange";
+}
+
+void PrintTo (GuardThread t, std::ostream* out) { *out << name (t); }
+
+void loadAndUnloadTheFile (GuardThread state)
+{
+    // A hang ends the process, which fails the row.
+    alarm (60);
+    sem_init (&heldThreadIn, 0, 0);
+    sem_init (&heldThreadGate, 0, 0);
+    struct sigaction hold {};
+    hold.sa_handler = holdThread;
+    sigaction (SIGUSR2, &hold, nullptr);
+
+    const bool held = state == GuardThread::held || state == GuardThread::heldWithAChange;
+
+    for (int cycle = 0; cycle < 8; ++cycle)
+    {
+        void* library = dlopen (TUNEHIVE_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            std::_Exit (2);
+
+        // Each project on a thread of its own that ends before the unload, as a host's do: the
+        // plug-in's thread-local objects with destructors hold the file until their thread ends.
+        std::thread project ([&]
+        {
+            EntryHost host (512, 512, reinterpret_cast<PluginEntry> (dlsym (library, "VSTPluginMain")));
+            if (! host.loaded())
+                std::_Exit (3);
+
+            auto playAKey = [&]
+            {
+                host.send ({ keyOn (60) });
+                host.blocksUntilRendered (512);
+                host.send ({ keyOff (60) });
+                host.blocksUntilRendered (512);
+                if (host.ledger.struck.load() == 0 || host.ledger.unended() != 0)
+                    std::_Exit (4);
+            };
+
+            if (held && cycle == 0)
+            {
+                holdGuardsThread (library);
+                if (state == GuardThread::heldWithAChange)
+                    leaveAChangeToTheGuardsThread (host);
+            }
+            else if (held || state == GuardThread::makingAChange)
+            {
+                if (held && cycle == 1)
+                    sem_post (&heldThreadGate);
+                leaveAChangeToTheGuardsThread (host);
+                if (held)
+                    playAKey();
+            }
+            else if (state == GuardThread::waiting)
+            {
+                playAKey();
+                while (threadsWaitingIn (library).size() != 1)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+        project.join();
+
+        dlclose (library);
+    }
+
+    // Every effect closed and every thread let go: nothing keeps the file loaded.
+    std::_Exit (dlopen (TUNEHIVE_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD) != nullptr ? 5 : 0);
+}
+
+class EntryUnload : public ::testing::TestWithParam<GuardThread>
+{
+};
+
+TEST_P (EntryUnload, NeverHangsAndNoThreadOutlivesTheFile)
+{
+    // A fresh process, which loads the file only here.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (loadAndUnloadTheFile (GetParam()), ::testing::ExitedWithCode (0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P (GuardThreadStates, EntryUnload,
+                          ::testing::Values (GuardThread::waiting, GuardThread::justStarted, GuardThread::makingAChange,
+                                             GuardThread::held, GuardThread::heldWithAChange),
+                          [] (const auto& p) { return std::string (name (p.param)); });
 
 // A host whose time holds the position in quarter notes but not the tempo, its transport
 // playing: blocks of 40,000 samples with NULL outputs, rendered in pieces, play the notes that
