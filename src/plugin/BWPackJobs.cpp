@@ -747,6 +747,11 @@ juce::File ImportPackJob::writeUnderFreeName (const juce::String& name, const ju
             return {};
         }
 
+        // The file system takes no file of this name (nor, then, of its numbered ones): this
+        // preset is left out, the others still come in.
+        if (outcome == BWSafeFiles::NewFile::nameRefused)
+            return {};
+
         takenNames.insert (candidate);
 
         if (outcome == BWSafeFiles::NewFile::written)

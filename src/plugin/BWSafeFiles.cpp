@@ -68,6 +68,20 @@ juce::int64 seamWriteBudget (const juce::File& target)
 }
 
 std::atomic<bool> exclusiveRenameRefused { false };
+
+std::function<int (const juce::File&)>& renameFailureSeam()
+{
+    static std::function<int (const juce::File&)> f;
+    return f;
+}
+
+// The errno a test has the rename to target fail with; 0: none.
+int seamRenameFailure (const juce::File& target)
+{
+    const auto f = copyOfSeam (renameFailureSeam());
+    return f ? f (target) : 0;
+}
+
 std::atomic<bool> wholeSecondTimes { false };
 
 std::function<void (const juce::File&)>& betweenLookAndRenameSeam()
@@ -1117,6 +1131,12 @@ bool renameWithoutReplacing (const juce::File& from, const juce::File& to, const
     const auto target = to.getFullPathName().toRawUTF8();
     const bool refusedForTests = exclusiveRenameRefused.load();
 
+    if (const int refusal = seamRenameFailure (to); refusal != 0)
+    {
+        errno = refusal;
+        return false;
+    }
+
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
     if (! refusedForTests && ::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
         return true;
@@ -1215,7 +1235,18 @@ NewFile writeNewFileAtomically (const juce::File& target, const Writer& write, F
     if (temporary.moved)
         return NewFile::written;
 
-    return errno == EEXIST ? NewFile::taken : NewFile::failed;
+    // The file itself was written whole: a rename that fails for any reason but the disk's
+    // (or a lock that stayed busy) was refused for the name.
+    switch (errno)
+    {
+        case EEXIST: return NewFile::taken;
+        case ENOSPC:
+        case EDQUOT:
+        case EIO:
+        case EROFS:
+        case EWOULDBLOCK: return NewFile::failed;
+        default: return NewFile::nameRefused;
+    }
 }
 
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,
@@ -1304,6 +1335,12 @@ void setExclusiveRenameRefusedForTests (bool refused, std::function<void (const 
     exclusiveRenameRefused = refused;
     const std::lock_guard<std::mutex> lock (seamLock());
     betweenLookAndRenameSeam() = std::move (betweenLookAndRename);
+}
+
+void setRenameFailureForTests (std::function<int (const juce::File&)> errnoFor)
+{
+    const std::lock_guard<std::mutex> lock (seamLock());
+    renameFailureSeam() = std::move (errnoFor);
 }
 
 void setWholeSecondTimesForTests (bool wholeSeconds)

@@ -155,7 +155,11 @@ enum class NewFile
 {
     written,
     taken, // something (a file, a folder, a link) stands at the name: nothing was written
-    failed
+    // The file system refused the name itself (a character FAT or exFAT does not take, a name
+    // too long for eCryptfs): nothing was written, and another name may still be.
+    nameRefused,
+    failed // the disk refused the write (full, over quota, read-only, an I/O error), or the
+           // lock stayed busy
 };
 
 // Which file stands at a name: its device and inode, and the size, modification time and bytes
@@ -210,6 +214,10 @@ void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail
 // betweenLookAndRename, when given, is called with the target after the name was seen free and
 // before the rename.
 void setExclusiveRenameRefusedForTests (bool refused, std::function<void (const juce::File&)> betweenLookAndRename = {});
+
+// Test seam: while set, taking a target's name (writeNewFileAtomically's rename) fails with the
+// errno the function returns for it (0: as usual), as a file system refusing a name does.
+void setRenameFailureForTests (std::function<int (const juce::File&)> errnoFor);
 
 // Test seam: while set, file identities hold whole seconds, as on a file system that keeps no
 // finer times.
