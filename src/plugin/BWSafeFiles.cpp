@@ -1,6 +1,7 @@
 #include "plugin/BWSafeFiles.h"
 
 #include "plugin/BWFileLock.h"
+#include "plugin/BWJobPool.h"
 
 #include <array>
 #include <atomic>
@@ -1016,20 +1017,38 @@ juce::File endOfLinks (juce::File target)
 }
 } // namespace
 
+PreparedFile::PreparedFile (const juce::File& linkOrTarget, const Writer& write, AtLink atLink)
+    : target (atLink == AtLink::writeItsTarget ? endOfLinks (linkOrTarget) : linkOrTarget)
+{
+    if (! prepareTarget (target, write, target == linkOrTarget))
+        return;
+
+    TemporarySibling sibling (target);
+
+    if (! writeTemporary (target, sibling.file, write, true))
+        return;
+
+    temporary = sibling.file;
+    sibling.moved = true; // owned here now
+    ready = true;
+}
+
+PreparedFile::~PreparedFile()
+{
+    if (! moved && temporary != juce::File())
+        temporary.deleteFile();
+}
+
+bool PreparedFile::commit()
+{
+    moved = ready && ! moved && moveOver (temporary, target);
+    return moved;
+}
+
 bool writeFileAtomically (const juce::File& linkOrTarget, const Writer& write, AtLink atLink)
 {
-    const auto target = atLink == AtLink::writeItsTarget ? endOfLinks (linkOrTarget) : linkOrTarget;
-
-    if (! prepareTarget (target, write, target == linkOrTarget))
-        return false;
-
-    TemporarySibling temporary (target);
-
-    if (! writeTemporary (target, temporary.file, write, true))
-        return false;
-
-    temporary.moved = moveOver (temporary.file, target);
-    return temporary.moved;
+    PreparedFile file (linkOrTarget, write, atLink);
+    return file.commit();
 }
 
 FileBatch::FileBatch (const juce::File& folderToWrite) : folder (folderToWrite)
@@ -1170,7 +1189,8 @@ bool renameWithoutReplacing (const juce::File& from, const juce::File& to, const
 
     if (lockedWith != juce::File())
     {
-        lock.emplace (lockedWith);
+        // Only pool jobs (an import) pass a lock: they wait for any ordinary writer.
+        lock.emplace (lockedWith, BWFileLock::poolWaitMilliseconds(), BWJobPool::currentJobShouldExit);
 
         if (lock->busy())
         {

@@ -103,6 +103,29 @@ enum class AtLink
 
 bool writeFileAtomically (const juce::File& target, const Writer& write, AtLink atLink = AtLink::writeItsTarget);
 
+// writeFileAtomically in two steps, for a write made under a lock: the complete file is
+// written and synced beside its target first, outside the lock, and commit() only renames it
+// over the target, under the lock. Destroyed uncommitted, the temporary file is removed.
+class PreparedFile
+{
+public:
+    PreparedFile (const juce::File& target, const Writer& write, AtLink atLink = AtLink::writeItsTarget);
+    ~PreparedFile();
+
+    PreparedFile (const PreparedFile&) = delete;
+    PreparedFile& operator= (const PreparedFile&) = delete;
+
+    // Whether the file was written whole and may be committed.
+    bool isReady() const { return ready; }
+
+    // Moves the file over its target; false when it was not ready or the rename failed.
+    bool commit();
+
+private:
+    juce::File temporary, target;
+    bool ready = false, moved = false;
+};
+
 // Many new files written into one folder and made durable together, where a sync of each
 // file would make a large conversion block its caller for seconds. Each file is written into
 // its temporary sibling and checked as writeFileAtomically does, without a sync; commit() then
