@@ -172,6 +172,11 @@ int BWJobPool::getNumThreads() const
     return (int) threads.size();
 }
 
+bool BWJobPool::currentJobShouldExit() noexcept
+{
+    return currentJob != nullptr && currentJob->shouldExit();
+}
+
 juce::ThreadPoolJob* BWJobPool::getCurrentJob() noexcept
 {
     return currentJob;

@@ -41,6 +41,10 @@ public:
     // The job running on the calling thread, or null.
     static juce::ThreadPoolJob* getCurrentJob() noexcept;
 
+    // Whether the calling thread runs a job that was told to exit (the pool is stopping):
+    // a job waiting for something gives up then.
+    static bool currentJobShouldExit() noexcept;
+
     // Starts a thread running the body. Null: std::thread. Tests replace it; it may throw
     // std::system_error, as std::thread does when the system has no thread to give.
     static std::function<std::thread (std::function<void()>)> threadStarter;

@@ -8,6 +8,7 @@
 #include "plugin/BWPresetNames.h"
 #include "plugin/BWSafeFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <string>
@@ -221,28 +222,30 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ImportedFiles)
 };
 
-// False when the folder stayed locked by another instance: nothing was moved.
-bool keepApartFromOtherSpellings (const BWPresetManager& library, std::vector<ImportedFiles::Written>& written,
-                                  BWPresetManager::Pack& pack)
+// How many files stand at each name, as the library compares identifiers; with `only`, for
+// those names alone.
+using FileCounts = std::map<juce::String, int, PresetIdLess>;
+
+FileCounts countPresetFiles (const BWPresetManager& library, const BWPresetIdSet* only = nullptr)
 {
-    // The import's presets claimed their names by their exact spelling, against one listing
-    // made when the import began. A preset saved since under another spelling of one of them
-    // ("imp 3000" beside "Imp 3000", or other spacing) is the same name to the library, which
-    // would list only one of the two. So the folder is listed again, under the lock every save
-    // holds while it picks its file and writes it, and each preset of this import that meets
-    // another file of its name moves on to the next free number. A later save finds the
-    // import's file under its name and keeps that spelling.
-    const BWFileLock folderLock (library.userFolder);
+    FileCounts filesAt;
 
-    if (folderLock.busy())
-        return false;
+    library.visitUserPresetNames ([&] (const juce::String& name)
+                                  {
+                                      const auto id = "U" + name;
 
-    // How many files stand at each name, as the library compares identifiers.
-    std::map<juce::String, int, PresetIdLess> filesAt;
+                                      if (only == nullptr || only->count (id) != 0)
+                                          ++filesAt[id];
+                                  });
 
-    for (const auto& file : library.userFolder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension))
-        ++filesAt["U" + file.getFileNameWithoutExtension()];
+    return filesAt;
+}
 
+// Moves each preset of this import that meets another file of its name on to the next free
+// number; filesAt follows the moves.
+void moveApart (const BWPresetManager& library, std::vector<ImportedFiles::Written>& written, BWPresetManager::Pack& pack,
+                FileCounts& filesAt)
+{
     for (auto& preset : written)
     {
         const auto id = "U" + preset.file.getFileNameWithoutExtension();
@@ -278,6 +281,44 @@ bool keepApartFromOtherSpellings (const BWPresetManager& library, std::vector<Im
 
             ++filesAt["U" + candidate];
         }
+    }
+}
+
+// False when the folder stayed locked past the pool's wait (a stuck holder) or the job was
+// told to exit while it waited.
+bool keepApartFromOtherSpellings (const BWPresetManager& library, std::vector<ImportedFiles::Written>& written,
+                                  BWPresetManager::Pack& pack)
+{
+    // The import's presets claimed their names by their exact spelling, against one listing
+    // made when the import began. A preset saved since under another spelling of one of them
+    // ("imp 3000" beside "Imp 3000", or other spacing) is the same name to the library, which
+    // would list only one of the two. So the folder is listed again and each preset of this
+    // import that meets another file of its name moves on to the next free number; a move
+    // never replaces anything, so this needs no lock.
+    auto filesAt = countPresetFiles (library);
+    moveApart (library, written, pack, filesAt);
+
+    // Saves pick their spelling under the folder's lock, as do other imports here: under it,
+    // this import's names alone are looked at once more, and should one have met another file
+    // since (rare), the folder is counted again and it moves on. A later save finds the
+    // import's file under its name and keeps that spelling.
+    const BWFileLock folderLock (library.userFolder, BWFileLock::poolWaitMilliseconds(), BWJobPool::currentJobShouldExit);
+
+    if (folderLock.busy())
+        return false;
+
+    BWPresetIdSet ours;
+
+    for (const auto& preset : written)
+        if (preset.archiveName.isNotEmpty())
+            ours.insert ("U" + preset.file.getFileNameWithoutExtension());
+
+    const auto again = countPresetFiles (library, &ours);
+
+    if (std::any_of (again.begin(), again.end(), [] (const auto& entry) { return entry.second > 1; }))
+    {
+        filesAt = countPresetFiles (library);
+        moveApart (library, written, pack, filesAt);
     }
 
     return true;
@@ -683,7 +724,10 @@ juce::ThreadPoolJob::JobStatus ImportPackJob::runJob()
 
     if (! keepApartFromOtherSpellings (library, written->all(), *pack))
     {
-        fail (BWPopupType::packImportFailed, {});
+        // Closing while it waited ends the import as any stop does.
+        if (! shouldExit())
+            fail (BWPopupType::packImportFailed, {});
+
         return jobHasFinished;
     }
 
@@ -746,6 +790,11 @@ juce::File ImportPackJob::writeUnderFreeName (const juce::String& name, const ju
             writeFailed = true;
             return {};
         }
+
+        // The file system takes no file of this name (nor, then, of its numbered ones): this
+        // preset is left out, the others still come in.
+        if (outcome == BWSafeFiles::NewFile::nameRefused)
+            return {};
 
         takenNames.insert (candidate);
 

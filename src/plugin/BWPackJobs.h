@@ -69,7 +69,8 @@ private:
     void fail (BWPopupType kind, const juce::String& text);
     // Writes the preset under name or the first free numbered name, never replacing a file;
     // the file written (identity: which file it is), or none when no name could be written
-    // (writeFailed: because the write itself failed, as on a full disk).
+    // (writeFailed: because the disk refused the write, as when full; not for a name the file
+    // system refuses, which only leaves this preset out).
     juce::File writeUnderFreeName (const juce::String& name, const juce::XmlElement& document,
                                    BWPresetIdSet& takenNames, BWSafeFiles::FileIdentity& identity, bool& writeFailed) const;
 

@@ -2,6 +2,7 @@
 
 #include "model/BWConstants.h"
 #include "plugin/BWFileLock.h"
+#include "plugin/BWJobPool.h"
 #include "plugin/BWSafeFiles.h"
 
 #include "framework/BWValue.h"
@@ -164,12 +165,32 @@ std::unique_ptr<juce::XmlElement> createDocument (const Snapshot& s)
     return root;
 }
 
-FileState read (const juce::File& file, Snapshot& into)
+std::optional<juce::MemoryBlock> readBytes (const juce::File& file)
 {
     if (! file.existsAsFile() || file.getSize() == 0)
+        return std::nullopt;
+
+    juce::MemoryBlock data;
+
+    if (const auto in = BWSafeFiles::openRegularFile (file))
+        in->readIntoMemoryBlock (data, (ssize_t) maxFileSize + 1);
+
+    return data;
+}
+
+FileState read (const juce::File& file, Snapshot& into)
+{
+    return parse (readBytes (file), into);
+}
+
+FileState parse (const std::optional<juce::MemoryBlock>& bytes, Snapshot& into)
+{
+    if (! bytes)
         return FileState::missing;
 
-    const auto root = BWSafeFiles::parseXmlSafely (BWSafeFiles::readTextCapped (file, maxFileSize), maxFileSize);
+    const auto root = (juce::int64) bytes->getSize() <= maxFileSize
+                          ? BWSafeFiles::parseXmlSafely (bytes->getData(), bytes->getSize(), maxFileSize)
+                          : nullptr;
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetLibraryTag))
         return FileState::unreadable;
@@ -323,14 +344,9 @@ Snapshot merge (const Snapshot& onDisk, const Snapshot& base, const Snapshot& ed
     return out;
 }
 
-bool write (const juce::File& target, const Snapshot& snapshot)
+std::unique_ptr<BWSafeFiles::PreparedFile> prepareWrite (const juce::File& target, const Snapshot& snapshot)
 {
     const auto document = createDocument (snapshot);
-
-    const int now = ++writesInFlight();
-    for (int peak = peakWritesInFlight().load(); now > peak && ! peakWritesInFlight().compare_exchange_weak (peak, now);)
-    {
-    }
 
     {
         const std::lock_guard<std::mutex> l (hookLock());
@@ -346,13 +362,32 @@ bool write (const juce::File& target, const Snapshot& snapshot)
 
     // A file larger than the reader takes would cost every slot, favourite and pack at the
     // next start: such a write fails as any other, and the file on disk stays whole.
-    const bool ok = (juce::int64) text.getSize() <= maxFileSize
-                    && BWSafeFiles::writeFileAtomically (target, [&text] (juce::OutputStream& out)
-                                                         { return out.write (text.getData(), text.getSize()); });
-    --writesInFlight();
-    return ok;
+    if ((juce::int64) text.getSize() > maxFileSize)
+        return nullptr;
+
+    auto prepared = std::make_unique<BWSafeFiles::PreparedFile> (target, [&text] (juce::OutputStream& out)
+                                                                  { return out.write (text.getData(), text.getSize()); });
+    return prepared->isReady() ? std::move (prepared) : nullptr;
 }
 } // namespace BWPresetLibraryFile
+
+namespace
+{
+// Counts the library writes running at once (a test probe).
+struct WriteInFlight
+{
+    WriteInFlight()
+    {
+        const int now = ++BWPresetLibraryFile::writesInFlight();
+        auto& peak = BWPresetLibraryFile::peakWritesInFlight();
+        for (int seen = peak.load(); now > seen && ! peak.compare_exchange_weak (seen, now);)
+        {
+        }
+    }
+
+    ~WriteInFlight() { --BWPresetLibraryFile::writesInFlight(); }
+};
+} // namespace
 
 //==============================================================================
 BWLibraryWriter::BWLibraryWriter (BWJobPool& p, juce::File t)
@@ -407,14 +442,17 @@ void BWLibraryWriter::runQueued()
         {
             const std::lock_guard<std::mutex> l (lock);
 
-            if (! waiting)
+            // A pool told to stop leaves what still waits to the write made at close.
+            if (! waiting || BWJobPool::currentJobShouldExit())
             {
                 jobQueued = false;
                 settledWithNews = reloadRequested || failedWrites > 0 || revertTo.has_value();
             }
-
-            next = std::move (waiting);
-            waiting.reset();
+            else
+            {
+                next = std::move (waiting);
+                waiting.reset();
+            }
         }
 
         if (! next)
@@ -425,55 +463,73 @@ void BWLibraryWriter::runQueued()
             return;
         }
 
-        writeOne (*next);
+        writeOne (*next, BWFileLock::poolWaitMilliseconds());
     }
 }
 
-void BWLibraryWriter::writeOne (const Edit& edit)
+void BWLibraryWriter::writeOne (const Edit& edit, int lockWaitMilliseconds)
 {
     const std::lock_guard<std::mutex> l (writeLock);
-    const BWFileLock fileLock (target);
+    const WriteInFlight counted;
 
-    // Another instance kept the file locked past the wait: this write fails as any other.
+    // What the file holds with this edit applied, written beside it. Made before the lock is
+    // taken, so that another instance's write waits only for the look and the rename below.
+    struct Merged
+    {
+        std::optional<juce::MemoryBlock> bytes;
+        BWPresetLibraryFile::FileState state = BWPresetLibraryFile::FileState::missing;
+        BWPresetLibraryFile::Snapshot onDisk, result;
+        std::unique_ptr<BWSafeFiles::PreparedFile> file;
+    };
+
+    const auto mergeWithTheFile = [&]
+    {
+        Merged m;
+        m.bytes = BWPresetLibraryFile::readBytes (target);
+        m.state = BWPresetLibraryFile::parse (m.bytes, m.onDisk);
+        m.result = m.state == BWPresetLibraryFile::FileState::read ? BWPresetLibraryFile::merge (m.onDisk, edit.base, edit.edited)
+                                                                   : edit.edited;
+        m.file = BWPresetLibraryFile::prepareWrite (target, m.result);
+        return m;
+    };
+
+    auto merged = mergeWithTheFile();
+    const BWFileLock fileLock (target, lockWaitMilliseconds, BWJobPool::currentJobShouldExit);
+
     if (fileLock.busy())
     {
-        failed (edit, nullptr);
+        lockStayedBusy (edit);
         return;
     }
 
-    BWPresetLibraryFile::Snapshot onDisk;
-    auto state = BWPresetLibraryFile::read (target, onDisk);
+    // Another instance wrote the file since it was read: merged again, now under the lock.
+    if (BWPresetLibraryFile::readBytes (target) != merged.bytes)
+        merged = mergeWithTheFile();
+
+    const auto* onDisk = merged.state == BWPresetLibraryFile::FileState::read ? &merged.onDisk : nullptr;
 
     // A file that cannot be read may still hold the user's slots, favourites and packs: it
-    // goes aside before it is replaced, and while that fails nothing is written.
-    if (state == BWPresetLibraryFile::FileState::unreadable)
+    // goes aside before it is replaced, and while that fails nothing is written. The old file
+    // stays whole when the write fails.
+    if (merged.file == nullptr
+        || (merged.state == BWPresetLibraryFile::FileState::unreadable && ! BWSafeFiles::moveAside (target)))
     {
-        if (! BWSafeFiles::moveAside (target))
-        {
-            failed (edit, nullptr);
-            return;
-        }
-
-        state = BWPresetLibraryFile::FileState::missing;
+        failed (edit, onDisk);
+        return;
     }
 
     targetUnreadable = false;
 
-    const auto merged = state == BWPresetLibraryFile::FileState::read
-                            ? BWPresetLibraryFile::merge (onDisk, edit.base, edit.edited)
-                            : edit.edited;
-
-    // The old file stays whole when the write fails.
-    if (! BWPresetLibraryFile::write (target, merged))
+    if (! merged.file->commit())
     {
-        failed (edit, state == BWPresetLibraryFile::FileState::read ? &onDisk : nullptr);
+        failed (edit, onDisk);
         return;
     }
 
     const std::lock_guard<std::mutex> ll (lock);
     revertTo.reset();
 
-    if (! (merged == edit.edited))
+    if (! (merged.result == edit.edited))
         reloadRequested = true;
 }
 
@@ -485,6 +541,31 @@ void BWLibraryWriter::failed (const Edit& edit, const BWPresetLibraryFile::Snaps
 
     // The edit is not lost from the next write: that one starts from before it, so a write
     // that succeeds later stores it after all (unless the library was put back meanwhile).
+    if (waiting)
+        waiting->base = edit.base;
+    else
+        known = edit.base;
+}
+
+void BWLibraryWriter::lockStayedBusy (const Edit& edit)
+{
+    const std::lock_guard<std::mutex> l (lock);
+
+    // The pool is stopping: the edit waits again, for the write made at close.
+    if (BWJobPool::currentJobShouldExit())
+    {
+        if (waiting)
+            waiting->base = edit.base;
+        else
+            waiting = edit;
+
+        return;
+    }
+
+    // Nothing was wrong with the edit: it stays on screen and the next write, which starts
+    // from before it, stores it too.
+    ++failedWrites;
+
     if (waiting)
         waiting->base = edit.base;
     else
@@ -528,6 +609,7 @@ void BWLibraryWriter::flush()
         jobQueued = false;
     }
 
+    // On the message thread (at close, or without a pool thread): it must not wait long.
     if (next)
-        writeOne (*next);
+        writeOne (*next, BWFileLock::messageThreadWaitMilliseconds);
 }

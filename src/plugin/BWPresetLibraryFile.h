@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/BWPresetManager.h"
+#include "plugin/BWSafeFiles.h"
 
 #include <functional>
 
@@ -52,16 +53,24 @@ enum class FileState
 // takes are cut as an import cuts them, one that meets another pack's name numbered.
 FileState read (const juce::File& file, Snapshot& into);
 
+// The file's bytes as stored (no more than one past maxFileSize), empty for a file that is not
+// a regular one or cannot be read; nothing when there is no file, a folder or an empty file.
+// Two reads that give the same bytes saw the same library.
+std::optional<juce::MemoryBlock> readBytes (const juce::File& file);
+
+// read, from what readBytes gave.
+FileState parse (const std::optional<juce::MemoryBlock>& bytes, Snapshot& into);
+
 // Another instance sharing the data folder may have written `onDisk` since this one read
 // `base`: the result is onDisk with this instance's edits (base to edited) applied on top, so
 // neither loses what it changed. Packs are matched by name; a pack whose name changed in
 // its place is a rename. Slots and members this edit set leave any other slot or pack.
 Snapshot merge (const Snapshot& onDisk, const Snapshot& base, const Snapshot& edited);
 
-// Writes the document atomically; false when the file could not be replaced or the document
-// would be larger than the reader takes (maxFileSize). Characters the reader refuses are
-// stored as U+FFFD (BWSafeFiles::storableText).
-bool write (const juce::File& target, const Snapshot& snapshot);
+// Writes the document beside target, ready to replace it in one step (commit); null when the
+// document would be larger than the reader takes (maxFileSize) or could not be written whole.
+// Characters the reader refuses are stored as U+FFFD (BWSafeFiles::storableText).
+std::unique_ptr<BWSafeFiles::PreparedFile> prepareWrite (const juce::File& target, const Snapshot& snapshot);
 
 // Test probe: how many library writes run at this moment and the most that ever ran at
 // once; the hook, when set, runs in the middle of every write.
@@ -73,8 +82,12 @@ void setWriteHookForTests (std::function<void()> hook);
 // One writer for the library file. An edit handed in (the library as it was before, and as
 // it is now) waits in one slot, later edits folding into it, until the single pool job takes
 // it; so two writes of this instance never overlap and the last edit always lands. Each
-// write locks the file against other instances (BWFileLock), reads it again, applies the
-// edit to what it holds and replaces it.
+// write reads the file again, applies the edit to what it holds and writes the result beside
+// it; then it locks the file against other instances (BWFileLock) and replaces it, once it
+// found it still as it read it (else it reads and merges once more, under the lock).
+// A write fails when the disk refuses it (the edit is then undone in memory and told) or when
+// another holder keeps the lock past the pool's wait (told; the edit stays in memory and goes
+// with the next write).
 class BWLibraryWriter
 {
 public:
@@ -129,8 +142,12 @@ private:
     };
 
     void runQueued();
-    void writeOne (const Edit& edit);
+    void writeOne (const Edit& edit, int lockWaitMilliseconds);
+    // A write the disk refused: the library in memory becomes onDisk (or, without one, the
+    // edit's base).
     void failed (const Edit& edit, const BWPresetLibraryFile::Snapshot* onDisk);
+    // A write whose lock another holder kept: told, and the edit goes with the next write.
+    void lockStayedBusy (const Edit& edit);
 
     BWJobPool& pool;
     const juce::File target;

@@ -13,7 +13,10 @@
 
 #include <algorithm>
 
+#include <cstring>
+
 #include <dirent.h>
+#include <sys/stat.h>
 
 std::function<int()> BWPresetManager::processorCountProvider;
 
@@ -184,6 +187,10 @@ BWPresetManager::~BWPresetManager()
 
     undelivered.clear();
     pool.stop();
+
+    // Saves still waiting for the user folder's lock get one more try, as briefly as any
+    // wait on the message thread.
+    writePendingSaves (BWFileLock::messageThreadWaitMilliseconds);
     libraryWriter->flush();
 }
 
@@ -408,15 +415,6 @@ bool BWPresetManager::savePreset (const juce::String& id, Tags tags)
     if (BWPresetNames::childFile (userFolder, nameOf (id), presetExtension) == juce::File())
         return false;
 
-    // Imports, here and in other instances, look for presets of their names in other spellings
-    // under this lock: the spelling picked here stands in the folder before they look again.
-    // Held elsewhere for too long: the save fails (and says so) rather than freeze the editor.
-    const BWFileLock folderLock (userFolder);
-    const auto target = getUserPresetFile (id);
-
-    if (folderLock.busy() || target == juce::File())
-        return false;
-
     // A tag outside the genres is stored as none, as it would be read back.
     for (auto& tag : tags)
         if (tag >= numGenres)
@@ -428,12 +426,64 @@ bool BWPresetManager::savePreset (const juce::String& id, Tags tags)
     root.setAttribute ("t1", (int) tags[1]);
     root.setAttribute ("t2", (int) tags[2]);
 
-    // The old file is replaced in one step only once the new one is complete.
-    if (! BWSafeFiles::writeXmlAtomically (target, root))
-        return false;
+    juce::MemoryBlock text;
+    {
+        juce::MemoryOutputStream out (text, false);
+        root.writeTo (out);
+    }
 
-    // A preset stored under another spelling of the name keeps that spelling.
-    const auto savedId = "U" + target.getFileNameWithoutExtension();
+    juce::File target;
+    bool handedOver = false;
+    {
+        const std::lock_guard<std::mutex> l (pendingSavesLock);
+
+        // A save still waiting on the pool goes first: this one waits behind it.
+        if (! pendingSaves.empty())
+        {
+            pendingSaves.push_back ({ id, text });
+            handedOver = true;
+        }
+    }
+
+    if (! handedOver)
+    {
+        // The message thread waits for the folder's lock only briefly: held longer (another
+        // instance's save or import), the save is finished on the pool once it frees.
+        switch (storePresetFile (id, text, BWFileLock::messageThreadWaitMilliseconds, target))
+        {
+            case SaveOutcome::failed: return false;
+            case SaveOutcome::saved: break;
+            case SaveOutcome::lockBusy:
+            {
+                bool startJob = false;
+                {
+                    const std::lock_guard<std::mutex> l (pendingSavesLock);
+                    pendingSaves.push_back ({ id, std::move (text) });
+                    startJob = ! savingOnPool;
+                    savingOnPool = true;
+                }
+
+                if (startJob && ! pool.addJob ([this]
+                                               {
+                                                   notificationsDeferred = true;
+                                                   writePendingSaves (BWFileLock::poolWaitMilliseconds());
+                                               }))
+                {
+                    const std::lock_guard<std::mutex> l (pendingSavesLock);
+                    pendingSaves.clear();
+                    savingOnPool = false;
+                    return false;
+                }
+
+                handedOver = true;
+                break;
+            }
+        }
+    }
+
+    // Shown as saved at once; a save still on its way may come to keep another spelling
+    // already stored, or fail (applySaveResult).
+    const auto savedId = handedOver ? id : "U" + target.getFileNameWithoutExtension();
 
     cancelPendingRestore();
     setCurrentPresetId (savedId);
@@ -441,6 +491,146 @@ bool BWPresetManager::savePreset (const juce::String& id, Tags tags)
     userIds.insert (savedId);
     currentPresetChanged.emit (currentPresetId);
     return true;
+}
+
+void BWPresetManager::visitUserPresetNames (const std::function<void (const juce::String&)>& visit) const
+{
+    auto* folder = ::opendir (userFolder.getFullPathName().toRawUTF8());
+
+    if (folder == nullptr)
+        return;
+
+    const auto* extension = presetExtension.toRawUTF8();
+    const size_t extensionLength = std::strlen (extension);
+
+    while (const auto* entry = ::readdir (folder))
+    {
+        const size_t length = std::strlen (entry->d_name);
+
+        if (length <= extensionLength || std::memcmp (entry->d_name + length - extensionLength, extension, extensionLength) != 0
+            || entry->d_type == DT_DIR)
+            continue;
+
+        // Only a name whose kind the listing does not tell (a link, or a file system that
+        // gives no kinds) is looked at: a folder is not a preset.
+        struct stat info {};
+
+        if (entry->d_type != DT_REG
+            && (::fstatat (::dirfd (folder), entry->d_name, &info, 0) != 0 || S_ISDIR (info.st_mode)))
+            continue;
+
+        visit (juce::String::fromUTF8 (entry->d_name, (int) (length - extensionLength)));
+    }
+
+    ::closedir (folder);
+}
+
+juce::File BWPresetManager::storedSpelling (const juce::String& name) const
+{
+    const auto exact = BWPresetNames::childFile (userFolder, name, presetExtension);
+
+    if (exact == juce::File() || exact.exists())
+        return exact;
+
+    // The first other spelling in byte order, as getUserPresetFile finds it.
+    juce::String stored;
+
+    visitUserPresetNames ([&] (const juce::String& candidate)
+                          {
+                              if (candidate.compareNatural (name, false) == 0 && (stored.isEmpty() || candidate.compare (stored) < 0)
+                                  && BWPresetNames::childFile (userFolder, candidate, presetExtension) != juce::File())
+                                  stored = candidate;
+                          });
+
+    return stored.isEmpty() ? exact : BWPresetNames::childFile (userFolder, stored, presetExtension);
+}
+
+BWPresetManager::SaveOutcome BWPresetManager::storePresetFile (const juce::String& id, const juce::MemoryBlock& text,
+                                                               int lockWaitMilliseconds, juce::File& savedAs) const
+{
+    const auto name = nameOf (id);
+    const auto exact = BWPresetNames::childFile (userFolder, name, presetExtension);
+    const auto write = [&text] (juce::OutputStream& out) { return out.write (text.getData(), text.getSize()); };
+
+    // Written whole beside its file before the lock is taken. Under the lock only what must be
+    // there: imports, here and in other instances, look for presets of their names in other
+    // spellings under it, so the spelling is picked, and stands in the folder, before they
+    // look again. The old file is replaced in one step.
+    BWSafeFiles::PreparedFile prepared (exact, write);
+
+    if (! prepared.isReady())
+        return SaveOutcome::failed;
+
+    const BWFileLock folderLock (userFolder, lockWaitMilliseconds, BWJobPool::currentJobShouldExit);
+
+    if (folderLock.busy())
+        return SaveOutcome::lockBusy;
+
+    savedAs = storedSpelling (name);
+
+    if (savedAs == juce::File())
+        return SaveOutcome::failed;
+
+    const bool written = savedAs == exact ? prepared.commit() : BWSafeFiles::writeFileAtomically (savedAs, write);
+    return written ? SaveOutcome::saved : SaveOutcome::failed;
+}
+
+void BWPresetManager::writePendingSaves (int lockWaitMilliseconds)
+{
+    for (;;)
+    {
+        PendingSave save;
+        {
+            const std::lock_guard<std::mutex> l (pendingSavesLock);
+
+            // A pool told to stop leaves the rest to the close.
+            if (pendingSaves.empty() || BWJobPool::currentJobShouldExit())
+            {
+                savingOnPool = false;
+                return;
+            }
+
+            save = pendingSaves.front();
+        }
+
+        juce::File savedAs;
+        const auto outcome = storePresetFile (save.id, save.text, lockWaitMilliseconds, savedAs);
+
+        if (outcome == SaveOutcome::lockBusy && BWJobPool::currentJobShouldExit())
+        {
+            const std::lock_guard<std::mutex> l (pendingSavesLock);
+            savingOnPool = false;
+            return;
+        }
+
+        const auto savedId = outcome == SaveOutcome::saved ? "U" + savedAs.getFileNameWithoutExtension() : save.id;
+        results->post ([id = save.id, savedId, saved = outcome == SaveOutcome::saved] (BWPresetManager& m)
+                       { m.applySaveResult (id, savedId, saved); });
+
+        const std::lock_guard<std::mutex> l (pendingSavesLock);
+        pendingSaves.pop_front();
+    }
+}
+
+void BWPresetManager::applySaveResult (const juce::String& id, const juce::String& savedId, bool saved)
+{
+    assertMessageThread();
+
+    if (saved)
+    {
+        // Stored under another spelling of the name, which it keeps.
+        if (savedId != id)
+            renamePresetIds (id, savedId);
+
+        return;
+    }
+
+    // Another holder kept the lock far longer than any write takes, or the disk refused it:
+    // told, and a preset that has no file after all is no longer listed.
+    if (! getUserPresetFile (id).existsAsFile())
+        userIds.erase (id);
+
+    manager.popupSignal.emit (BWPopupType::presetSaveFailed, nameOf (id), {});
 }
 
 namespace

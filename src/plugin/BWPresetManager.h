@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -109,7 +110,15 @@ public:
     // preset of that name. False, with nothing changed, for an empty or refused name, a name
     // taken by a factory preset or INIT, or a failed write (the old file then stays as it
     // was). A tag outside the genres is written (and kept as current) as none.
+    // While another instance holds the user folder's lock past the message thread's wait, the
+    // save is shown as made and its file is written on the pool once the lock frees; only
+    // a holder that keeps it past the pool's wait fails it, told by the save-failed popup.
     bool savePreset (const juce::String& id, Tags tags);
+
+    // Calls visit with the name of every *.bwp file directly inside the user folder, in the
+    // folder's own order, from the names alone (no file is opened or sorted): quick enough
+    // for a look made under the folder's lock. Any thread.
+    void visitUserPresetNames (const std::function<void (const juce::String& name)>& visit) const;
 
     // The genre tags of preset `id` (the root element's "t0".."t2"; a tag outside the genres
     // reads as none), or nothing when it is missing, too large, unsafe or not a preset.
@@ -296,6 +305,35 @@ private:
     void followLibraryFile();
 
     std::vector<Pack*> pendingPacks;
+
+    // Preset saves the message thread handed to the pool, written there in order (the first
+    // is the one being written). A save made while any waits goes behind it.
+    struct PendingSave
+    {
+        juce::String id;
+        juce::MemoryBlock text;
+    };
+
+    std::mutex pendingSavesLock;
+    std::deque<PendingSave> pendingSaves;
+    bool savingOnPool = false; // a job is writing pendingSaves
+
+    enum class SaveOutcome
+    {
+        saved,
+        lockBusy,
+        failed
+    };
+
+    // Writes a preset file under the user folder's lock, waiting for it at most
+    // lockWaitMilliseconds. The name keeps a spelling already stored; savedAs: the file written.
+    SaveOutcome storePresetFile (const juce::String& id, const juce::MemoryBlock& text, int lockWaitMilliseconds,
+                                 juce::File& savedAs) const;
+    // The file the name is stored in (the exact spelling, else another the library takes for
+    // it), or the exact spelling when none is stored. Made under the folder's lock.
+    juce::File storedSpelling (const juce::String& name) const;
+    void writePendingSaves (int lockWaitMilliseconds);
+    void applySaveResult (const juce::String& id, const juce::String& savedId, bool saved);
 
     // Set at construction when the user folder was missing and had to be created: its empty
     // listing says nothing about which presets still exist, until it holds one again.

@@ -1,6 +1,7 @@
 #include "plugin/BWSafeFiles.h"
 
 #include "plugin/BWFileLock.h"
+#include "plugin/BWJobPool.h"
 
 #include <array>
 #include <atomic>
@@ -68,6 +69,20 @@ juce::int64 seamWriteBudget (const juce::File& target)
 }
 
 std::atomic<bool> exclusiveRenameRefused { false };
+
+std::function<int (const juce::File&)>& renameFailureSeam()
+{
+    static std::function<int (const juce::File&)> f;
+    return f;
+}
+
+// The errno a test has the rename to target fail with; 0: none.
+int seamRenameFailure (const juce::File& target)
+{
+    const auto f = copyOfSeam (renameFailureSeam());
+    return f ? f (target) : 0;
+}
+
 std::atomic<bool> wholeSecondTimes { false };
 
 std::function<void (const juce::File&)>& betweenLookAndRenameSeam()
@@ -1002,20 +1017,38 @@ juce::File endOfLinks (juce::File target)
 }
 } // namespace
 
+PreparedFile::PreparedFile (const juce::File& linkOrTarget, const Writer& write, AtLink atLink)
+    : target (atLink == AtLink::writeItsTarget ? endOfLinks (linkOrTarget) : linkOrTarget)
+{
+    if (! prepareTarget (target, write, target == linkOrTarget))
+        return;
+
+    TemporarySibling sibling (target);
+
+    if (! writeTemporary (target, sibling.file, write, true))
+        return;
+
+    temporary = sibling.file;
+    sibling.moved = true; // owned here now
+    ready = true;
+}
+
+PreparedFile::~PreparedFile()
+{
+    if (! moved && temporary != juce::File())
+        temporary.deleteFile();
+}
+
+bool PreparedFile::commit()
+{
+    moved = ready && ! moved && moveOver (temporary, target);
+    return moved;
+}
+
 bool writeFileAtomically (const juce::File& linkOrTarget, const Writer& write, AtLink atLink)
 {
-    const auto target = atLink == AtLink::writeItsTarget ? endOfLinks (linkOrTarget) : linkOrTarget;
-
-    if (! prepareTarget (target, write, target == linkOrTarget))
-        return false;
-
-    TemporarySibling temporary (target);
-
-    if (! writeTemporary (target, temporary.file, write, true))
-        return false;
-
-    temporary.moved = moveOver (temporary.file, target);
-    return temporary.moved;
+    PreparedFile file (linkOrTarget, write, atLink);
+    return file.commit();
 }
 
 FileBatch::FileBatch (const juce::File& folderToWrite) : folder (folderToWrite)
@@ -1117,6 +1150,12 @@ bool renameWithoutReplacing (const juce::File& from, const juce::File& to, const
     const auto target = to.getFullPathName().toRawUTF8();
     const bool refusedForTests = exclusiveRenameRefused.load();
 
+    if (const int refusal = seamRenameFailure (to); refusal != 0)
+    {
+        errno = refusal;
+        return false;
+    }
+
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
     if (! refusedForTests && ::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
         return true;
@@ -1150,7 +1189,8 @@ bool renameWithoutReplacing (const juce::File& from, const juce::File& to, const
 
     if (lockedWith != juce::File())
     {
-        lock.emplace (lockedWith);
+        // Only pool jobs (an import) pass a lock: they wait for any ordinary writer.
+        lock.emplace (lockedWith, BWFileLock::poolWaitMilliseconds(), BWJobPool::currentJobShouldExit);
 
         if (lock->busy())
         {
@@ -1215,7 +1255,18 @@ NewFile writeNewFileAtomically (const juce::File& target, const Writer& write, F
     if (temporary.moved)
         return NewFile::written;
 
-    return errno == EEXIST ? NewFile::taken : NewFile::failed;
+    // The file itself was written whole: a rename that fails for any reason but the disk's
+    // (or a lock that stayed busy) was refused for the name.
+    switch (errno)
+    {
+        case EEXIST: return NewFile::taken;
+        case ENOSPC:
+        case EDQUOT:
+        case EIO:
+        case EROFS:
+        case EWOULDBLOCK: return NewFile::failed;
+        default: return NewFile::nameRefused;
+    }
 }
 
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,
@@ -1304,6 +1355,12 @@ void setExclusiveRenameRefusedForTests (bool refused, std::function<void (const 
     exclusiveRenameRefused = refused;
     const std::lock_guard<std::mutex> lock (seamLock());
     betweenLookAndRenameSeam() = std::move (betweenLookAndRename);
+}
+
+void setRenameFailureForTests (std::function<int (const juce::File&)> errnoFor)
+{
+    const std::lock_guard<std::mutex> lock (seamLock());
+    renameFailureSeam() = std::move (errnoFor);
 }
 
 void setWholeSecondTimesForTests (bool wholeSeconds)

@@ -103,6 +103,29 @@ enum class AtLink
 
 bool writeFileAtomically (const juce::File& target, const Writer& write, AtLink atLink = AtLink::writeItsTarget);
 
+// writeFileAtomically in two steps, for a write made under a lock: the complete file is
+// written and synced beside its target first, outside the lock, and commit() only renames it
+// over the target, under the lock. Destroyed uncommitted, the temporary file is removed.
+class PreparedFile
+{
+public:
+    PreparedFile (const juce::File& target, const Writer& write, AtLink atLink = AtLink::writeItsTarget);
+    ~PreparedFile();
+
+    PreparedFile (const PreparedFile&) = delete;
+    PreparedFile& operator= (const PreparedFile&) = delete;
+
+    // Whether the file was written whole and may be committed.
+    bool isReady() const { return ready; }
+
+    // Moves the file over its target; false when it was not ready or the rename failed.
+    bool commit();
+
+private:
+    juce::File temporary, target;
+    bool ready = false, moved = false;
+};
+
 // Many new files written into one folder and made durable together, where a sync of each
 // file would make a large conversion block its caller for seconds. Each file is written into
 // its temporary sibling and checked as writeFileAtomically does, without a sync; commit() then
@@ -155,7 +178,11 @@ enum class NewFile
 {
     written,
     taken, // something (a file, a folder, a link) stands at the name: nothing was written
-    failed
+    // The file system refused the name itself (a character FAT or exFAT does not take, a name
+    // too long for eCryptfs): nothing was written, and another name may still be.
+    nameRefused,
+    failed // the disk refused the write (full, over quota, read-only, an I/O error), or the
+           // lock stayed busy
 };
 
 // Which file stands at a name: its device and inode, and the size, modification time and bytes
@@ -210,6 +237,10 @@ void setWriteFailureForTests (std::function<bool (const juce::File&)> shouldFail
 // betweenLookAndRename, when given, is called with the target after the name was seen free and
 // before the rename.
 void setExclusiveRenameRefusedForTests (bool refused, std::function<void (const juce::File&)> betweenLookAndRename = {});
+
+// Test seam: while set, taking a target's name (writeNewFileAtomically's rename) fails with the
+// errno the function returns for it (0: as usual), as a file system refusing a name does.
+void setRenameFailureForTests (std::function<int (const juce::File&)> errnoFor);
 
 // Test seam: while set, file identities hold whole seconds, as on a file system that keeps no
 // finer times.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <condition_variable>
 #include <mutex>
@@ -125,28 +126,52 @@ TEST (PackImport, ImportsPresetsAsANewShownPack)
 }
 
 
-// An import that had to leave presets out says so once, and brings in the rest.
+// An import that had to leave presets out says so once, and brings in the rest: a damaged or
+// missing entry, or a name the file system refuses (a character FAT or exFAT does not take, a
+// name too long for eCryptfs), where the plug-in allows it.
 TEST (PackImport, LeavingPresetsOutRaisesTheDamagedPopupOnce)
 {
-    plugintest::ScopedDataHome home;
-    BWProcessor processor;
-    auto& m = processor.manager;
-    auto& library = m.presetManager;
-    presettest::PopupRecorder popups (m);
+    const struct
+    {
+        int refusal; // errno with which taking the name "Refused" fails; 0: no such preset
+        const char* what;
+    } cases[] = { { 0, "damaged and missing entries" },
+                  { EINVAL, "a name the file system refuses" },
+                  { ENAMETOOLONG, "a name too long for the file system" } };
 
-    const auto archive = writeZip (home.folder.getChildFile ("in.thpack"),
-                                   { textEntry ("_presets/p0.bwp", presetWithTag (1)),
-                                     textEntry ("_presets/p1.bwp", "<" + presetTag + " t0=\"1\"><cut"),
-                                     textEntry ("_presets/p3.bwp", presetWithTag (3)),
-                                     textEntry ("pack.bwx", packDocument ("Partial", { "Whole", "Damaged", "Missing", "Also whole" })) });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        plugintest::ScopedDataHome home;
+        BWProcessor processor;
+        auto& m = processor.manager;
+        auto& library = m.presetManager;
+        presettest::PopupRecorder popups (m);
 
-    library.importPack (juce::URL (archive));
-    settle (m);
+        BWSafeFiles::setRenameFailureForTests ([&c] (const juce::File& target)
+                                               { return target.getFileName() == "Refused.bwp" ? c.refusal : 0; });
+        const struct Restore
+        {
+            ~Restore() { BWSafeFiles::setRenameFailureForTests (nullptr); }
+        } restore;
 
-    ASSERT_EQ (popups.popups.size(), 1u);
-    EXPECT_EQ (popups.popups[0].first, BWPopupType::packImportFailed);
-    ASSERT_EQ (library.packs.size(), 1u);
-    EXPECT_EQ (library.packs[0]->presetIds, (BWPresetIdSet { "UAlso whole", "UWhole" }));
+        const auto archive = writeZip (home.folder.getChildFile ("in.thpack"),
+                                       { textEntry ("_presets/p0.bwp", presetWithTag (1)),
+                                         textEntry ("_presets/p1.bwp", c.refusal != 0 ? presetWithTag (2) : "<" + presetTag + " t0=\"1\"><cut"),
+                                         textEntry ("_presets/p3.bwp", presetWithTag (3)),
+                                         textEntry ("_presets/p4.bwp", presetWithTag (4)),
+                                         textEntry ("pack.bwx", packDocument ("Partial", { "Whole", c.refusal != 0 ? "Refused" : "Damaged",
+                                                                                           "Missing", "Also whole", "Last" })) });
+
+        library.importPack (juce::URL (archive));
+        settle (m);
+
+        ASSERT_EQ (popups.popups.size(), 1u);
+        EXPECT_EQ (popups.popups[0].first, BWPopupType::packImportFailed);
+        ASSERT_EQ (library.packs.size(), 1u);
+        EXPECT_EQ (library.packs[0]->presetIds, (BWPresetIdSet { "UAlso whole", "ULast", "UWhole" }));
+        EXPECT_FALSE (library.userFolder.getChildFile ("Refused.bwp").exists());
+    }
 }
 
 TEST (PackImport, TakenNameRaisesPopupFourAndWritesNothing)

@@ -1,3 +1,4 @@
+#include "plugin/BWFileLock.h"
 #include "plugin/BWSafeFiles.h"
 
 #include "pack_zip_helpers.h"
@@ -6,6 +7,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -92,43 +94,65 @@ juce::File lockOf (const juce::File& guarded)
 
 enum class LockedWrite
 {
-    preset,   // a preset save, under User.lock
-    library,  // a library edit, under library.bwx.lock
-    rhythmic, // a rhythmic-preset save, under its file's lock
+    preset,    // a preset save, under User.lock
+    library,   // a library edit, under library.bwx.lock
+    rhythmic,  // a rhythmic-preset save, under its file's lock
+    importEnd, // an import's last look at the user folder, under User.lock
 };
 
 const std::pair<LockedWrite, const char*> lockedWrites[] = { { LockedWrite::preset, "a preset save" },
                                                              { LockedWrite::library, "a library edit" },
-                                                             { LockedWrite::rhythmic, "a rhythmic-preset save" } };
+                                                             { LockedWrite::rhythmic, "a rhythmic-preset save" },
+                                                             { LockedWrite::importEnd, "an import's end" } };
 
 juce::File guardedBy (BWManager& m, LockedWrite write)
 {
     switch (write)
     {
-        case LockedWrite::preset: return m.presetManager.userFolder;
+        case LockedWrite::preset:
+        case LockedWrite::importEnd: return m.presetManager.userFolder;
         case LockedWrite::library: return m.presetManager.libraryFile;
         case LockedWrite::rhythmic: break;
     }
     return m.rhythmicPresetsManager.presetsFile;
 }
 
-// Makes an edit of the given kind and stores it: whether it was stored (a library edit is
-// stored when no popup tells otherwise and the file holds it).
+// Makes an edit of the given kind and stores it: whether it was stored, once the library's
+// jobs are done: nothing told otherwise, the edit is still shown and the file holds it.
 bool storeAnEdit (BWManager& m, LockedWrite write, const juce::String& name)
 {
     auto& library = m.presetManager;
+    presettest::PopupRecorder popups (m);
 
     switch (write)
     {
         case LockedWrite::preset:
-            return library.savePreset ("U" + name, { 5, 0, 0 });
+        {
+            const bool shown = library.savePreset ("U" + name, { 5, 0, 0 }) && library.currentPresetId == "U" + name;
+            settle (m);
+            return shown && popups.popups.empty() && library.userIds.count ("U" + name) != 0
+                   && library.userFolder.getChildFile (name + ".bwp").existsAsFile();
+        }
         case LockedWrite::library:
         {
-            presettest::PopupRecorder popups (m);
             library.favouriteIds.insert ("U" + name);
             library.saveContent();
             settle (m);
-            return popups.popups.empty() && library.libraryFile.loadFileAsString().contains ("U" + name);
+            return popups.popups.empty() && library.favouriteIds.count ("U" + name) != 0
+                   && library.libraryFile.loadFileAsString().contains ("U" + name);
+        }
+        case LockedWrite::importEnd:
+        {
+            const auto archive = writeZip (library.libraryFile.getSiblingFile (name + ".thpack"),
+                                           { textEntry ("_presets/p0.bwp", presettest::minimalPreset (5)),
+                                             textEntry ("pack.bwx", "<" + packTag + " v=\"1\" name=\"" + name
+                                                                        + "\"><Presets><P name=\"" + name + "\"/></Presets></"
+                                                                        + packTag + ">") });
+            library.importPack (juce::URL (archive));
+            settle (m);
+            return popups.popups.empty() && library.packs.size() > 0 && library.packs.back()->name == name
+                   && library.packs.back()->presetIds == BWPresetIdSet { "U" + name }
+                   && library.userFolder.getChildFile (name + ".bwp").existsAsFile();
         }
         case LockedWrite::rhythmic:
             break;
@@ -169,11 +193,89 @@ TEST (SpecialFiles, LockFilesAreNeverFollowedThroughALink)
     }
 }
 
-// Another process that keeps a lock (stopped in a debugger, on a stalled network folder) holds
-// a save on the message thread up only briefly: the save then fails as any failed write does,
-// said so, with the stored file as it was, and the next save after the lock is free succeeds.
-TEST (SpecialFiles, ALockKeptByAnotherProcessFailsTheWriteInsteadOfWaitingForIt)
+namespace
 {
+// Holds a lock file as another process does, through a descriptor of its own, from the
+// constructor on, until release() or until the end of holdFor (never, when empty).
+struct LockHolder
+{
+    LockHolder (const juce::File& lockFile, std::optional<std::chrono::milliseconds> holdFor)
+    {
+        fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        locked = fd >= 0 && ::flock (fd, LOCK_EX) == 0;
+        // Past 60 s only so that a build waiting for the lock without end fails instead of hanging.
+        holder = std::thread ([this, holdFor]
+                              {
+                                  std::unique_lock<std::mutex> l (lock);
+                                  changed.wait_for (l, holdFor.value_or (std::chrono::seconds (60)), [this] { return released; });
+                                  ::flock (fd, LOCK_UN);
+                              });
+    }
+
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            released = true;
+        }
+        changed.notify_all();
+    }
+
+    ~LockHolder()
+    {
+        release();
+        holder.join();
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    int fd = -1;
+    bool locked = false;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    std::thread holder;
+};
+} // namespace
+
+// Another instance's ordinary write may keep a lock past the message thread's short wait (a
+// large library on a loaded machine). A preset save, a library edit or an import's end then
+// waits for it on the pool: the edit shows at once, nothing fails, and the file holds it once
+// the lock is free.
+TEST (SpecialFiles, ALockHeldALittlePastTheMessageThreadsWaitDelaysTheWriteAndLosesNothing)
+{
+    for (const auto& [write, what] : lockedWrites)
+    {
+        // The rhythmic presets are saved on the message thread alone, which waits no longer.
+        if (write == LockedWrite::rhythmic)
+            continue;
+
+        SCOPED_TRACE (what);
+        plugintest::ScopedDataHome home;
+        BWProcessor processor;
+        auto& m = processor.manager;
+
+        const LockHolder holder (lockOf (guardedBy (m, write)),
+                                 std::chrono::milliseconds (BWFileLock::messageThreadWaitMilliseconds + 500));
+        ASSERT_TRUE (holder.locked);
+
+        EXPECT_TRUE (storeAnEdit (m, write, "While"));
+    }
+}
+
+// Another process that keeps a lock far longer than any write takes (stopped in a debugger, on
+// a stalled network folder) holds a save on the message thread up only briefly, and a write on
+// the pool up to the pool's wait: the write then fails and says so, with the stored file as it
+// was, and the next one after the lock is free succeeds. A library edit stays on screen and
+// goes with that next write.
+TEST (SpecialFiles, ALockKeptByAStuckProcessFailsTheWriteAndSaysSo)
+{
+    const struct PoolWait
+    {
+        PoolWait() { BWFileLock::setPoolWaitForTests (BWFileLock::messageThreadWaitMilliseconds + 500); }
+        ~PoolWait() { BWFileLock::setPoolWaitForTests (0); }
+    } shortPoolWait;
+
     for (const auto& [write, what] : lockedWrites)
     {
         SCOPED_TRACE (what);
@@ -186,32 +288,27 @@ TEST (SpecialFiles, ALockKeptByAnotherProcessFailsTheWriteInsteadOfWaitingForIt)
         const auto before = stored.loadFileAsString();
         ASSERT_TRUE (before.isNotEmpty());
 
-        // Held as another process holds it: through a descriptor of its own.
-        const int fd = ::open (lockOf (guarded).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE (fd, 0);
-        ASSERT_EQ (::flock (fd, LOCK_EX), 0);
-        // Only so that a build waiting for the lock without end fails here instead of hanging.
-        std::mutex lock;
-        std::condition_variable changed;
-        bool done = false;
-        std::thread safetyNet ([&]
-                               {
-                                   std::unique_lock<std::mutex> l (lock);
-                                   changed.wait_for (l, std::chrono::seconds (20), [&] { return done; });
-                                   ::flock (fd, LOCK_UN);
-                               });
-
-        const bool storedWhileHeld = storeAnEdit (m, write, write == LockedWrite::preset ? "Before" : "While");
+        bool storedWhileHeld = false;
         {
-            const std::lock_guard<std::mutex> l (lock);
-            done = true;
+            // Held until the write has given up (the helper settles the library's jobs first).
+            LockHolder holder (lockOf (guarded), std::nullopt);
+            ASSERT_TRUE (holder.locked);
+            storedWhileHeld = storeAnEdit (m, write, write == LockedWrite::preset ? "Before" : "While");
         }
-        changed.notify_all();
-        safetyNet.join();
-        ::close (fd);
 
         EXPECT_FALSE (storedWhileHeld) << "told, not lost silently";
         EXPECT_EQ (stored.loadFileAsString(), before);
+
+        if (write == LockedWrite::library)
+        {
+            EXPECT_EQ (m.presetManager.favouriteIds.count ("UWhile"), 1u) << "the edit stays on screen";
+        }
+
         EXPECT_TRUE (storeAnEdit (m, write, "After"));
+
+        if (write == LockedWrite::library)
+        {
+            EXPECT_TRUE (m.presetManager.libraryFile.loadFileAsString().contains ("UWhile")) << "and goes with the next write";
+        }
     }
 }
