@@ -3,9 +3,9 @@
 # and the X input focus stays where the host left it; a text field being edited still takes
 # its keys, and the preset list its arrows, Return and Delete, also under a window manager.
 # Once a field, a list or a message lets the keys go, the host has them back; a click in one
-# editor ends an edit in another. Closing the editor in the middle of a drag leaves no drag
-# behind: the first press in the reopened editor acts; it clicks no button held at the close,
-# and a held pad still ends its notes.
+# editor ends an edit in another. The host's X error handler stays its own. Closing the editor
+# in the middle of a drag leaves no drag behind: the first press in the reopened editor acts;
+# it clicks no button held at the close, and a held pad still ends its notes.
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/editor.bash"
 
@@ -166,6 +166,43 @@ while IFS='|' read -r what edit verify; do
     check "two editors: $what being edited in A, a click on a control in B: typed keys leave A's value" \
         run_scenario "$file"
 done <<<"$two"
+
+# A GTK 2 host sets its own X error handler around its requests on its GUI thread while the
+# plug-in's editor runs on another thread. The plug-in leaves the handler alone: in a run where
+# a second thread of the host keeps setting and restoring one, the host's handler is the only
+# one ever found installed, and no X error of the plug-in's reaches it, also when the window
+# the keys go back to (a host dialog) is destroyed while a field holds them.
+{
+    echo "open"
+    echo "idle 400"
+    echo "x-error-traps"
+    echo "click 367 30"
+    echo "await-chunk 3000 syncToHost=\"0\""
+    echo "click 244 403"
+    echo "idle 300"
+    for n in 1 2 3 4 5 6; do
+        for field in "319 30|9|bpm=\"9$n.0\"" "126 450|1|steps=\"1$n\""; do
+            IFS='|' read -r point first value <<<"$field"
+            echo "dialog open 1100 400"
+            echo "click $point"
+            echo "await-focus plugin 3000"
+            echo "dialog close"
+            echo "key $first"
+            echo "key $n"
+            echo "key Return"
+            echo "await-chunk 3000 $value"
+            echo "await-focus host 3000"
+        done
+    done
+    echo "expect-host-keys"
+    echo "key space"
+    echo "expect-host-keys space"
+    echo "close"
+} >"$scratch/keys_error_traps.txt"
+for wm in "" under_window_manager; do
+    check "${wm:+under a window manager: }the host's error handler stays its own while its traps run, dialogs the keys came from destroyed" \
+        $wm run_scenario "$scratch/keys_error_traps.txt"
+done
 
 # Closed while a button is held: the press ends without a click. One case a line:
 # what|name|X Y of the button. Each starts from the sequencer on, which every one of them

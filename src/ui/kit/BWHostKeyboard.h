@@ -24,7 +24,8 @@
 //   focus goes back to the window that had it before the editors took it, or else (also when
 //   that window has gone or cannot take the focus) to the window the editor sits in; while a
 //   menu is open, once it has closed. The plug-in never asks X to focus a window that is not
-//   viewable, and X errors of its focus requests stay its own.
+//   viewable. X errors of its requests come back to it on its own connection: it never sets
+//   or reads Xlib's error handler, which is the host's.
 // - A click beside a field being edited ends the edit also when the click opens a menu, or
 //   when a window manager took the X input focus to the host's window first.
 // - A click in one editor ends an edit in any other editor of the plug-in.
