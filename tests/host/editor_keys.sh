@@ -3,9 +3,10 @@
 # and the X input focus stays where the host left it; a text field being edited still takes
 # its keys, and the preset list its arrows, Return and Delete, also under a window manager.
 # Once a field, a list or a message lets the keys go, the host has them back; a click in one
-# editor ends an edit in another. The host's X error handler stays its own. Closing the editor
-# in the middle of a drag leaves no drag behind: the first press in the reopened editor acts;
-# it clicks no button held at the close, and a held pad still ends its notes.
+# editor ends an edit in another and takes its typed value, also under a window manager. The
+# host's X error handler stays its own. Closing the editor in the middle of a drag leaves no
+# drag behind: the first press in the reopened editor acts; it clicks no button held at the
+# close, and a held pad still ends its notes.
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/editor.bash"
 
@@ -132,40 +133,44 @@ done
 check "a click on a tag box that ends the name field's edit opens its menu, which stays open; then the host has the keys" \
     run_scenario "$scenarios/keys_menu_after_field.txt"
 
-# Two editors: a click on a control in instance B ends the edit of a field in instance A, and
-# what is typed next does not reach A's field. One case a line: what|the lines that edit in A
-# (the second instance's window is at x 1100: voice 3's toggle at (1216, 279))|the lines that
-# check A's value.
+# Two editors: a click on a control in instance B ends the edit of a field in instance A and
+# takes its typed value, also when the click opens a menu, and what is typed next does not
+# reach A's field; with and without a window manager. One case a line: what|the lines that edit
+# in A|the lines in B (the second instance's window is at x 1100: voice 3's toggle at
+# (1216, 279), the SCALE box at (1195, 91))|the lines that check A's value.
 two="
-the save form's name field|click 666 30;idle 800;click 915 194;idle 300;key BackSpace 11;type Ab|click 915 194;idle 300;key Return;idle 800;expect-chunk loaded-preset=\"UAb\"
-the tempo field|click 367 30;idle 300;click 319 30;idle 300;key 9;key 0|expect-chunk bpm=\"90.0\"
+the save form's name field|click 666 30;idle 800;click 915 194;idle 300;key BackSpace 11;type Ab|click 1216 279;idle 300;type 5cd|click 915 194;idle 300;key Return;idle 800;expect-chunk loaded-preset=\"UAb\"
+the tempo field|click 367 30;idle 300;click 319 30;idle 300;key 9;key 0|click 1216 279;idle 300;type 5cd|expect-chunk bpm=\"90.0\"
+the tempo field, B's click opening a menu|click 367 30;await-chunk 3000 syncToHost=\"0\";click 319 30;await-focus plugin 3000;key 9;key 0|click 1195 91;await-probe 90 437 2b2850 4 3000;click 1175 181;await-probe 90 437 1d1d36 4 3000|await-probe 331 30 e8e8ec 24 3000;expect-chunk bpm=\"90.0\"
 "
-while IFS='|' read -r what edit verify; do
-    [ -n "$what" ] || continue
-    file="$scratch/two_$(echo "$what" | tr -c 'a-zA-Z0-9\n' '_').txt"
-    {
-        echo "open"
-        echo "idle 400"
-        echo "second instance"
-        echo "open"
-        echo "idle 600"
-        echo "instance 1"
-        echo "$edit" | tr ';' '\n'
-        echo "idle 300"
-        echo "instance 2"
-        echo "click 1216 279"
-        echo "idle 300"
-        echo "type 5cd"
-        echo "idle 300"
-        echo "instance 1"
-        echo "$verify" | tr ';' '\n'
-        echo "close"
-        echo "instance 2"
-        echo "close"
-    } >"$file"
-    check "two editors: $what being edited in A, a click on a control in B: typed keys leave A's value" \
-        run_scenario "$file"
-done <<<"$two"
+run=0
+for wm in "" under_window_manager; do
+    while IFS='|' read -r what edit other verify; do
+        [ -n "$what" ] || continue
+        run=$((run + 1))
+        file="$scratch/two_${run}.txt"
+        {
+            echo "open"
+            echo "idle 400"
+            echo "second instance"
+            echo "open"
+            echo "idle 600"
+            echo "instance 1"
+            echo "$edit" | tr ';' '\n'
+            echo "idle 300"
+            echo "instance 2"
+            echo "$other" | tr ';' '\n'
+            echo "idle 300"
+            echo "instance 1"
+            echo "$verify" | tr ';' '\n'
+            echo "close"
+            echo "instance 2"
+            echo "close"
+        } >"$file"
+        check "${wm:+under a window manager: }two editors: $what being edited in A, a click in B takes A's value; typed keys leave it" \
+            $wm run_scenario "$file"
+    done <<<"$two"
+done
 
 # A GTK 2 host sets its own X error handler around its requests on its GUI thread while the
 # plug-in's editor runs on another thread. The plug-in leaves the handler alone: in a run where

@@ -324,6 +324,16 @@ juce::Label* labelEditedIn (juce::Component* field)
     return label != nullptr && label->getCurrentTextEditor() == field ? label : nullptr;
 }
 
+// The field of a label being edited that an editor's window remembers from its last focus loss.
+juce::Component* labelFieldLeftByTheWindow()
+{
+    for (auto* editor : guardedEditors())
+        if (auto* peer = editor->getPeer())
+            if (auto* remembered = peer->getLastFocusedSubcomponent(); labelEditedIn (remembered) != nullptr)
+                return remembered;
+    return nullptr;
+}
+
 void endEditAtClickBeside (juce::Component& focused)
 {
     juce::Component::SafePointer<juce::Component> field (&focused);
@@ -419,11 +429,11 @@ void BWHostKeyboard::mouseDown (const juce::MouseEvent& event)
     auto* clicked = event.eventComponent;
 
     // Under a window manager the click first moves the X input focus to the host's window,
-    // and the toolkit takes the keys from a field being edited before the press arrives (its
-    // window remembers the field for the next FocusIn). A label's field still ends its edit.
-    if (auto* peer = editor.getPeer(); focused == nullptr && peer != nullptr)
-        if (auto* remembered = peer->getLastFocusedSubcomponent(); labelEditedIn (remembered) != nullptr)
-            focused = remembered;
+    // and the toolkit takes the keys from a field being edited, in this editor or another,
+    // before the press arrives (the field's window remembers it for the next FocusIn). A
+    // label's field still ends its edit.
+    if (focused == nullptr)
+        focused = labelFieldLeftByTheWindow();
 
     if (focused == nullptr || clicked == nullptr)
         return;

@@ -28,7 +28,8 @@
 //   or reads Xlib's error handler, which is the host's.
 // - A click beside a field being edited ends the edit also when the click opens a menu, or
 //   when a window manager took the X input focus to the host's window first.
-// - A click in one editor ends an edit in any other editor of the plug-in.
+// - A click in one editor ends an edit in any other editor of the plug-in, also under a
+//   window manager.
 // - A component that holds the keys when the window manager's FocusIn reaches the editor's
 //   window keeps them (the toolkit would hand them to the one it had at the last FocusOut).
 //
