@@ -2,11 +2,11 @@
 # then presses Return, space or an arrow key meant for the host: nothing in the plug-in changes,
 # and the X input focus stays where the host left it; a text field being edited still takes
 # its keys, and the preset list its arrows, Return and Delete, also under a window manager.
-# Once a field, a list or a message lets the keys go, the host has them back; a click in one
-# editor ends an edit in another and takes its typed value, also under a window manager. The
-# host's X error handler stays its own. Closing the editor in the middle of a drag leaves no
-# drag behind: the first press in the reopened editor acts; it clicks no button held at the
-# close, and a held pad still ends its notes.
+# Once a field, a list or a message lets the keys go, the host has them back; a click beside a
+# field being edited takes its typed value, in the same editor or another. The host's X error
+# handler stays its own. Closing the editor in the middle of a drag leaves no drag behind: the
+# first press in the reopened editor acts; it clicks no button held at the close, and a held
+# pad still ends its notes.
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/editor.bash"
 
@@ -97,6 +97,8 @@ a row of the category list and the library closed|click 513 30;idle 600;click 83
 a message raised by the save form's SAVE button and answered|click 666 30;idle 800;click 915 194;idle 300;key BackSpace 11;type Blocked;click 700 247;idle 600;capture host_keys_save_failed;expect-focus plugin;key Escape;idle 600
 the tempo field ended by Return once the host dialog it took the focus from has gone|click 367 30;await-chunk 3000 syncToHost=\"0\";dialog open 1100 400;click 319 30;await-focus plugin 3000;dialog close;key 9;key 5;key Return;await-chunk 3000 bpm=\"95.0\";await-focus host 3000
 88 typed into the tempo field and a click on the SCALE box: 88 taken and the field closed as its menu opens, an item chosen|click 367 30;await-chunk 3000 syncToHost=\"0\";click 319 30;await-focus plugin 3000;key 8;key 8;click 95 91;await-probe 90 437 2b2850 4 3000;expect-chunk bpm=\"88.0\";await-probe 331 30 e8e8ec 24 3000;capture host_keys_tempo_then_menu;click 75 181;await-probe 90 437 1d1d36 4 3000;await-focus host 3000
+12 typed into the steps box and a click on an empty spot: 12 taken|click 244 403;idle 300;click 126 450;await-focus plugin 3000;key 1;key 2;click 470 184;await-chunk 3000 steps=\"12\"
+12 typed into the steps box and a click on the Q box: 12 taken as its menu opens, an item chosen|click 244 403;idle 300;click 126 450;await-focus plugin 3000;key 1;key 2;click 222 451;await-probe 260 420 2b2850 4 3000;expect-chunk steps=\"12\";idle 300;click 200 246;await-probe 260 420 1c1c35 4 3000;await-focus host 3000
 "
 with_one_preset() {
     local -x XDG_DATA_HOME="$1"
@@ -137,11 +139,13 @@ check "a click on a tag box that ends the name field's edit opens its menu, whic
 # takes its typed value, also when the click opens a menu, and what is typed next does not
 # reach A's field; with and without a window manager. One case a line: what|the lines that edit
 # in A|the lines in B (the second instance's window is at x 1100: voice 3's toggle at
-# (1216, 279), the SCALE box at (1195, 91))|the lines that check A's value.
+# (1216, 279), the SCALE box at (1195, 91); a menu takes no release within a quarter second of
+# opening, so its item is clicked 300 ms after it shows)|the lines that check A's value.
 two="
 the save form's name field|click 666 30;idle 800;click 915 194;idle 300;key BackSpace 11;type Ab|click 1216 279;idle 300;type 5cd|click 915 194;idle 300;key Return;idle 800;expect-chunk loaded-preset=\"UAb\"
 the tempo field|click 367 30;idle 300;click 319 30;idle 300;key 9;key 0|click 1216 279;idle 300;type 5cd|expect-chunk bpm=\"90.0\"
-the tempo field, B's click opening a menu|click 367 30;await-chunk 3000 syncToHost=\"0\";click 319 30;await-focus plugin 3000;key 9;key 0|click 1195 91;await-probe 90 437 2b2850 4 3000;click 1175 181;await-probe 90 437 1d1d36 4 3000|await-probe 331 30 e8e8ec 24 3000;expect-chunk bpm=\"90.0\"
+the tempo field, B's click opening a menu|click 367 30;await-chunk 3000 syncToHost=\"0\";click 319 30;await-focus plugin 3000;key 9;key 0|click 1195 91;await-probe 90 437 2b2850 4 3000;idle 300;click 1175 181;await-probe 90 437 1d1d36 4 3000|await-probe 331 30 e8e8ec 24 3000;expect-chunk bpm=\"90.0\"
+the steps box|click 244 403;idle 300;click 126 450;await-focus plugin 3000;key 1;key 2|click 1216 279;idle 300;type 5cd|expect-chunk steps=\"12\"
 "
 run=0
 for wm in "" under_window_manager; do

@@ -307,9 +307,42 @@ void giveInputFocusBack (const juce::Component& editor)
         offerFocus (c, target);
     xcb_flush (c);
 }
+
+// Whether the X input focus lies outside the editors' own windows but inside a top-level
+// window that holds one of them (the host's window, or the window manager's frame around it).
+bool focusInAnEditorsHostWindow()
+{
+    auto* display = guardedDisplay();
+    if (display == nullptr)
+        return false;
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* c = connectionOf (display);
+    const auto focus = inputFocus (c);
+    if (focus == None || focus == PointerRoot)
+        return false;
+
+    const auto topLevelOf = [c] (::Window window)
+    {
+        for (auto w = window; w != None; w = parentOf (c, w))
+            window = w;
+        return window;
+    };
+    for (auto w = focus; w != None; w = parentOf (c, w))
+        if (isEditorWindow (w))
+            return false;
+    const auto top = topLevelOf (focus);
+    const auto& editors = guardedEditors();
+    return std::any_of (editors.begin(), editors.end(), [&] (auto* editor)
+    {
+        const auto window = windowOf (*editor);
+        return window != None && topLevelOf (window) == top;
+    });
+}
 #else
 void guardInputFocus (bool) {}
 void giveInputFocusBack (const juce::Component&) {}
+bool focusInAnEditorsHostWindow() { return false; }
 #endif
 
 const juce::Identifier keepsKeysMark { "keepsKeys" };
@@ -369,6 +402,11 @@ BWHostKeyboard::~BWHostKeyboard()
     editors.erase (std::remove (editors.begin(), editors.end(), &editor), editors.end());
     if (editors.empty())
         guardInputFocus (false);
+}
+
+bool BWHostKeyboard::focusInAnEditorsHostWindow()
+{
+    return ::focusInAnEditorsHostWindow();
 }
 
 std::unique_ptr<juce::ComponentTraverser> BWHostKeyboard::createTraverser()

@@ -59,6 +59,12 @@ public:
     // components keep their keys.
     static bool keepsKeys (const juce::Component& component);
 
+    // Whether the X input focus now lies in a host window that holds one of the editors, outside
+    // the editors' own windows: where a window manager moves it at a click in that window, which
+    // the editor's window hears of as a focus loss before the press itself arrives. False
+    // without X11 and while no editor is open.
+    static bool focusInAnEditorsHostWindow();
+
 private:
     static bool insideKeysKeeper (const juce::Component& component);
     void mouseEnter (const juce::MouseEvent& event) override;
