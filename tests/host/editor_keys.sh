@@ -132,6 +132,31 @@ for wm in "" under_window_manager; do
     done <<<"$returned"
 done
 
+# A steps value typed and the focus then taken by a host dialog (another top-level window, not
+# the one the editor sits in): the value is dropped, so a click beside afterwards takes nothing.
+{
+    echo "open"
+    echo "idle 400"
+    echo "click 244 403"
+    echo "idle 300"
+    echo "save-chunk steps_before.chunk"
+    echo "click 126 450"
+    echo "await-focus plugin 3000"
+    echo "key 1"
+    echo "key 2"
+    echo "dialog open 1100 400"
+    echo "idle 300"
+    echo "dialog close"
+    echo "click 470 184"
+    echo "idle 300"
+    echo "expect-chunk-same steps_before.chunk"
+    echo "close"
+} >"$scratch/keys_steps_dialog.txt"
+for wm in "" under_window_manager; do
+    check "${wm:+under a window manager: }12 typed into the steps box, then a host dialog takes the focus: the value is dropped" \
+        $wm run_scenario "$scratch/keys_steps_dialog.txt"
+done
+
 check "a click on a tag box that ends the name field's edit opens its menu, which stays open; then the host has the keys" \
     run_scenario "$scenarios/keys_menu_after_field.txt"
 
