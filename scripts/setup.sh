@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache git
     juce-modules-source fst-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev
-    libxinerama-dev libxcursor-dev libxtst-dev libpng-dev libjpeg-dev zlib1g-dev
+    libxinerama-dev libxcursor-dev libxtst-dev libx11-xcb-dev libxcb1-dev libpng-dev libjpeg-dev zlib1g-dev
     libboost-dev
     libfftw3-dev libflac-dev libvorbis-dev libogg-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev

@@ -2,10 +2,11 @@
 # then presses Return, space or an arrow key meant for the host: nothing in the plug-in changes,
 # and the X input focus stays where the host left it; a text field being edited still takes
 # its keys, and the preset list its arrows, Return and Delete, also under a window manager.
-# Once a field, a list or a message lets the keys go, the host has them back; a click in one
-# editor ends an edit in another. Closing the editor in the middle of a drag leaves no drag
-# behind: the first press in the reopened editor acts; it clicks no button held at the close,
-# and a held pad still ends its notes.
+# Once a field, a list or a message lets the keys go, the host has them back; a click beside a
+# field being edited takes its typed value, in the same editor or another. The host's X error
+# handler stays its own. Closing the editor in the middle of a drag leaves no drag behind: the
+# first press in the reopened editor acts; it clicks no button held at the close, and a held
+# pad still ends its notes.
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/editor.bash"
 
@@ -96,6 +97,8 @@ a row of the category list and the library closed|click 513 30;idle 600;click 83
 a message raised by the save form's SAVE button and answered|click 666 30;idle 800;click 915 194;idle 300;key BackSpace 11;type Blocked;click 700 247;idle 600;capture host_keys_save_failed;expect-focus plugin;key Escape;idle 600
 the tempo field ended by Return once the host dialog it took the focus from has gone|click 367 30;await-chunk 3000 syncToHost=\"0\";dialog open 1100 400;click 319 30;await-focus plugin 3000;dialog close;key 9;key 5;key Return;await-chunk 3000 bpm=\"95.0\";await-focus host 3000
 88 typed into the tempo field and a click on the SCALE box: 88 taken and the field closed as its menu opens, an item chosen|click 367 30;await-chunk 3000 syncToHost=\"0\";click 319 30;await-focus plugin 3000;key 8;key 8;click 95 91;await-probe 90 437 2b2850 4 3000;expect-chunk bpm=\"88.0\";await-probe 331 30 e8e8ec 24 3000;capture host_keys_tempo_then_menu;click 75 181;await-probe 90 437 1d1d36 4 3000;await-focus host 3000
+12 typed into the steps box and a click on an empty spot: 12 taken|click 244 403;idle 300;click 126 450;await-focus plugin 3000;key 1;key 2;click 470 184;await-chunk 3000 steps=\"12\"
+12 typed into the steps box and a click on the Q box: 12 taken as its menu opens, an item chosen|click 244 403;idle 300;click 126 450;await-focus plugin 3000;key 1;key 2;click 222 451;await-probe 260 420 2b2850 4 3000;expect-chunk steps=\"12\";idle 300;click 200 246;await-probe 260 420 1c1c35 4 3000;await-focus host 3000
 "
 with_one_preset() {
     local -x XDG_DATA_HOME="$1"
@@ -129,43 +132,111 @@ for wm in "" under_window_manager; do
     done <<<"$returned"
 done
 
+# A steps value typed and the focus then taken by a host dialog (another top-level window, not
+# the one the editor sits in): the value is dropped, so a click beside afterwards takes nothing.
+{
+    echo "open"
+    echo "idle 400"
+    echo "click 244 403"
+    echo "idle 300"
+    echo "save-chunk steps_before.chunk"
+    echo "click 126 450"
+    echo "await-focus plugin 3000"
+    echo "key 1"
+    echo "key 2"
+    echo "dialog open 1100 400"
+    echo "idle 300"
+    echo "dialog close"
+    echo "click 470 184"
+    echo "idle 300"
+    echo "expect-chunk-same steps_before.chunk"
+    echo "close"
+} >"$scratch/keys_steps_dialog.txt"
+for wm in "" under_window_manager; do
+    check "${wm:+under a window manager: }12 typed into the steps box, then a host dialog takes the focus: the value is dropped" \
+        $wm run_scenario "$scratch/keys_steps_dialog.txt"
+done
+
 check "a click on a tag box that ends the name field's edit opens its menu, which stays open; then the host has the keys" \
     run_scenario "$scenarios/keys_menu_after_field.txt"
 
-# Two editors: a click on a control in instance B ends the edit of a field in instance A, and
-# what is typed next does not reach A's field. One case a line: what|the lines that edit in A
-# (the second instance's window is at x 1100: voice 3's toggle at (1216, 279))|the lines that
-# check A's value.
+# Two editors: a click on a control in instance B ends the edit of a field in instance A and
+# takes its typed value, also when the click opens a menu, and what is typed next does not
+# reach A's field; with and without a window manager. One case a line: what|the lines that edit
+# in A|the lines in B (the second instance's window is at x 1100: voice 3's toggle at
+# (1216, 279), the SCALE box at (1195, 91); a menu takes no release within a quarter second of
+# opening, so its item is clicked 300 ms after it shows)|the lines that check A's value.
 two="
-the save form's name field|click 666 30;idle 800;click 915 194;idle 300;key BackSpace 11;type Ab|click 915 194;idle 300;key Return;idle 800;expect-chunk loaded-preset=\"UAb\"
-the tempo field|click 367 30;idle 300;click 319 30;idle 300;key 9;key 0|expect-chunk bpm=\"90.0\"
+the save form's name field|click 666 30;idle 800;click 915 194;idle 300;key BackSpace 11;type Ab|click 1216 279;idle 300;type 5cd|click 915 194;idle 300;key Return;idle 800;expect-chunk loaded-preset=\"UAb\"
+the tempo field|click 367 30;idle 300;click 319 30;idle 300;key 9;key 0|click 1216 279;idle 300;type 5cd|expect-chunk bpm=\"90.0\"
+the tempo field, B's click opening a menu|click 367 30;await-chunk 3000 syncToHost=\"0\";click 319 30;await-focus plugin 3000;key 9;key 0|click 1195 91;await-probe 90 437 2b2850 4 3000;idle 300;click 1175 181;await-probe 90 437 1d1d36 4 3000|await-probe 331 30 e8e8ec 24 3000;expect-chunk bpm=\"90.0\"
+the steps box|click 244 403;idle 300;click 126 450;await-focus plugin 3000;key 1;key 2|click 1216 279;idle 300;type 5cd|expect-chunk steps=\"12\"
 "
-while IFS='|' read -r what edit verify; do
-    [ -n "$what" ] || continue
-    file="$scratch/two_$(echo "$what" | tr -c 'a-zA-Z0-9\n' '_').txt"
-    {
-        echo "open"
-        echo "idle 400"
-        echo "second instance"
-        echo "open"
-        echo "idle 600"
-        echo "instance 1"
-        echo "$edit" | tr ';' '\n'
-        echo "idle 300"
-        echo "instance 2"
-        echo "click 1216 279"
-        echo "idle 300"
-        echo "type 5cd"
-        echo "idle 300"
-        echo "instance 1"
-        echo "$verify" | tr ';' '\n'
-        echo "close"
-        echo "instance 2"
-        echo "close"
-    } >"$file"
-    check "two editors: $what being edited in A, a click on a control in B: typed keys leave A's value" \
-        run_scenario "$file"
-done <<<"$two"
+run=0
+for wm in "" under_window_manager; do
+    while IFS='|' read -r what edit other verify; do
+        [ -n "$what" ] || continue
+        run=$((run + 1))
+        file="$scratch/two_${run}.txt"
+        {
+            echo "open"
+            echo "idle 400"
+            echo "second instance"
+            echo "open"
+            echo "idle 600"
+            echo "instance 1"
+            echo "$edit" | tr ';' '\n'
+            echo "idle 300"
+            echo "instance 2"
+            echo "$other" | tr ';' '\n'
+            echo "idle 300"
+            echo "instance 1"
+            echo "$verify" | tr ';' '\n'
+            echo "close"
+            echo "instance 2"
+            echo "close"
+        } >"$file"
+        check "${wm:+under a window manager: }two editors: $what being edited in A, a click in B takes A's value; typed keys leave it" \
+            $wm run_scenario "$file"
+    done <<<"$two"
+done
+
+# A GTK 2 host sets its own X error handler around its requests on its GUI thread while the
+# plug-in's editor runs on another thread. The plug-in leaves the handler alone: in a run where
+# a second thread of the host keeps setting and restoring one, the host's handler is the only
+# one ever found installed, and no X error of the plug-in's reaches it, also when the window
+# the keys go back to (a host dialog) is destroyed while a field holds them.
+{
+    echo "open"
+    echo "idle 400"
+    echo "x-error-traps"
+    echo "click 367 30"
+    echo "await-chunk 3000 syncToHost=\"0\""
+    echo "click 244 403"
+    echo "idle 300"
+    for n in 1 2 3 4 5 6; do
+        for field in "319 30|9|bpm=\"9$n.0\"" "126 450|1|steps=\"1$n\""; do
+            IFS='|' read -r point first value <<<"$field"
+            echo "dialog open 1100 400"
+            echo "click $point"
+            echo "await-focus plugin 3000"
+            echo "dialog close"
+            echo "key $first"
+            echo "key $n"
+            echo "key Return"
+            echo "await-chunk 3000 $value"
+            echo "await-focus host 3000"
+        done
+    done
+    echo "expect-host-keys"
+    echo "key space"
+    echo "expect-host-keys space"
+    echo "close"
+} >"$scratch/keys_error_traps.txt"
+for wm in "" under_window_manager; do
+    check "${wm:+under a window manager: }the host's error handler stays its own while its traps run, dialogs the keys came from destroyed" \
+        $wm run_scenario "$scratch/keys_error_traps.txt"
+done
 
 # Closed while a button is held: the press ends without a click. One case a line:
 # what|name|X Y of the button. Each starts from the sequencer on, which every one of them

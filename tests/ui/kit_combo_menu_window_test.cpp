@@ -313,17 +313,8 @@ TEST_F (CheckableMenuWindow, RootsMenuOpenPicture)
     row (9).setEnabled (false);
 
     // Hover asks the window system where the pointer is: put the real pointer on the row,
-    // then tell the window it moved there. The pointer is parked away again however the
-    // test ends.
-    struct ParkPointer
-    {
-        ~ParkPointer()
-        {
-            if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-                juce::Desktop::setMousePosition (display->totalArea.getBottomRight() - juce::Point<int> (1, 1));
-        }
-    } parkAfterwards;
-    juce::Desktop::setMousePosition (row (2).localPointToGlobal (juce::Point<int> (20, 15)));
+    // then tell the window it moved there.
+    uitest::RealPointerOn pointer (row (2), { 20, 15 });
     input.moveTo (row (2), { 20, 15 });
     ASSERT_TRUE (uitest::pumpUntil ([&] { return row (2).isMouseOver (true); }));
     row (2).repaint();

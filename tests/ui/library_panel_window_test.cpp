@@ -117,7 +117,8 @@ TEST_F (LibraryPanelWindow, TheFormsNameIsReadyToTypeOverAndReturnSavesOnce)
     ASSERT_TRUE (form.isShowing());
     auto& name = form.nameEditor;
     EXPECT_EQ (name.getText(), "INIT (edit)");
-    EXPECT_TRUE (name.hasKeyboardFocus (false));
+    // The field has the keys once the window system has handled the window's focus.
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return name.hasKeyboardFocus (false); }));
     EXPECT_EQ (name.getHighlightedRegion(), juce::Range<int> (0, name.getTotalNumChars()));
 
     struct Saves : BWListener
@@ -171,7 +172,7 @@ TEST_F (LibraryPanelWindow, ClosingTheEditorIsCleanWhateverTheLibraryDoes)
     // The form's name holding the keyboard focus.
     open();
     clickCentre (view().headerPanel->presetBar.saveButton);
-    ASSERT_TRUE (panel().savePresetPanel.nameEditor.hasKeyboardFocus (false));
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return panel().savePresetPanel.nameEditor.hasKeyboardFocus (false); }));
     closeAndExpectClean();
 
     // The genre menu open.

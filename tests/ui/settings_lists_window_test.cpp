@@ -109,10 +109,15 @@ TEST_F (SettingsListsWindow, ANumberMenuOpensInsideTheMainViewInFourColumnsAndCh
     EXPECT_LE ((int) columns.size(), 4);
     EXPECT_GE ((int) columns.size(), 2);
 
-    // The current number (CC17) violet; the item under the pointer highlighted.
+    // The current number (CC17) violet; the item under the pointer highlighted. The menu
+    // follows the real pointer on a timer of its own: the highlight is checked once the menu
+    // has it.
     ASSERT_NE (item21, nullptr);
+    uitest::RealPointerOn pointer (*item21, { 5, 5 });
     input.moveTo (*item21, { 5.0f, 5.0f });
-    ASSERT_TRUE (uitest::flushMessages());
+    ASSERT_TRUE (uitest::pumpUntil ([&] {
+        return uitest::regionContains (uitest::snapshot (*item21), item21->getLocalBounds(), menuHighlightColour, 2);
+    }));
     const auto picture = uitest::snapshot (*view);
     uitest::writeScreenshot (picture, "mapping_menu_open.png");
     const auto menuArea = menu->getBounds();

@@ -24,6 +24,18 @@ int onXError (Display* display, XErrorEvent* e)
     return 0;
 }
 
+std::atomic<bool> trapsRunning { false };
+std::thread trapThread;
+std::atomic<long> trapsSet { 0 }, foreignHandlers { 0 };
+
+// GDK's trap handler: an error that arrives while a trap is set is taken for the trap's own.
+// The trap thread makes no request that fails, so any error here is another connection's.
+int onTrappedXError (Display* display, XErrorEvent* e)
+{
+    std::fprintf (stderr, "X error inside the host's trap: ");
+    return onXError (display, e);
+}
+
 int onXIoError (Display*)
 {
     std::fprintf (stderr, "X I/O error: the connection to the display is lost\n");
@@ -59,6 +71,38 @@ Display* xsession::open()
 }
 
 int xsession::errorCount() { return xErrors.load(); }
+
+void xsession::startErrorTraps()
+{
+    trapsRunning = true;
+    trapThread = std::thread ([]
+    {
+        while (trapsRunning)
+        {
+            // Push: the trap's handler in, the one found kept; pop: the one found put back.
+            auto found = XSetErrorHandler (onTrappedXError);
+            foreignHandlers += found != onXError ? 1 : 0;
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+            auto during = XSetErrorHandler (found);
+            foreignHandlers += during != onTrappedXError ? 1 : 0;
+            ++trapsSet;
+            std::this_thread::sleep_for (std::chrono::microseconds (800));
+        }
+    });
+}
+
+bool xsession::errorTrapsStarted() { return trapThread.joinable(); }
+
+bool xsession::stopErrorTraps()
+{
+    trapsRunning = false;
+    if (trapThread.joinable())
+        trapThread.join();
+    const auto last = XSetErrorHandler (onXError);
+    std::printf ("error traps       %ld set, %ld times another handler was found installed%s\n", trapsSet.load(),
+                 foreignHandlers.load(), last == onXError ? "" : ", and another one is installed at the end");
+    return foreignHandlers == 0 && last == onXError;
+}
 
 EditorHost::EditorHost (Display* d, VstHost& h, int x, int y, bool m) : display (d), host (h), left (x), top (y), managed (m)
 {

@@ -39,6 +39,16 @@ namespace xsession
 // display. Must run before the plug-in loads.
 Display* open();
 int errorCount();
+
+// A second thread that sets an X error handler of its own and puts back the one it found,
+// about every millisecond, as GDK 2's error traps do on a GTK host's GUI thread while the
+// plug-in's editor runs on another. An error reaching its handler counts as one reaching the
+// host. startErrorTraps runs after open().
+void startErrorTraps();
+bool errorTrapsStarted();
+// Stops the thread and reports whether the handler it found installed was ever another than
+// the host's own, and whether the host's own is the one installed now.
+bool stopErrorTraps();
 } // namespace xsession
 
 class EditorHost : public VstHostWindow

@@ -63,8 +63,17 @@
 //   unload                    effClose (with the editor open, if it is) and the library goes
 //   edit-idle | edit-rect | open-without-rect    raw editor calls a careless host makes
 //   content-scale F           the vendor call a host sends when its window's scale becomes F
+//   x-error-traps             from here to the end of the run, a second thread sets an X error
+//                             handler of its own and restores the one it found, every
+//                             millisecond, as a GTK 2 host's GUI thread does around its requests
+//                             while the editor runs on another; the run fails if it ever finds
+//                             another handler than the host's installed. After the editor's
+//                             first paint: the toolkit checks once a process, at its first
+//                             image, whether the server shares memory, under an error handler
+//                             of its own
 //
-// The first failing line ends the run with its line number. Any X error fails the run.
+// The first failing line ends the run with its line number. Any X error fails the run, and
+// after x-error-traps so does any X error handler other than the host's found installed.
 
 #include "Scenario.h"
 
@@ -643,6 +652,12 @@ public:
             // 'PreS' and 'AeCs' as the four-character codes hosts pass, most significant first.
             host().dispatch (effVendorSpecific, 0x50726553, 0x41654373, nullptr, scale);
         }
+        else if (command == "x-error-traps")
+        {
+            if (xsession::errorTrapsStarted())
+                fail ("the error traps already run");
+            xsession::startErrorTraps();
+        }
         else if (command == "edit-idle") host().dispatch (effEditIdle);
         else if (command == "edit-rect")
         {
@@ -1198,6 +1213,11 @@ int runScenario (const ScenarioOptions& options)
             status = 1;
         }
         runner.teardown();
+    }
+    if (xsession::errorTrapsStarted() && ! xsession::stopErrorTraps())
+    {
+        std::printf ("FAILED the host's X error handler was replaced while its traps ran\n");
+        status = 1;
     }
     if (xsession::errorCount() > 0 && status == 0)
     {

@@ -7,8 +7,17 @@
 #include "ui/kit/BWHostKeyboard.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <X11/Xlib-xcb.h>
+ #include <xcb/xcb.h>
+#endif
 
 namespace
 {
@@ -54,86 +63,96 @@ bool pressNotYetHandled()
         && ! juce::Desktop::getInstance().getMainMouseSource().isDragging();
 }
 
-// X errors of the plug-in's own requests on `display` while one lives: a window that has gone
-// meanwhile is a normal event here, not a fault for the host's error handler to report. Errors
-// on other connections still reach the handler that was there before.
-class TrappedErrors
+// The plug-in's own requests about the windows around it (a window's state, the input focus,
+// the window tree, the focus offer) go out through XCB on the connection under the toolkit's
+// display, each as a checked request: an error, such as BadWindow for a window that has gone
+// meanwhile, comes back here with the reply and is dropped. It never reaches Xlib's error
+// handler, which belongs to the host: Xlib keeps one for the whole process, and a host sets it
+// from its own threads, so the plug-in never sets or reads it. The requests are made under
+// the toolkit's display lock, as its own Xlib calls are.
+xcb_connection_t* connectionOf (::Display* display)
 {
-public:
-    explicit TrappedErrors (::Display* d) : display (d), previousTrap (current)
-    {
-        // Errors of earlier requests are not this trap's.
-        juce::X11Symbols::getInstance()->xSync (display, False);
-        current = this;
-        previousHandler = juce::X11Symbols::getInstance()->xSetErrorHandler (onError);
-    }
+    return XGetXCBConnection (display);
+}
 
-    ~TrappedErrors()
-    {
-        juce::X11Symbols::getInstance()->xSync (display, False);
-        juce::X11Symbols::getInstance()->xSetErrorHandler (previousHandler);
-        current = previousTrap;
-    }
-
-    // Waits for the replies to every request made so far.
-    bool any()
-    {
-        juce::X11Symbols::getInstance()->xSync (display, False);
-        return count > 0;
-    }
-
-private:
-    static int onError (::Display* d, ::XErrorEvent* event)
-    {
-        if (current != nullptr && d == current->display)
-        {
-            ++current->count;
-            return 0;
-        }
-        return current != nullptr && current->previousHandler != nullptr ? current->previousHandler (d, event) : 0;
-    }
-
-    static inline TrappedErrors* current = nullptr;
-    ::Display* display;
-    TrappedErrors* previousTrap;
-    XErrorHandler previousHandler = nullptr;
-    int count = 0;
+struct FreeReply
+{
+    void operator() (void* reply) const noexcept { std::free (reply); }
 };
+
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
+
+// The reply to a request, or null when X answered with an error.
+template <typename Reply, typename Cookie>
+ReplyPtr<Reply> replyTo (xcb_connection_t* c, Cookie cookie, Reply* (*read) (xcb_connection_t*, Cookie, xcb_generic_error_t**))
+{
+    xcb_generic_error_t* error = nullptr;
+    ReplyPtr<Reply> reply (read (c, cookie, &error));
+    const bool failed = error != nullptr;
+    std::free (error);
+    return failed ? nullptr : std::move (reply);
+}
+
+// Whether a request without a reply succeeded (a round trip).
+bool succeeded (xcb_connection_t* c, xcb_void_cookie_t cookie)
+{
+    auto* error = xcb_request_check (c, cookie);
+    const bool failed = error != nullptr;
+    std::free (error);
+    return ! failed;
+}
 
 // A window that is gone, or unmapped, cannot take the input focus (X answers BadWindow or
 // BadMatch): the plug-in treats both alike.
-bool isViewable (::Display* display, ::Window window)
+bool isViewable (xcb_connection_t* c, ::Window window)
 {
-    TrappedErrors errors (display);
-    ::XWindowAttributes attributes {};
-    const auto found = juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) != 0;
-    return ! errors.any() && found && attributes.map_state == IsViewable;
+    const auto attributes = replyTo (c, xcb_get_window_attributes (c, (xcb_window_t) window), xcb_get_window_attributes_reply);
+    return attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 // The input focus on `window`, if it can take it now; false when it could not.
-bool focusIfViewable (::Display* display, ::Window window, int revertTo, ::Time time)
+bool focusIfViewable (xcb_connection_t* c, ::Window window, int revertTo, ::Time time)
 {
-    if (! isViewable (display, window))
-        return false;
-    TrappedErrors errors (display);
-    originalSetInputFocus (display, window, revertTo, time);
-    return ! errors.any();
+    return isViewable (c, window)
+        && succeeded (c, xcb_set_input_focus_checked (c, (std::uint8_t) revertTo, (xcb_window_t) window, (xcb_timestamp_t) time));
+}
+
+::Window inputFocus (xcb_connection_t* c)
+{
+    const auto focus = replyTo (c, xcb_get_input_focus (c), xcb_get_input_focus_reply);
+    return focus != nullptr ? (::Window) focus->focus : None;
+}
+
+// None for a top-level window (the root's child) and for one that is gone.
+::Window parentOf (xcb_connection_t* c, ::Window window)
+{
+    const auto tree = replyTo (c, xcb_query_tree (c, (xcb_window_t) window), xcb_query_tree_reply);
+    return tree == nullptr || tree->parent == tree->root ? None : (::Window) tree->parent;
+}
+
+bool isAncestorOf (xcb_connection_t* c, ::Window ancestor, ::Window window)
+{
+    for (auto w = parentOf (c, window); w != None; w = parentOf (c, w))
+        if (w == ancestor)
+            return true;
+    return false;
 }
 
 void setInputFocusUnlessPressed (::Display* display, ::Window window, int revertTo, ::Time time)
 {
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* c = connectionOf (display);
     if (! isEditorWindow (window))
     {
-        focusIfViewable (display, window, revertTo, time);
+        focusIfViewable (c, window, revertTo, time);
         return;
     }
     if (pressNotYetHandled())
         return;
 
-    ::Window current = None;
-    int currentRevert = 0;
-    juce::X11Symbols::getInstance()->xGetInputFocus (display, &current, &currentRevert);
-    if (! focusIfViewable (display, window, revertTo, time))
+    const auto current = inputFocus (c);
+    if (! focusIfViewable (c, window, revertTo, time))
         return;
     if (! isEditorWindow (current))
         focusBeforeEditors = current;
@@ -204,72 +223,53 @@ void guardInputFocus (bool on)
     }
 }
 
-::Window parentOf (::Display* display, ::Window window)
+xcb_atom_t existingAtom (xcb_connection_t* c, const char* name)
 {
-    ::Window root = None, parent = None, *children = nullptr;
-    unsigned int count = 0;
-    if (juce::X11Symbols::getInstance()->xQueryTree (display, window, &root, &parent, &children, &count) == 0)
-        return None;
-    if (children != nullptr)
-        juce::X11Symbols::getInstance()->xFree (children);
-    return parent == root ? None : parent;
+    const auto atom = replyTo (c, xcb_intern_atom (c, 1, (std::uint16_t) std::strlen (name), name), xcb_intern_atom_reply);
+    return atom != nullptr ? atom->atom : (xcb_atom_t) XCB_ATOM_NONE;
 }
 
-bool isAncestorOf (::Display* display, ::Window ancestor, ::Window window)
+bool takesFocusWhenOffered (xcb_connection_t* c, ::Window window, xcb_atom_t protocols, xcb_atom_t takeFocus)
 {
-    for (auto w = parentOf (display, window); w != None; w = parentOf (display, w))
-        if (w == ancestor)
-            return true;
-    return false;
-}
-
-bool takesFocusWhenOffered (::Display* display, ::Window window)
-{
-    auto* symbols = juce::X11Symbols::getInstance();
-    const auto protocols = symbols->xInternAtom (display, "WM_PROTOCOLS", True);
-    const auto takeFocus = symbols->xInternAtom (display, "WM_TAKE_FOCUS", True);
-    if (protocols == None || takeFocus == None)
+    const auto property = replyTo (c, xcb_get_property (c, 0, (xcb_window_t) window, protocols, XCB_ATOM_ATOM, 0, 32),
+                                   xcb_get_property_reply);
+    if (property == nullptr || property->type != XCB_ATOM_ATOM || property->format != 32)
         return false;
-
-    ::Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (symbols->xGetWindowProperty (display, window, protocols, 0, 32, False, XA_ATOM, &type, &format, &count, &after, &data)
-            == Success
-        && data != nullptr)
-    {
-        if (type == XA_ATOM && format == 32)
-        {
-            const auto* atoms = reinterpret_cast<const ::Atom*> (data);
-            found = std::find (atoms, atoms + count, takeFocus) != atoms + count;
-        }
-        symbols->xFree (data);
-    }
-    return found;
+    const auto* atoms = static_cast<const xcb_atom_t*> (xcb_get_property_value (property.get()));
+    const auto count = xcb_get_property_value_length (property.get()) / (int) sizeof (xcb_atom_t);
+    return std::find (atoms, atoms + count, takeFocus) != atoms + count;
 }
 
 // WM_TAKE_FOCUS to the nearest window from `window` upward that speaks that protocol.
-void offerFocus (::Display* display, ::Window window)
+void offerFocus (xcb_connection_t* c, ::Window window)
 {
-    for (auto w = window; w != None; w = parentOf (display, w))
+    const auto protocols = existingAtom (c, "WM_PROTOCOLS");
+    const auto takeFocus = existingAtom (c, "WM_TAKE_FOCUS");
+    if (protocols == XCB_ATOM_NONE || takeFocus == XCB_ATOM_NONE)
+        return;
+
+    for (auto w = window; w != None; w = parentOf (c, w))
     {
-        if (! takesFocusWhenOffered (display, w))
+        if (! takesFocusWhenOffered (c, w, protocols, takeFocus))
             continue;
 
-        auto* symbols = juce::X11Symbols::getInstance();
-        ::XEvent message {};
-        message.xclient.type = ClientMessage;
-        message.xclient.display = display;
-        message.xclient.window = w;
-        message.xclient.message_type = symbols->xInternAtom (display, "WM_PROTOCOLS", False);
-        message.xclient.format = 32;
-        message.xclient.data.l[0] = (long) symbols->xInternAtom (display, "WM_TAKE_FOCUS", False);
-        message.xclient.data.l[1] = CurrentTime;
-        symbols->xSendEvent (display, w, False, NoEventMask, &message);
+        xcb_client_message_event_t message {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = (xcb_window_t) w;
+        message.type = protocols;
+        message.data.data32[0] = takeFocus;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        succeeded (c, xcb_send_event_checked (c, 0, (xcb_window_t) w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*> (&message)));
         return;
     }
+}
+
+// The toolkit's display while the guards are on, else null.
+::Display* guardedDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return originalSetInputFocus != nullptr && windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 }
 
 // The editor's window has the X input focus but no component of it wants the keys any more:
@@ -278,28 +278,23 @@ void offerFocus (::Display* display, ::Window window)
 void giveInputFocusBack (const juce::Component& editor)
 {
     const auto window = windowOf (editor);
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    if (window == None || originalSetInputFocus == nullptr || windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+    auto* display = guardedDisplay();
+    if (window == None || display == nullptr)
         return;
 
-    auto* display = windowSystem->getDisplay();
-    auto* symbols = juce::X11Symbols::getInstance();
     juce::XWindowSystemUtilities::ScopedXLock xLock;
-
-    ::Window current = None;
-    int revert = 0;
-    symbols->xGetInputFocus (display, &current, &revert);
-    if (current != window)
+    auto* c = connectionOf (display);
+    if (inputFocus (c) != window)
         return;
 
     // The window that had the focus may be gone by now (a host dialog closed meanwhile): then,
     // or when it cannot take the focus, the window the editor sits in takes it.
     auto target = std::exchange (focusBeforeEditors, None);
     if (target == None || target == PointerRoot || isEditorWindow (target)
-        || ! focusIfViewable (display, target, RevertToParent, CurrentTime))
+        || ! focusIfViewable (c, target, RevertToParent, CurrentTime))
     {
-        target = parentOf (display, window);
-        if (target == None || ! focusIfViewable (display, target, RevertToParent, CurrentTime))
+        target = parentOf (c, window);
+        if (target == None || ! focusIfViewable (c, target, RevertToParent, CurrentTime))
             return;
     }
 
@@ -308,13 +303,46 @@ void giveInputFocusBack (const juce::Component& editor)
     // do. The top-level is an ancestor of the plug-in's window: keys typed with the pointer
     // over the plug-in would come back to the plug-in's window. Such a window is offered the
     // focus the way the window manager offers it, and passes it on to its focus window.
-    if (isAncestorOf (display, target, window))
-        offerFocus (display, target);
-    symbols->xFlush (display);
+    if (isAncestorOf (c, target, window))
+        offerFocus (c, target);
+    xcb_flush (c);
+}
+
+// Whether the X input focus lies outside the editors' own windows but inside a top-level
+// window that holds one of them (the host's window, or the window manager's frame around it).
+bool focusInAnEditorsHostWindow()
+{
+    auto* display = guardedDisplay();
+    if (display == nullptr)
+        return false;
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* c = connectionOf (display);
+    const auto focus = inputFocus (c);
+    if (focus == None || focus == PointerRoot)
+        return false;
+
+    const auto topLevelOf = [c] (::Window window)
+    {
+        for (auto w = window; w != None; w = parentOf (c, w))
+            window = w;
+        return window;
+    };
+    for (auto w = focus; w != None; w = parentOf (c, w))
+        if (isEditorWindow (w))
+            return false;
+    const auto top = topLevelOf (focus);
+    const auto& editors = guardedEditors();
+    return std::any_of (editors.begin(), editors.end(), [&] (auto* editor)
+    {
+        const auto window = windowOf (*editor);
+        return window != None && topLevelOf (window) == top;
+    });
 }
 #else
 void guardInputFocus (bool) {}
 void giveInputFocusBack (const juce::Component&) {}
+bool focusInAnEditorsHostWindow() { return false; }
 #endif
 
 const juce::Identifier keepsKeysMark { "keepsKeys" };
@@ -327,6 +355,16 @@ juce::Label* labelEditedIn (juce::Component* field)
 {
     auto* label = field != nullptr ? dynamic_cast<juce::Label*> (field->getParentComponent()) : nullptr;
     return label != nullptr && label->getCurrentTextEditor() == field ? label : nullptr;
+}
+
+// The field of a label being edited that an editor's window remembers from its last focus loss.
+juce::Component* labelFieldLeftByTheWindow()
+{
+    for (auto* editor : guardedEditors())
+        if (auto* peer = editor->getPeer())
+            if (auto* remembered = peer->getLastFocusedSubcomponent(); labelEditedIn (remembered) != nullptr)
+                return remembered;
+    return nullptr;
 }
 
 void endEditAtClickBeside (juce::Component& focused)
@@ -364,6 +402,11 @@ BWHostKeyboard::~BWHostKeyboard()
     editors.erase (std::remove (editors.begin(), editors.end(), &editor), editors.end());
     if (editors.empty())
         guardInputFocus (false);
+}
+
+bool BWHostKeyboard::focusInAnEditorsHostWindow()
+{
+    return ::focusInAnEditorsHostWindow();
 }
 
 std::unique_ptr<juce::ComponentTraverser> BWHostKeyboard::createTraverser()
@@ -424,11 +467,11 @@ void BWHostKeyboard::mouseDown (const juce::MouseEvent& event)
     auto* clicked = event.eventComponent;
 
     // Under a window manager the click first moves the X input focus to the host's window,
-    // and the toolkit takes the keys from a field being edited before the press arrives (its
-    // window remembers the field for the next FocusIn). A label's field still ends its edit.
-    if (auto* peer = editor.getPeer(); focused == nullptr && peer != nullptr)
-        if (auto* remembered = peer->getLastFocusedSubcomponent(); labelEditedIn (remembered) != nullptr)
-            focused = remembered;
+    // and the toolkit takes the keys from a field being edited, in this editor or another,
+    // before the press arrives (the field's window remembers it for the next FocusIn). A
+    // label's field still ends its edit.
+    if (focused == nullptr)
+        focused = labelFieldLeftByTheWindow();
 
     if (focused == nullptr || clicked == nullptr)
         return;

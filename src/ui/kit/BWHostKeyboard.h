@@ -24,10 +24,12 @@
 //   focus goes back to the window that had it before the editors took it, or else (also when
 //   that window has gone or cannot take the focus) to the window the editor sits in; while a
 //   menu is open, once it has closed. The plug-in never asks X to focus a window that is not
-//   viewable, and X errors of its focus requests stay its own.
+//   viewable. X errors of its requests come back to it on its own connection: it never sets
+//   or reads Xlib's error handler, which is the host's.
 // - A click beside a field being edited ends the edit also when the click opens a menu, or
 //   when a window manager took the X input focus to the host's window first.
-// - A click in one editor ends an edit in any other editor of the plug-in.
+// - A click in one editor ends an edit in any other editor of the plug-in, also under a
+//   window manager.
 // - A component that holds the keys when the window manager's FocusIn reaches the editor's
 //   window keeps them (the toolkit would hand them to the one it had at the last FocusOut).
 //
@@ -56,6 +58,12 @@ public:
     // Text fields, lists, the on-screen keyboard (which plays typed letters) and the marked
     // components keep their keys.
     static bool keepsKeys (const juce::Component& component);
+
+    // Whether the X input focus now lies in a host window that holds one of the editors, outside
+    // the editors' own windows: where a window manager moves it at a click in that window, which
+    // the editor's window hears of as a focus loss before the press itself arrives. False
+    // without X11 and while no editor is open.
+    static bool focusInAnEditorsHostWindow();
 
 private:
     static bool insideKeysKeeper (const juce::Component& component);

@@ -2,6 +2,7 @@
 
 #include "ui/kit/BWAssets.h"
 #include "ui/kit/BWGradientOutline.h"
+#include "ui/kit/BWHostKeyboard.h"
 #include "ui/kit/BWLayoutRounding.h"
 #include "ui/kit/BWPalette.h"
 
@@ -68,9 +69,11 @@ int parseTypedValue (const juce::String& text, juce::Range<int> range)
 
 //==============================================================================
 // The in-place editor. Return accepts and Escape cancels at once (JUCE would only post them).
-// Losing the focus while a mouse button is down means a press elsewhere and accepts; losing
-// it with no button down (the window was deactivated) cancels. Whichever of the press and the
-// focus loss comes first acts; the other then finds the editor closed.
+// Losing the focus while a mouse button is down means a press elsewhere and accepts. So does
+// losing it to the host's window that holds an editor: a window manager moves the X input
+// focus there at a click in that window, and the editor's window hears of it before the press
+// itself. Losing it otherwise (another window took it, or a key moved it) cancels. Whichever
+// of the press and the focus loss comes first acts; the other then finds the editor closed.
 class BWSliderBox::NumberEditor : public juce::TextEditor
 {
 public:
@@ -95,7 +98,7 @@ public:
         if (owner == nullptr || ! owner->editing)
             return;
 
-        if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || BWHostKeyboard::focusInAnEditorsHostWindow())
             owner->acceptEditor();
         else
             owner->cancelEditor();

@@ -366,6 +366,17 @@ void restoreEnvironment (const char* name, const std::optional<std::string>& val
 }
 } // namespace
 
+RealPointerOn::RealPointerOn (juce::Component& component, juce::Point<int> position)
+{
+    juce::Desktop::setMousePosition (component.localPointToGlobal (position));
+}
+
+RealPointerOn::~RealPointerOn()
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        juce::Desktop::setMousePosition (display->totalArea.getBottomRight() - juce::Point<int> (1, 1));
+}
+
 ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* variableName, const juce::String& value)
     : name (variableName), previous (readEnvironment (variableName))
 {

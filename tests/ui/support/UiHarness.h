@@ -180,6 +180,21 @@ private:
 };
 
 //==============================================================================
+// Hover asks the window system where the pointer is (a menu follows the real pointer on a
+// timer of its own): this puts the real pointer on a point of a shown component while it
+// lives, and parks it in the screen's bottom-right corner afterwards, however the test ends.
+// The pointer reaches the point once the window system has moved it: wait for what the hover
+// does before checking it.
+class RealPointerOn
+{
+public:
+    RealPointerOn (juce::Component& component, juce::Point<int> position);
+    ~RealPointerOn();
+
+    JUCE_DECLARE_NON_COPYABLE (RealPointerOn)
+};
+
+//==============================================================================
 // Sets an environment variable while it lives and gives it back its earlier value (or unsets
 // it) afterwards, so a test that changes one leaves it as the run had it.
 class ScopedEnvironmentVariable
