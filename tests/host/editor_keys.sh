@@ -207,9 +207,9 @@ done
 # one ever found installed, and no X error of the plug-in's reaches it, also when the window
 # the keys go back to (a host dialog) is destroyed while a field holds them.
 {
+    echo "x-error-traps"
     echo "open"
     echo "idle 400"
-    echo "x-error-traps"
     echo "click 367 30"
     echo "await-chunk 3000 syncToHost=\"0\""
     echo "click 244 403"

@@ -67,10 +67,8 @@
 //                             handler of its own and restores the one it found, every
 //                             millisecond, as a GTK 2 host's GUI thread does around its requests
 //                             while the editor runs on another; the run fails if it ever finds
-//                             another handler than the host's installed. After the editor's
-//                             first paint: the toolkit checks once a process, at its first
-//                             image, whether the server shares memory, under an error handler
-//                             of its own
+//                             another handler than the host's installed; best before the
+//                             editor opens, so that its first paint runs under the traps too
 //
 // The first failing line ends the run with its line number. Any X error fails the run, and
 // after x-error-traps so does any X error handler other than the host's found installed.
