@@ -1,5 +1,6 @@
 #include "EditorWindow.h"
 #include "UiHarness.h"
+#include "XTestInput.h"
 
 #include "plugin/BWManager.h"
 #include "ui/shell/BWEditor.h"
@@ -27,24 +28,64 @@ struct EditorKeysWindow : ::testing::Test, uitest::EditorWindow
     }
 
     void TearDown() override { close(); }
+
+    // A question popup, answered Yes by a click: the popup keeps its keys while it is up and
+    // lets them go when it goes.
+    void answerAQuestion()
+    {
+        int answer = -1;
+        manager.popupSignal.emit (BWPopupType::confirmPresetDelete, "Preset", [&answer] (int result) { answer = result; });
+        ASSERT_TRUE (uitest::flushMessages());
+        auto* popup = editor->mainView->popupController.getTopPopup();
+        ASSERT_NE (popup, nullptr);
+        ASSERT_NE (popup->yesButton, nullptr);
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), popup);
+        input->advanceClock (1000);
+        input->click (*popup->yesButton, popup->yesButton->getLocalBounds().getCentre().toFloat());
+        ASSERT_TRUE (uitest::flushMessages());
+        EXPECT_EQ (answer, 1);
+    }
+};
+
+// The X input focus was on the root window when the editor's window took it, as it is once a
+// focused window has gone on a desktop without a window manager.
+struct EditorKeysAfterTheRootWindow : EditorKeysWindow
+{
+    void SetUp() override
+    {
+        UITEST_REQUIRE_DISPLAY();
+        uitest::XTestInput x;
+        ASSERT_TRUE (x.available());
+        x.focusRootWindow();
+        EditorKeysWindow::SetUp();
+    }
 };
 } // namespace
 
+// The keys do not go back to the root window, which would hand them to the window under the
+// pointer (the editor's own) and leave the editor's window unfocused: the toolkit then takes the
+// application for one in the background and closes each menu as it opens.
+TEST_F (EditorKeysAfterTheRootWindow, KeysLetGoStayWithTheEditorsWindowAndAMenuStaysOpen)
+{
+    ASSERT_TRUE (window->getPeer()->isFocused());
+    answerAQuestion();
+    EXPECT_FALSE (editor->hasKeyboardFocus (true));
+    EXPECT_TRUE (uitest::flushMessages());
+    EXPECT_TRUE (window->getPeer()->isFocused());
+
+    auto& box = editor->mainView->chordEditorPanel->scaleComboBox;
+    input->advanceClock (1000);
+    input->click (box, box.getLocalBounds().getCentre().toFloat());
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return box.isMenuShowing(); }));
+    // Longer than the menu's own check of the focus (a 20 Hz timer) takes to close it.
+    ASSERT_TRUE (uitest::waitPastMenuOpening());
+    EXPECT_TRUE (box.isMenuShowing());
+    EXPECT_TRUE (juce::Process::isForegroundProcess());
+}
+
 TEST_F (EditorKeysWindow, APopupAnsweredLeavesTheFocusWithNoComponentOfTheEditor)
 {
-    int answer = -1;
-    manager.popupSignal.emit (BWPopupType::confirmPresetDelete, "Preset", [&answer] (int result) { answer = result; });
-    ASSERT_TRUE (uitest::flushMessages());
-
-    auto* popup = editor->mainView->popupController.getTopPopup();
-    ASSERT_NE (popup, nullptr);
-    ASSERT_NE (popup->yesButton, nullptr);
-    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), popup);
-
-    input->advanceClock (1000);
-    input->click (*popup->yesButton, popup->yesButton->getLocalBounds().getCentre().toFloat());
-    ASSERT_TRUE (uitest::flushMessages());
-    EXPECT_EQ (answer, 1);
+    answerAQuestion();
     // The harness window around the editor may take it, as a host's window would.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     EXPECT_FALSE (editor->hasKeyboardFocus (true)) << (focused != nullptr ? typeid (*focused).name() : "");

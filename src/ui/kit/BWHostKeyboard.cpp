@@ -288,9 +288,12 @@ void giveInputFocusBack (const juce::Component& editor)
         return;
 
     // The window that had the focus may be gone by now (a host dialog closed meanwhile): then,
-    // or when it cannot take the focus, the window the editor sits in takes it.
+    // or when it cannot take the focus, the window the editor sits in takes it. So it does when
+    // no window had it: PointerRoot, or the root window, where X puts the focus when a focused
+    // top-level goes. Either hands the keys to the window under the pointer, the editor's own,
+    // and leaves no window of the toolkit's focused, which closes its menus as they open.
     auto target = std::exchange (focusBeforeEditors, None);
-    if (target == None || target == PointerRoot || isEditorWindow (target)
+    if (target == None || target == PointerRoot || target == XDefaultRootWindow (display) || isEditorWindow (target)
         || ! focusIfViewable (c, target, RevertToParent, CurrentTime))
     {
         target = parentOf (c, window);

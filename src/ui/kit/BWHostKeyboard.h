@@ -22,10 +22,10 @@
 // - When no component of the editor keeps the keys any more (an edit ended by Return, Escape
 //   or a click elsewhere, a list or the library closed, a question answered), the X input
 //   focus goes back to the window that had it before the editors took it, or else (also when
-//   that window has gone or cannot take the focus) to the window the editor sits in; while a
-//   menu is open, once it has closed. The plug-in never asks X to focus a window that is not
-//   viewable. X errors of its requests come back to it on its own connection: it never sets
-//   or reads Xlib's error handler, which is the host's.
+//   that window has gone or cannot take the focus, or when it was the root window) to the
+//   window the editor sits in; while a menu is open, once it has closed. The plug-in never
+//   asks X to focus a window that is not viewable. X errors of its requests come back to it
+//   on its own connection: it never sets or reads Xlib's error handler, which is the host's.
 // - A click beside a field being edited ends the edit also when the click opens a menu, or
 //   when a window manager took the X input focus to the host's window first.
 // - A click in one editor ends an edit in any other editor of the plug-in, also under a

@@ -121,6 +121,14 @@ void XTestInput::buttonUp (int button)
     buttonsDown.erase (button);
 }
 
+void XTestInput::focusRootWindow()
+{
+    if (display == nullptr)
+        return;
+    XSetInputFocus (asDisplay (display), DefaultRootWindow (asDisplay (display)), RevertToParent, CurrentTime);
+    sync();
+}
+
 void XTestInput::sync()
 {
     if (display != nullptr)

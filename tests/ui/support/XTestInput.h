@@ -36,6 +36,9 @@ public:
     void buttonDown (int button = 1);
     void buttonUp (int button = 1);
 
+    // The X input focus on the root window, where X puts it when the focused top-level goes.
+    void focusRootWindow();
+
     // Waits until the server has processed every request sent so far.
     void sync();
 
