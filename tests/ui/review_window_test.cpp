@@ -290,7 +290,16 @@ TEST_P (ReviewDropDownsWindow, EveryDropDownOpensInsideTheMainViewFitsItsTextsAn
             continue;
         }
         uitest::flushMessages();
-        auto& menu = *reviewwin::findOpenMenu (view);
+        // A menu may close by itself meanwhile (it does when the application loses the X input
+        // focus): only one still there is looked at.
+        auto* openMenu = reviewwin::findOpenMenu (view);
+        if (openMenu == nullptr)
+        {
+            ADD_FAILURE() << "the menu closed by itself";
+            report << "| " << d.name << " | closed by itself | | | | |\n";
+            continue;
+        }
+        auto& menu = *openMenu;
         EXPECT_TRUE (menuShowingFor (box));
 
         // Where it opened.
