@@ -157,6 +157,138 @@ for wm in "" under_window_manager; do
         $wm run_scenario "$scratch/keys_steps_dialog.txt"
 done
 
+# A number box being edited: a press inside it lets the edit go on, with and without a window
+# manager (which moves the X focus to the host's window at the press, before the press reaches
+# the field): what is typed next goes on from the caret, Return takes it and Escape gives the
+# old value back. A press beside takes the typed value. Each both as a test tool's click, which
+# releases at once, and as a press held for a while. One box a line:
+# name|chunk|a point on its number (opens it)|a point inside the open field|its attribute in the
+# chunk|the attribute after it there (so that no other element's attribute of that name can
+# match). The chord count opens with the random rhythm (rhythmic preset 0).
+edit_chunk "$scratch/seq_on.chunk" "$scratch/seq_random.chunk" rhythmicPreset 0
+number_boxes="
+steps|seq_on|126 450|133 452|steps|noteLength
+chords_count|seq_random|815 451|820 452|chordsCount|infinityEnabled
+"
+while IFS='|' read -r name chunk number field attribute next; do
+    [ -n "$name" ] || continue
+    value() { echo "$attribute=\"$1\" $next"; }
+    {
+        echo "load-chunk $chunk.chunk"
+        echo "open"
+        echo "idle 400"
+        echo "save-chunk untouched.chunk"
+        # "1", a click inside the field, End, "6" and Return: 16, nothing taken at the click.
+        echo "click $number"
+        echo "await-focus plugin 3000"
+        echo "key 1"
+        echo "click $field"
+        echo "idle 300"
+        echo "expect-chunk-same untouched.chunk Sequencer"
+        echo "key End"
+        echo "key 6"
+        echo "key Return"
+        echo "await-chunk 3000 $(value 16)"
+        echo "await-focus host 3000"
+        # The same with a press held inside the field: 12.
+        echo "click $number"
+        echo "await-focus plugin 3000"
+        echo "key 1"
+        echo "press $field"
+        echo "idle 300"
+        echo "release"
+        echo "idle 300"
+        echo "expect-chunk $(value 16)"
+        echo "key End"
+        echo "key 2"
+        echo "key Return"
+        echo "await-chunk 3000 $(value 12)"
+        # "1", a click inside, Escape: 12 again.
+        echo "click $number"
+        echo "await-focus plugin 3000"
+        echo "key 1"
+        echo "click $field"
+        echo "idle 300"
+        echo "expect-chunk $(value 12)"
+        echo "key Escape"
+        echo "idle 300"
+        echo "expect-chunk $(value 12)"
+        echo "await-focus host 3000"
+        # "9", a click beside: 9; "8", a press held beside: 8.
+        echo "click $number"
+        echo "await-focus plugin 3000"
+        echo "key 9"
+        echo "click 470 184"
+        echo "await-chunk 3000 $(value 9)"
+        echo "click $number"
+        echo "await-focus plugin 3000"
+        echo "key 8"
+        echo "press 470 184"
+        echo "idle 300"
+        echo "release"
+        echo "await-chunk 3000 $(value 8)"
+        echo "close"
+    } >"$scratch/keys_inside_$name.txt"
+    for wm in "" under_window_manager; do
+        check "${wm:+under a window manager: }the $name box: a click inside its open field keeps the edit, Escape then drops it, a click beside takes it" \
+            $wm run_scenario "$scratch/keys_inside_$name.txt"
+    done
+done <<<"$number_boxes"
+
+# A press on the steps box beside its open field (on its title) also lets the edit go on.
+{
+    echo "load-chunk seq_on.chunk"
+    echo "open"
+    echo "idle 400"
+    echo "click 126 450"
+    echo "await-focus plugin 3000"
+    echo "key 1"
+    echo "click 90 450"
+    echo "idle 300"
+    echo "key End"
+    echo "key 6"
+    echo "key Return"
+    echo "await-chunk 3000 steps=\"16\" noteLength"
+    echo "close"
+} >"$scratch/keys_steps_title.txt"
+for wm in "" under_window_manager; do
+    check "${wm:+under a window manager: }a click on the steps box's title keeps the edit of its field" \
+        $wm run_scenario "$scratch/keys_steps_title.txt"
+done
+
+# 12 typed into the steps box, then the X focus moves with no press: to the host window the
+# editor sits in (a key of the host's), and to the window of a second editor (Alt+Tab): the
+# value is dropped each time, and a click beside afterwards takes nothing.
+{
+    echo "load-chunk seq_on.chunk"
+    echo "open"
+    echo "idle 400"
+    echo "save-chunk steps_before.chunk"
+    echo "second instance"
+    echo "open"
+    echo "idle 600"
+    echo "instance 1"
+    for owner in 1 2; do
+        echo "click 126 450"
+        echo "await-focus plugin 3000"
+        echo "key 1"
+        echo "key 2"
+        echo "host-focus $owner"
+        echo "idle 300"
+        echo "expect-chunk-same steps_before.chunk Sequencer"
+        echo "click 470 184"
+        echo "idle 300"
+        echo "expect-chunk-same steps_before.chunk Sequencer"
+    done
+    echo "close"
+    echo "instance 2"
+    echo "close"
+} >"$scratch/keys_steps_focus_moved.txt"
+for wm in "" under_window_manager; do
+    check "${wm:+under a window manager: }12 typed into the steps box, then the focus moved by no press to a host window: the value is dropped" \
+        $wm run_scenario "$scratch/keys_steps_focus_moved.txt"
+done
+
 check "a click on a tag box that ends the name field's edit opens its menu, which stays open; then the host has the keys" \
     run_scenario "$scenarios/keys_menu_after_field.txt"
 

@@ -77,6 +77,9 @@ public:
     // Where the window's top-left corner is on the screen (under a window manager, where the
     // manager put it).
     std::pair<int, int> origin() const;
+    // The host puts the X input focus on its focus child, with no press: as its own key or menu
+    // does, or as it answers the window manager's offer at an Alt+Tab to its window.
+    void takeFocus() { focusOwnChild (0 /* CurrentTime */); }
     // The input-only child that takes the host's keys (0 while closed).
     unsigned long focusChildId() const { return focusChild; }
     // The names of the keys pressed while the host's focus child had the focus, since the

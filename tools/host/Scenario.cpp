@@ -58,6 +58,9 @@
 //   dialog open X Y | dialog close   a top-level window of the host's own, 200 x 100 at
 //                             (X, Y), that takes the X input focus as a host's dialog does;
 //                             closing destroys it
+//   host-focus N              instance N's host window puts the X input focus on its own focus
+//                             child, with no press (a key of the host's, or its answer to the
+//                             window manager at an Alt+Tab to that window)
 //   second instance           VSTPluginMain again on the loaded file; its window at (1100, 0)
 //   instance N                later commands act on instance N (1 or 2)
 //   unload                    effClose (with the editor open, if it is) and the library goes
@@ -622,6 +625,14 @@ public:
             if (word (args) != "instance" || instances.size() != 1)
                 fail ("second instance: only one, after the first");
             load (1100);
+        }
+        else if (command == "host-focus")
+        {
+            const int n = integer (args);
+            if (n < 1 || n > static_cast<int> (instances.size()) || instances[static_cast<size_t> (n - 1)].editor == nullptr
+                || ! instances[static_cast<size_t> (n - 1)].editor->isOpen())
+                fail ("no open editor in instance " + std::to_string (n));
+            instances[static_cast<size_t> (n - 1)].editor->takeFocus();
         }
         else if (command == "instance")
         {

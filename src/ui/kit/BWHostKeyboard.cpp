@@ -311,41 +311,81 @@ void giveInputFocusBack (const juce::Component& editor)
     xcb_flush (c);
 }
 
-// Whether the X input focus lies outside the editors' own windows but inside a top-level
-// window that holds one of them (the host's window, or the window manager's frame around it).
-bool focusInAnEditorsHostWindow()
+// The top-level window (the root's child) that holds `window`: the host's window, or the window
+// manager's frame around it.
+::Window topLevelOf (xcb_connection_t* c, ::Window window)
 {
+    for (auto w = window; w != None; w = parentOf (c, w))
+        window = w;
+    return window;
+}
+
+bool holdsAnEditor (xcb_connection_t* c, ::Window topLevel)
+{
+    const auto& editors = guardedEditors();
+    return topLevel != None && std::any_of (editors.begin(), editors.end(), [&] (auto* editor)
+    {
+        const auto window = windowOf (*editor);
+        return window != None && topLevelOf (c, window) == topLevel;
+    });
+}
+
+Bool notePressForAnEditor (::Display*, ::XEvent* event, XPointer found)
+{
+    if (event->type == ButtonPress && isEditorWindow (event->xbutton.window))
+        *reinterpret_cast<bool*> (found) = true;
+    return False; // left in the queue: the toolkit handles it next
+}
+
+// Whether a press for one of the editors' windows waits in the queue of the toolkit's display,
+// which the toolkit reads in order: it handles the press after the focus loss it is telling now.
+bool pressQueuedForAnEditor (::Display* display)
+{
+    bool found = false;
+    ::XEvent unused;
+    XCheckIfEvent (display, &unused, notePressForAnEditor, reinterpret_cast<XPointer> (&found));
+    return found;
+}
+
+BWHostKeyboard::FocusLoss causeOfFocusLoss()
+{
+    using FocusLoss = BWHostKeyboard::FocusLoss;
     auto* display = guardedDisplay();
     if (display == nullptr)
-        return false;
+        return FocusLoss::noPress;
 
     juce::XWindowSystemUtilities::ScopedXLock xLock;
     auto* c = connectionOf (display);
-    const auto focus = inputFocus (c);
-    if (focus == None || focus == PointerRoot)
-        return false;
+    const auto root = (xcb_window_t) XDefaultRootWindow (display);
+    const auto pointer = replyTo (c, xcb_query_pointer (c, root), xcb_query_pointer_reply);
+    if (pointer == nullptr)
+        return FocusLoss::noPress;
 
-    const auto topLevelOf = [c] (::Window window)
+    // The server sends every event it made before it answers, so a press that has come and gone
+    // by now (a test tool's click releases within milliseconds) is already on this connection.
+    if (pressQueuedForAnEditor (display))
+        return FocusLoss::pressInAnEditor;
+
+    constexpr auto buttons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
+    if ((pointer->mask & buttons) == 0)
+        return FocusLoss::noPress;
+
+    // A button is down and its press has not reached the editors yet: the window manager may
+    // hold it until it has moved the focus. It goes to the deepest window under the pointer.
+    const auto topLevel = (::Window) pointer->child;
+    for (auto w = topLevel; w != None;)
     {
-        for (auto w = window; w != None; w = parentOf (c, w))
-            window = w;
-        return window;
-    };
-    for (auto w = focus; w != None; w = parentOf (c, w))
         if (isEditorWindow (w))
-            return false;
-    const auto top = topLevelOf (focus);
-    const auto& editors = guardedEditors();
-    return std::any_of (editors.begin(), editors.end(), [&] (auto* editor)
-    {
-        const auto window = windowOf (*editor);
-        return window != None && topLevelOf (window) == top;
-    });
+            return FocusLoss::pressInAnEditor;
+        const auto below = replyTo (c, xcb_query_pointer (c, (xcb_window_t) w), xcb_query_pointer_reply);
+        w = below != nullptr ? (::Window) below->child : None;
+    }
+    return holdsAnEditor (c, topLevel) ? FocusLoss::pressInAHostWindow : FocusLoss::pressElsewhere;
 }
 #else
 void guardInputFocus (bool) {}
 void giveInputFocusBack (const juce::Component&) {}
-bool focusInAnEditorsHostWindow() { return false; }
+BWHostKeyboard::FocusLoss causeOfFocusLoss() { return BWHostKeyboard::FocusLoss::noPress; }
 #endif
 
 const juce::Identifier keepsKeysMark { "keepsKeys" };
@@ -407,9 +447,9 @@ BWHostKeyboard::~BWHostKeyboard()
         guardInputFocus (false);
 }
 
-bool BWHostKeyboard::focusInAnEditorsHostWindow()
+BWHostKeyboard::FocusLoss BWHostKeyboard::causeOfFocusLoss()
 {
-    return ::focusInAnEditorsHostWindow();
+    return ::causeOfFocusLoss();
 }
 
 std::unique_ptr<juce::ComponentTraverser> BWHostKeyboard::createTraverser()

@@ -27,7 +27,8 @@
 //   asks X to focus a window that is not viewable. X errors of its requests come back to it
 //   on its own connection: it never sets or reads Xlib's error handler, which is the host's.
 // - A click beside a field being edited ends the edit also when the click opens a menu, or
-//   when a window manager took the X input focus to the host's window first.
+//   when a window manager took the X input focus to the host's window first. Whether a press
+//   took a field's focus at all is for the field to ask (causeOfFocusLoss).
 // - A click in one editor ends an edit in any other editor of the plug-in, also under a
 //   window manager.
 // - A component that holds the keys when the window manager's FocusIn reaches the editor's
@@ -59,11 +60,22 @@ public:
     // components keep their keys.
     static bool keepsKeys (const juce::Component& component);
 
-    // Whether the X input focus now lies in a host window that holds one of the editors, outside
-    // the editors' own windows: where a window manager moves it at a click in that window, which
-    // the editor's window hears of as a focus loss before the press itself arrives. False
-    // without X11 and while no editor is open.
-    static bool focusInAnEditorsHostWindow();
+    // What took the keyboard focus from a field of the editor, asked when the toolkit tells the
+    // field of the loss. A window manager moves the X input focus to the host's window at every
+    // press, also at one on the field itself, and the editor's window hears of that before the
+    // press arrives; a key, the host or the window manager can move it to the same window with
+    // no press at all. So this asks what happened, not where the focus went: whether a button
+    // is down now, and whether a press for one of the editors' windows already waits in the
+    // plug-in's own queue of X events (a quick click that has already ended).
+    enum class FocusLoss
+    {
+        noPress,            // a key, the host, another program: no button is down, no press waits
+        pressInAnEditor,    // a press on an editor's window, which the editor handles next
+        pressInAHostWindow, // a press elsewhere in a top-level window that holds an editor
+        pressElsewhere      // a press in any other window
+    };
+    // noPress without X11 and while no editor is open.
+    static FocusLoss causeOfFocusLoss();
 
 private:
     static bool insideKeysKeeper (const juce::Component& component);

@@ -69,11 +69,13 @@ int parseTypedValue (const juce::String& text, juce::Range<int> range)
 
 //==============================================================================
 // The in-place editor. Return accepts and Escape cancels at once (JUCE would only post them).
-// Losing the focus while a mouse button is down means a press elsewhere and accepts. So does
-// losing it to the host's window that holds an editor: a window manager moves the X input
-// focus there at a click in that window, and the editor's window hears of it before the press
-// itself. Losing it otherwise (another window took it, or a key moved it) cancels. Whichever
-// of the press and the focus loss comes first acts; the other then finds the editor closed.
+// A press elsewhere accepts, a loss of focus that no press caused cancels, and a press on the
+// box or its field lets the edit go on. A press the toolkit is handling takes the focus only
+// from a field elsewhere. Under a window manager the field hears of a press before the press
+// itself arrives, as a loss of the X input focus to the host's window (also for a press on the
+// field), so at a loss it asks what moved the focus: a press on an editor's window is left to
+// the box's press handler, which comes next; a press elsewhere in the host's window accepts;
+// anything else (a key, the host, another program, another window) cancels.
 class BWSliderBox::NumberEditor : public juce::TextEditor
 {
 public:
@@ -98,10 +100,24 @@ public:
         if (owner == nullptr || ! owner->editing)
             return;
 
-        if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || BWHostKeyboard::focusInAnEditorsHostWindow())
+        if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        {
             owner->acceptEditor();
-        else
-            owner->cancelEditor();
+            return;
+        }
+
+        switch (BWHostKeyboard::causeOfFocusLoss())
+        {
+            case BWHostKeyboard::FocusLoss::pressInAnEditor:
+                return;
+            case BWHostKeyboard::FocusLoss::pressInAHostWindow:
+                owner->acceptEditor();
+                return;
+            case BWHostKeyboard::FocusLoss::noPress:
+            case BWHostKeyboard::FocusLoss::pressElsewhere:
+                owner->cancelEditor();
+                return;
+        }
     }
 
     BWSliderBox* owner;
@@ -226,6 +242,9 @@ void BWSliderBox::mouseDown (const juce::MouseEvent& e)
 
     if (inside)
     {
+        // The field lost the focus to a window manager's press on the box: the edit goes on.
+        if (editing && ! editor->hasKeyboardFocus (false))
+            editor->grabKeyboardFocus();
         dragging = true;
         moved = false;
         dragStartValue = clamped (value);
