@@ -5,6 +5,7 @@
 #include "plugin/BWManager.h"
 #include "ui/shell/BWEditor.h"
 #include "ui/shell/BWMainView.h"
+#include "ui/kit/BWHostKeyboard.h"
 #include "ui/shell/BWPopupController.h"
 
 #include <gtest/gtest.h>
@@ -89,4 +90,47 @@ TEST_F (EditorKeysWindow, APopupAnsweredLeavesTheFocusWithNoComponentOfTheEditor
     // The harness window around the editor may take it, as a host's window would.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     EXPECT_FALSE (editor->hasKeyboardFocus (true)) << (focused != nullptr ? typeid (*focused).name() : "");
+}
+
+// What took a field's focus, as the field asks at the loss: a button down over the editor's
+// window is a press the editor handles next, one over another window a press elsewhere, and
+// none is no press. A quick click that has come and gone is told by its press, which waits in
+// the toolkit's queue until it is handled.
+TEST_F (EditorKeysWindow, WhatTookTheFocusIsToldByTheButtonAndWhereItWentDown)
+{
+    using Loss = BWHostKeyboard::FocusLoss;
+    uitest::XTestInput x;
+    ASSERT_TRUE (x.available());
+    juce::Component plain;
+    plain.setSize (100, 60);
+    uitest::HarnessWindow other ("Elsewhere", plain);
+    other.setTopLeftPosition (1100, 860);
+    ASSERT_TRUE (other.waitUntilReady());
+    ASSERT_TRUE (uitest::flushMessages());
+    EXPECT_EQ (BWHostKeyboard::causeOfFocusLoss(), Loss::noPress);
+
+    const auto onEditor = editor->localPointToGlobal (juce::Point<int> (470, 184)); // an empty spot
+    const auto onOther = plain.getScreenBounds().getCentre();
+    ASSERT_FALSE (window->getScreenBounds().contains (onOther));
+
+    // Held by a grab, as a window manager holds a press until it has moved the focus: no press
+    // reaches the toolkit, only the button and the pointer's place tell.
+    x.grabPointer();
+    x.moveTo (onEditor.x, onEditor.y);
+    x.buttonDown();
+    EXPECT_EQ (BWHostKeyboard::causeOfFocusLoss(), Loss::pressInAnEditor);
+    x.buttonUp();
+    x.moveTo (onOther.x, onOther.y);
+    x.buttonDown();
+    EXPECT_EQ (BWHostKeyboard::causeOfFocusLoss(), Loss::pressElsewhere);
+    x.buttonUp();
+    EXPECT_EQ (BWHostKeyboard::causeOfFocusLoss(), Loss::noPress);
+    x.ungrabPointer();
+
+    x.moveTo (onEditor.x, onEditor.y);
+    x.buttonDown();
+    x.buttonUp();
+    EXPECT_EQ (BWHostKeyboard::causeOfFocusLoss(), Loss::pressInAnEditor);
+    // Once the toolkit has read and handled the press, none waits any more.
+    EXPECT_TRUE (uitest::pumpUntil ([] { return BWHostKeyboard::causeOfFocusLoss() == Loss::noPress; }));
 }

@@ -121,6 +121,23 @@ void XTestInput::buttonUp (int button)
     buttonsDown.erase (button);
 }
 
+void XTestInput::grabPointer()
+{
+    if (display == nullptr)
+        return;
+    XGrabPointer (asDisplay (display), DefaultRootWindow (asDisplay (display)), False, ButtonPressMask | ButtonReleaseMask,
+                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    sync();
+}
+
+void XTestInput::ungrabPointer()
+{
+    if (display == nullptr)
+        return;
+    XUngrabPointer (asDisplay (display), CurrentTime);
+    sync();
+}
+
 void XTestInput::focusRootWindow()
 {
     if (display == nullptr)

@@ -36,6 +36,11 @@ public:
     void buttonDown (int button = 1);
     void buttonUp (int button = 1);
 
+    // The pointer grabbed by this connection, as a window manager holds a press until it has
+    // moved the focus: presses reach no other client's window meanwhile. Closing lets it go.
+    void grabPointer();
+    void ungrabPointer();
+
     // The X input focus on the root window, where X puts it when the focused top-level goes.
     void focusRootWindow();
 
