@@ -42,8 +42,8 @@ export TUNEHIVE_SCREENSHOT_DIR="$shots"
 sheet_case='ReviewContactSheet.SheetsOfTheHostReviewAndTheIndex'
 
 step "view tests under a virtual display (offscreen ones, then window ones)"
-keep_going bash -c "cd '$build' && xvfb-run -a ctest --output-on-failure -j '$jobs' -L '^ui(_picture)?\$' -E '$sheet_case'"
-keep_going bash -c "cd '$build' && xvfb-run -a ctest --output-on-failure -j '$jobs' -L '^ui_window(_picture)?\$'"
+keep_going bash -c "cd '$build' && xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' ctest --output-on-failure -j '$jobs' -L '^ui(_picture)?\$' -E '$sheet_case'"
+keep_going bash -c "cd '$build' && xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' ctest --output-on-failure -j '$jobs' -L '^ui_window(_picture)?\$'"
 
 step "host editor scenarios, the review at 1024x768, 820x615, 256x192 and 2048x1536"
 keep_going bash -c "cd '$build' && TUNEHIVE_REVIEW_SIZES='1024x768 820x615 256x192 2048x1536' \

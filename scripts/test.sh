@@ -47,6 +47,12 @@ drop_tree() {
 # out, and so is the second offscreen run: a sanitizer cannot find more in a layout or a
 # picture than the main build does, which runs them all, and the views drawn again without a
 # display run the code they ran with one but for the display's lookup.
+# The virtual display of the view tests: xvfb-run's own screen, with a server that does not
+# reset when its last client leaves. One test process after another takes it, and a server in
+# the middle of such a reset refuses the next process's connection (seen under load): its X
+# atoms then go missing for its windows, or its display never opens.
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
+
 run_tests() {
     local dir="$1"
     local skip=()
@@ -57,10 +63,10 @@ run_tests() {
     fi
     (cd "$dir" && ctest --output-on-failure -j "$jobs" -LE "$rest")
     if [ -n "$(cd "$dir" && ctest -N -L '^ui' "${skip[@]}" | grep -E '^ +Test +#')" ]; then
-        (cd "$dir" && xvfb-run -a ctest --output-on-failure -j "$jobs" -L '^ui(_picture)?$' "${skip[@]}")
+        (cd "$dir" && "${xvfb[@]}" ctest --output-on-failure -j "$jobs" -L '^ui(_picture)?$' "${skip[@]}")
         # The window tests get a display of their own: a window of another test process on the
         # same display can take the focus or the pointer in the middle of a press.
-        (cd "$dir" && xvfb-run -a ctest --output-on-failure -j "$jobs" -L '^ui_window(_picture)?$' "${skip[@]}")
+        (cd "$dir" && "${xvfb[@]}" ctest --output-on-failure -j "$jobs" -L '^ui_window(_picture)?$' "${skip[@]}")
         if [ "${2:-}" != no-pictures ]; then
             (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j "$jobs" -L '^ui(_picture)?$')
         fi
