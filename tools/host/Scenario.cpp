@@ -628,19 +628,12 @@ public:
         }
         else if (command == "host-focus")
         {
-            const int n = integer (args);
-            if (n < 1 || n > static_cast<int> (instances.size()) || instances[static_cast<size_t> (n - 1)].editor == nullptr
-                || ! instances[static_cast<size_t> (n - 1)].editor->isOpen())
-                fail ("no open editor in instance " + std::to_string (n));
-            instances[static_cast<size_t> (n - 1)].editor->takeFocus();
+            auto& in = instances[instanceIndex (args)];
+            if (in.editor == nullptr || ! in.editor->isOpen())
+                fail ("no open editor in that instance");
+            in.editor->takeFocus();
         }
-        else if (command == "instance")
-        {
-            const int n = integer (args);
-            if (n < 1 || n > static_cast<int> (instances.size()))
-                fail ("no instance " + std::to_string (n));
-            current = static_cast<size_t> (n - 1);
-        }
+        else if (command == "instance") current = instanceIndex (args);
         else if (command == "unload")
         {
             auto& in = loaded();
@@ -715,6 +708,15 @@ public:
     }
 
 private:
+    // The index of the instance numbered N (1 or 2) next in the arguments.
+    size_t instanceIndex (std::istringstream& args)
+    {
+        const int n = integer (args);
+        if (n < 1 || n > static_cast<int> (instances.size()))
+            fail ("no instance " + std::to_string (n));
+        return static_cast<size_t> (n - 1);
+    }
+
     Instance& loaded()
     {
         if (instances.empty() || instances[current].host == nullptr)
