@@ -179,6 +179,8 @@ while IFS='|' read -r name chunk number field attribute next; do
         echo "idle 400"
         echo "save-chunk untouched.chunk"
         # "1", a click inside the field, End, "6" and Return: 16, nothing taken at the click.
+        # The click comes within the double-click time of the one that opened the field, so it
+        # selects the typed "1" as a word: End puts the caret after it.
         echo "click $number"
         echo "await-focus plugin 3000"
         echo "key 1"
@@ -186,6 +188,8 @@ while IFS='|' read -r name chunk number field attribute next; do
         echo "idle 300"
         echo "expect-chunk-same untouched.chunk Sequencer"
         echo "key End"
+        echo "idle 300"
+        echo "capture host_keys_${name}_click_inside"
         echo "key 6"
         echo "key Return"
         echo "await-chunk 3000 $(value 16)"
