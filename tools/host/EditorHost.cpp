@@ -104,7 +104,8 @@ bool xsession::stopErrorTraps()
     return foreignHandlers == 0 && last == onXError;
 }
 
-EditorHost::EditorHost (Display* d, VstHost& h, int x, int y, bool m) : display (d), host (h), left (x), top (y), managed (m)
+EditorHost::EditorHost (Display* d, VstHost& h, int x, int y, bool m, bool t)
+    : display (d), host (h), left (x), top (y), managed (m), focusOnTopLevel (t)
 {
     host.window = this;
 }
@@ -123,9 +124,10 @@ void EditorHost::createWindow (int w, int h)
     XSetWindowAttributes attributes {};
     attributes.override_redirect = managed ? False : True; // borderless, placed where asked
     attributes.background_pixel = BlackPixel (display, DefaultScreen (display));
+    attributes.event_mask = focusOnTopLevel ? KeyPressMask | KeyReleaseMask | FocusChangeMask : NoEventMask;
     window = XCreateWindow (display, DefaultRootWindow (display), left, top, static_cast<unsigned> (w),
                             static_cast<unsigned> (h), 0, CopyFromParent, InputOutput, nullptr /* the parent's visual */,
-                            CWOverrideRedirect | CWBackPixel, &attributes);
+                            CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
     XStoreName (display, window, "tunehive-host editor");
 
     if (managed)
@@ -173,9 +175,9 @@ void EditorHost::createWindow (int w, int h)
 
 void EditorHost::focusOwnChild (unsigned long time)
 {
-    if (focusChild == 0)
+    if (focusWindowId() == 0)
         return;
-    XSetInputFocus (display, focusChild, RevertToParent, time);
+    XSetInputFocus (display, focusWindowId(), RevertToParent, time);
     XSync (display, False);
 }
 
@@ -250,7 +252,7 @@ void EditorHost::idle()
     {
         XEvent e;
         XNextEvent (display, &e);
-        if (e.type == KeyPress && focusChild != 0 && e.xkey.window == focusChild)
+        if (e.type == KeyPress && focusWindowId() != 0 && e.xkey.window == focusWindowId())
         {
             const char* name = XKeysymToString (XLookupKeysym (&e.xkey, 0));
             hostKeys.emplace_back (name != nullptr ? name : "?");

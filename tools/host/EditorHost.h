@@ -11,6 +11,11 @@
 // window outside the visible area, which the host focuses when the window opens and whenever
 // the window manager offers the focus (WM_TAKE_FOCUS). Keys that reach it are the host's: the
 // pointer is never over it, so X does not hand them to the plug-in's window below the pointer.
+// With focusOnTopLevel the host keeps the focus on its top-level window itself instead, as GTK
+// windows are left under some window managers (KDE's at an opening, fluxbox, icewm) or with
+// none: the top-level takes key events, and X hands a key to the deepest window under the
+// pointer inside it first, the plug-in's window when the pointer is over the editor. A key
+// the plug-in's window does not select goes on up to the host's window.
 // Under a window manager the window is a managed top-level without decorations, placed where
 // asked; the manager may still put it elsewhere, which origin() tells.
 //
@@ -54,7 +59,7 @@ bool stopErrorTraps();
 class EditorHost : public VstHostWindow
 {
 public:
-    EditorHost (Display* display, VstHost& host, int x, int y, bool managed = false);
+    EditorHost (Display* display, VstHost& host, int x, int y, bool managed = false, bool focusOnTopLevel = false);
     ~EditorHost() override;
 
     // effEditGetRect, the window at that size, effEditOpen, XSync. False when the plug-in
@@ -77,13 +82,13 @@ public:
     // Where the window's top-left corner is on the screen (under a window manager, where the
     // manager put it).
     std::pair<int, int> origin() const;
-    // The host puts the X input focus on its focus child, with no press: as its own key or menu
+    // The host puts the X input focus on its focus window, with no press: as its own key or menu
     // does, or as it answers the window manager's offer at an Alt+Tab to its window.
     void takeFocus() { focusOwnChild (0 /* CurrentTime */); }
-    // The input-only child that takes the host's keys (0 while closed).
-    unsigned long focusChildId() const { return focusChild; }
-    // The names of the keys pressed while the host's focus child had the focus, since the
-    // last call.
+    // The window the host keeps its keys on: the input-only focus child, or with focusOnTopLevel
+    // the host's window itself (0 while closed).
+    unsigned long focusWindowId() const { return focusOnTopLevel ? window : focusChild; }
+    // The names of the keys that reached the host's focus window since the last call.
     std::vector<std::string> takeHostKeys();
     std::pair<int, int> size() const { return { width, height }; }
     std::pair<int, int> lastRect() const { return rect; }
@@ -102,6 +107,7 @@ private:
     VstHost& host;
     int left, top;
     bool managed;
+    bool focusOnTopLevel;
     unsigned long window = 0, focusChild = 0;
     std::vector<std::string> hostKeys;
     int width = 0, height = 0;

@@ -42,11 +42,12 @@
 //                             end a slow build or a loaded machine delays
 //   expect-focus plugin|kept|host  the X input focus is on a window inside the host window
 //                             (the plug-in's), or has stayed outside the plug-in's windows, or
-//                             is on the host window's own focus child (see EditorHost.h)
+//                             is on the host window's own focus window: its focus child, or
+//                             with --focus-on-top-level the host window itself (see EditorHost.h)
 //   await-focus plugin|host MS    idle until expect-focus would hold, for at most MS ms: the
 //                             focus moves when the toolkit has handled the click or key
 //   expect-host-keys [NAME...]  exactly these keys (X key symbol names) reached the host
-//                             window's focus child since the window opened or the last check
+//                             window's focus window since the window opened or the last check
 //   expect-size W H           the host window's size
 //   expect-rect W H           what the last effEditGetRect reported
 //   expect-request none|W H   no size request since open, or the last one was W x H
@@ -59,7 +60,7 @@
 //                             (X, Y), that takes the X input focus as a host's dialog does;
 //                             closing destroys it
 //   host-focus N              instance N's host window puts the X input focus on its own focus
-//                             child, with no press (a key of the host's, or its answer to the
+//                             window, with no press (a key of the host's, or its answer to the
 //                             window manager at an Alt+Tab to that window)
 //   second instance           VSTPluginMain again on the loaded file; its window at (1100, 0)
 //   instance N                later commands act on instance N (1 or 2)
@@ -317,7 +318,7 @@ public:
             fail (error);
         in.host->start (44100.0, 512);
         in.x = x;
-        in.editor = std::make_unique<EditorHost> (display, *in.host, x, 0, options.windowManager);
+        in.editor = std::make_unique<EditorHost> (display, *in.host, x, 0, options.windowManager, options.focusOnTopLevel);
         instances.push_back (std::move (in));
         current = instances.size() - 1;
     }
@@ -429,9 +430,9 @@ public:
             Window focus = 0;
             int revert = 0;
             XGetInputFocus (display, &focus, &revert);
-            if (focus != editor().focusChildId())
+            if (focus != editor().focusWindowId())
                 fail (focusInsideEditor() ? "the X input focus is in the plug-in's window, not back with the host"
-                                          : "the X input focus is not on the host window's focus child");
+                                          : "the X input focus is not on the host window's focus window");
         }
         else if (command == "await-focus")
         {
@@ -446,12 +447,12 @@ public:
                 Window focus = 0;
                 int revert = 0;
                 XGetInputFocus (display, &focus, &revert);
-                return focus == editor().focusChildId();
+                return focus == editor().focusWindowId();
             };
             if (! idleUntil ([&] { return where == "plugin" ? focusInsideEditor() : onHostChild(); }, wait))
                 fail (where == "plugin" ? "the X input focus is not in the plug-in's window"
                                         : focusInsideEditor() ? "the X input focus is in the plug-in's window, not back with the host"
-                                                              : "the X input focus is not on the host window's focus child");
+                                                              : "the X input focus is not on the host window's focus window");
         }
         else if (command == "dialog")
         {
@@ -870,7 +871,7 @@ private:
         Window focus = 0;
         int revert = 0;
         XGetInputFocus (display, &focus, &revert);
-        if (focus == editor().focusChildId())
+        if (focus == editor().focusWindowId())
             return false;
         while (focus != None && focus != PointerRoot)
         {

@@ -12,6 +12,7 @@ struct ScenarioOptions
     bool quietBlocks = false; // the block thread sends no notes of its own
     bool keepLoaded = false;  // leave the library mapped at exit, so leak stacks stay readable
     bool windowManager = false; // a window manager runs: wait for it, and make managed host windows
+    bool focusOnTopLevel = false; // the host windows keep the X input focus on themselves, not on a focus child
 };
 
 int runScenario (const ScenarioOptions& options);

@@ -27,6 +27,9 @@
 //     --keep-loaded         with --scenario: leave the library loaded at exit
 //     --window-manager      with --scenario: a window manager runs on the display (the tool
 //                           waits up to 10 s for it) and the host windows are managed
+//     --focus-on-top-level  with --scenario: each host window keeps the X input focus on itself
+//                           and takes the keys that reach it there, as GTK windows are left
+//                           under some window managers or with none (see EditorHost.h)
 
 #include "MainJob.h"
 #include "Scenario.h"
@@ -73,7 +76,7 @@ struct Options
                           "[--tempo BPM] [--play] [--no-transport] [--notes 60,64,67] [--velocity V] [--channel C] "
                           "[--blocks N] [--save-chunk FILE] [--load-chunk FILE] [--save-chunk-before FILE] "
                           "[--save-program-chunk FILE] [--speakers mono|stereo|5.1] [--suspend-at N] [--main-job FILE.mid] "
-                          "[--scenario FILE [--block-thread [quiet]] [--keep-loaded] [--window-manager]] PLUGIN\n", message);
+                          "[--scenario FILE [--block-thread [quiet]] [--keep-loaded] [--window-manager] [--focus-on-top-level]] PLUGIN\n", message);
     std::exit (2);
 }
 
@@ -124,6 +127,7 @@ Options parse (int argc, char** argv)
         }
         else if (a == "--keep-loaded") o.scenario.keepLoaded = true;
         else if (a == "--window-manager") o.scenario.windowManager = true;
+        else if (a == "--focus-on-top-level") o.scenario.focusOnTopLevel = true;
         else if (a == "--main-job") o.mainJob = next ("--main-job needs a MIDI file");
         else if (a == "--suspend-at") o.suspendAt = static_cast<int> (number (next ("--suspend-at needs a block"), "bad block"));
         else if (a == "--notes")
