@@ -8,24 +8,33 @@ mkdir -p "$TUNEHIVE_SCREENSHOT_DIR"
 
 # run_scenario FILE [tool options...]: the scenario's output goes to $scratch/FILE.log. Called
 # through under_window_manager, the X server runs openbox as well and the host tool opens
-# managed windows.
+# managed windows; through with_clipboard, a clipboard owner on the display serves a text;
+# through focus_on_top_level, the host windows keep the X input focus on themselves.
 run_scenario() {
     local file="$1"; shift
-    local log="$scratch/$(basename "$file")${window_manager:+.wm}.log"
+    local log="$scratch/$(basename "$file")${window_manager:+.wm}${focus_on_top_level:+.top}.log"
+    local tool=("$host")
+    if [ -n "${window_manager:-}" ]; then tool+=(--window-manager); fi
+    if [ -n "${focus_on_top_level:-}" ]; then tool+=(--focus-on-top-level); fi
     # The scenario files name their chunk files relative to the scratch folder.
-    if [ -n "${window_manager:-}" ]; then
-        (cd "$scratch" && timeout 240 xvfb-run -a -s "-screen 0 2560x1600x24 -dpi 96" bash -c '
-            "$0" --sm-disable >/dev/null 2>&1 &
-            wm=$!
-            "$@"
-            status=$?
-            kill "$wm" 2>/dev/null
-            wait "$wm" 2>/dev/null
-            exit $status' "$window_manager" "$host" --window-manager --scenario "$file" "$@" "$plugin") >"$log" 2>&1
-    else
-        (cd "$scratch" && timeout 240 xvfb-run -a -s "-screen 0 2560x1600x24 -dpi 96" \
-            "$host" --scenario "$file" "$@" "$plugin") >"$log" 2>&1
-    fi
+    (cd "$scratch" && timeout 240 xvfb-run -a -s "-screen 0 2560x1600x24 -dpi 96" bash -c '
+        wm="$1" text="$2"
+        shift 2
+        # xclip owns the clipboard and serves the text from the background until the display goes.
+        if [ -n "$text" ]; then
+            printf %s "$text" | xclip -selection clipboard 2>/dev/null || exit 1
+        fi
+        if [ -n "$wm" ]; then
+            "$wm" --sm-disable >/dev/null 2>&1 &
+            wm_pid=$!
+        fi
+        "$@"
+        status=$?
+        if [ -n "$wm" ]; then
+            kill "$wm_pid" 2>/dev/null
+            wait "$wm_pid" 2>/dev/null
+        fi
+        exit $status' bash "${window_manager:-}" "${clipboard:-}" "${tool[@]}" --scenario "$file" "$@" "$plugin") >"$log" 2>&1
     local status=$?
     # JUCE's own checks, on in debug builds, report on stderr without failing the process.
     if grep -E "Leaked objects detected|JUCE Assertion failure" "$log"; then
@@ -33,7 +42,7 @@ run_scenario() {
     fi
     grep -E "^(FAILED|X error|X I/O|size request|editor rect|block thread)" "$log" || true
     if [ $status -ne 0 ]; then
-        echo "--- the last lines of $(basename "$file")${window_manager:+ under $window_manager}, exit status $status:"
+        echo "--- the last lines of $(basename "$file")${window_manager:+ under $window_manager}${focus_on_top_level:+ (the focus on the host window itself)}, exit status $status:"
         grep -v '^ALSA' "$log" | tail -n 12
     fi
     return $status
@@ -43,6 +52,20 @@ run_scenario() {
 # manager that focuses a window at each click, as desktops do).
 under_window_manager() {
     local window_manager=openbox
+    "$@"
+}
+
+# with_clipboard TEXT COMMAND...: COMMAND, with TEXT on the clipboard of every scenario it runs.
+with_clipboard() {
+    local clipboard="$1"
+    shift
+    "$@"
+}
+
+# focus_on_top_level COMMAND...: COMMAND, with the host windows of every scenario it runs keeping
+# the X input focus on themselves, as GTK's are left under some window managers or with none.
+focus_on_top_level() {
+    local focus_on_top_level=1
     "$@"
 }
 

@@ -7,6 +7,8 @@
 #include "ui/shell/BWMainView.h"
 #include "ui/kit/BWHostKeyboard.h"
 #include "ui/shell/BWPopupController.h"
+#include "ui/performance/BWSequencerPanel.h"
+#include "ui/performance/BWSliderBox.h"
 
 #include <gtest/gtest.h>
 
@@ -133,4 +135,78 @@ TEST_F (EditorKeysWindow, WhatTookTheFocusIsToldByTheButtonAndWhereItWentDown)
     EXPECT_EQ (BWHostKeyboard::causeOfFocusLoss(), Loss::pressInAnEditor);
     // Once the toolkit has read and handled the press, none waits any more.
     EXPECT_TRUE (uitest::pumpUntil ([] { return BWHostKeyboard::causeOfFocusLoss() == Loss::noPress; }));
+}
+
+// A field's context menu acts on the field. A press on one of its items does not move the X input
+// focus to the menu's window, which would leave it on the root once the menu went: the field
+// keeps its edit and its keys, and the keys typed after the item go on into it. Just outside
+// that: a window of the plug-in's own that takes keys, as a file dialog does, still takes the
+// focus at a press.
+struct EditorKeysSequencerOnWindow : EditorKeysWindow
+{
+    void SetUp() override
+    {
+        UITEST_REQUIRE_DISPLAY();
+        manager.sequencer.enabled.set (true, BWWriteFlags::notify);
+        manager.sequencer.steps.set (32, BWWriteFlags::notify);
+        EditorKeysWindow::SetUp();
+    }
+};
+
+TEST_F (EditorKeysSequencerOnWindow, AnItemOfAFieldsMenuLeavesTheFieldItsEditAndKeysAndAWindowThatTakesKeysStillTakesTheFocus)
+{
+    uitest::XTestInput x;
+    ASSERT_TRUE (x.available());
+    auto& box = *editor->mainView->sequencerPanel->stepsBox;
+    auto& field = box.getEditor();
+    const auto clickAt = [&x] (juce::Point<int> p, int button = 1)
+    {
+        x.moveTo (p.x, p.y);
+        x.buttonDown (button);
+        x.buttonUp (button);
+    };
+
+    clickAt (box.localPointToGlobal (juce::Point<int> (box.getWidth() * 64 / 100, box.getHeight() / 2)));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return box.isEditing() && field.hasKeyboardFocus (false) && window->getPeer()->isFocused(); }));
+    ASSERT_TRUE (x.keyDown ("1") && x.keyUp ("1"));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return field.getText() == "1"; }));
+
+    clickAt (field.localPointToGlobal (field.getLocalBounds().getCentre()), 3);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return field.isPopupMenuCurrentlyActive(); }));
+    ASSERT_TRUE (uitest::waitPastMenuOpening());
+    auto* menu = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (menu, nullptr);
+    // Cut, Copy, Paste, Delete, a separator, Select All.
+    ASSERT_GT (menu->getNumChildComponents(), 5);
+    auto& selectAll = *menu->getChildComponent (5);
+
+    x.moveTo (selectAll.getScreenBounds().getCentreX(), selectAll.getScreenBounds().getCentreY());
+    x.buttonDown();
+    x.sync();
+    EXPECT_TRUE (uitest::flushMessages());
+    EXPECT_TRUE (window->getPeer()->isFocused());
+    EXPECT_TRUE (box.isEditing());
+    EXPECT_EQ (box.getValue(), 32);
+    x.buttonUp();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! field.isPopupMenuCurrentlyActive(); }));
+    EXPECT_TRUE (uitest::flushMessages());
+    EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (0, 1));
+    EXPECT_TRUE (box.isEditing());
+    EXPECT_TRUE (field.hasKeyboardFocus (false));
+    EXPECT_TRUE (window->getPeer()->isFocused());
+
+    for (auto* key : { "1", "6", "Return" })
+        ASSERT_TRUE (x.keyDown (key) && x.keyUp (key));
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return ! box.isEditing(); }));
+    EXPECT_EQ (box.getValue(), 16);
+
+    juce::TextEditor typedInto;
+    typedInto.setSize (200, 30);
+    uitest::HarnessWindow dialog ("Takes keys", typedInto);
+    dialog.setTopLeftPosition (1060, 860);
+    ASSERT_TRUE (dialog.waitUntilReady());
+    x.focusRootWindow();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! dialog.getPeer()->isFocused(); }));
+    clickAt (typedInto.getScreenBounds().getCentre());
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return dialog.getPeer()->isFocused(); }));
 }

@@ -139,13 +139,28 @@ bool isAncestorOf (xcb_connection_t* c, ::Window ancestor, ::Window window)
     return false;
 }
 
+// A window of the plug-in's own that catches no keys: a menu (a field's context menu, a combo
+// box's list) or a tooltip. The toolkit focuses a menu's window at a press on it; when the menu
+// goes, X leaves the focus on the root or the window manager picks a window, and the field that
+// had the keys has lost them. An open menu gets its keys through the window that has them (the
+// field's, which hands them to the menu while it is up) and needs no focus of its own.
+bool catchesNoKeys (::Window window)
+{
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i);
+            peer != nullptr && (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() == window)
+            return (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresKeyPresses) != 0;
+    return false;
+}
+
 void setInputFocusUnlessPressed (::Display* display, ::Window window, int revertTo, ::Time time)
 {
     juce::XWindowSystemUtilities::ScopedXLock xLock;
     auto* c = connectionOf (display);
     if (! isEditorWindow (window))
     {
-        focusIfViewable (c, window, revertTo, time);
+        if (! catchesNoKeys (window))
+            focusIfViewable (c, window, revertTo, time);
         return;
     }
     if (pressNotYetHandled())

@@ -19,6 +19,8 @@
 // - On X11 the toolkit sets the window system's input focus on the plug-in's window at every
 //   button press; for the editor's windows that only happens when a component (a text field
 //   or a list) takes the keyboard focus, so the host's own shortcuts keep working otherwise.
+//   The plug-in's windows that catch no keys (its menus) never take it: an open menu gets its
+//   keys through the window that has them, and a field's context menu leaves the field its keys.
 // - When no component of the editor keeps the keys any more (an edit ended by Return, Escape
 //   or a click elsewhere, a list or the library closed, a question answered), the X input
 //   focus goes back to the window that had it before the editors took it, or else (also when

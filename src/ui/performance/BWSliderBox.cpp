@@ -70,7 +70,7 @@ int parseTypedValue (const juce::String& text, juce::Range<int> range)
 //==============================================================================
 // The in-place editor. Return accepts and Escape cancels at once (JUCE would only post them).
 // A press elsewhere accepts, a loss of focus that no press caused cancels, and a press on the
-// box or its field lets the edit go on. A press the toolkit is handling takes the focus only
+// box, its field or the field's context menu lets the edit go on. A press the toolkit is handling takes the focus only
 // from a field elsewhere. Under a window manager the field hears of a press before the press
 // itself arrives, as a loss of the X input focus to the host's window (also for a press on the
 // field), so at a loss it asks what moved the focus: a press on an editor's window is left to
@@ -237,6 +237,17 @@ bool BWSliderBox::getToggleState() const
 void BWSliderBox::mouseDown (const juce::MouseEvent& e)
 {
     const auto* source = e.eventComponent;
+
+    // The field's context menu acts on the field: a press on one of its items is no press
+    // elsewhere, and the item (Paste, Select All...) leaves the edit going on.
+    if (editing && editor->isPopupMenuCurrentlyActive())
+        for (auto* c = source; c != nullptr; c = c->getParentComponent())
+            if (c->isCurrentlyModal (false) && ! c->isParentOf (this))
+            {
+                dragging = false;
+                return;
+            }
+
     const auto inside = (source == this || source == editor.get())
                         && getLocalBounds().contains (e.getEventRelativeTo (this).getPosition());
 
