@@ -60,7 +60,7 @@ check "the save form's name field takes typed keys, and Return saves" run_scenar
 # deletes Preset N alone. keys_preset_list.txt: Delete deletes the row the arrow keys
 # selected, not the one clicked.
 only_preset_deleted() {
-    local -x XDG_DATA_HOME="$scratch/list-data-$1${window_manager:+-wm}"
+    local -x XDG_DATA_HOME="$scratch/list-data-$1${window_manager:+-wm}${focus_on_top_level:+-top}"
     local user="$XDG_DATA_HOME/Brindlewick/Tunehive/Presets/User" i
     mkdir -p "$user"
     for i in 1 2 3 4 5 6 7 8; do
@@ -330,6 +330,51 @@ for wm in "" under_window_manager; do
         check "${wm:+under a window manager: }$what: the menu acts on the field, the edit goes on, then the host has the keys" \
             with_clipboard "$text" $wm run_scenario "$file"
     done <<<"$context_menus"
+done
+
+# The host's window keeps the X input focus on itself, as GTK windows are left under KDE's window
+# manager at an opening, fluxbox, icewm or no window manager, and the pointer stays over the
+# editor: X hands each key to the editor's window first. Space reaches the host after the editor
+# opens, after a click on an empty spot and after a click on a switch; a field being typed in
+# takes every key, also once the pointer has left the host's window.
+{
+    echo "open"
+    echo "idle 400"
+    echo "move 500 300"
+    echo "expect-focus host"
+    echo "expect-host-keys"
+    echo "key space"
+    echo "expect-host-keys space"
+    echo "click 470 184"
+    echo "idle 300"
+    echo "key space"
+    echo "expect-host-keys space"
+    echo "click 244 403"
+    echo "await-chunk 3000 <Sequencer enabled=\"1\""
+    echo "key space"
+    echo "expect-host-keys space"
+    echo "click 126 450"
+    echo "await-focus plugin 3000"
+    echo "key 1"
+    echo "key space"
+    echo "move 1500 900"
+    echo "key 2"
+    echo "key Return"
+    echo "await-chunk 3000 steps=\"12\" noteLength"
+    echo "expect-host-keys"
+    echo "await-focus host 3000"
+    echo "move 500 300"
+    echo "key space"
+    echo "expect-host-keys space"
+    echo "close"
+} >"$scratch/keys_top_level.txt"
+for wm in "" under_window_manager; do
+    check "${wm:+under a window manager: }the host's window holding the X focus: space over the editor reaches the host; a field takes every key" \
+        $wm focus_on_top_level run_scenario "$scratch/keys_top_level.txt"
+    check "${wm:+under a window manager: }the host's window holding the X focus: the save form's name field takes typed keys, and Return saves" \
+        $wm focus_on_top_level run_scenario "$scenarios/keys_text_field.txt"
+    check "${wm:+under a window manager: }the host's window holding the X focus: the preset list's arrows, Return and Delete delete row 5 alone" \
+        $wm focus_on_top_level only_preset_deleted 5 "$scenarios/keys_preset_list.txt"
 done
 
 # Two editors: a click on a control in instance B ends the edit of a field in instance A and

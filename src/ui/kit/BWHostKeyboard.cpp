@@ -28,6 +28,21 @@ std::vector<juce::Component*>& guardedEditors()
     return editors;
 }
 
+bool insideKeysKeeper (const juce::Component& component)
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (BWHostKeyboard::keepsKeys (*c))
+            return true;
+    return false;
+}
+
+// Whether a field, a list or another component of the editor that keeps its keys has them.
+bool holdsTheKeys (const juce::Component& editor)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused != nullptr && editor.isParentOf (focused) && insideKeysKeeper (*focused);
+}
+
 #if JUCE_LINUX || JUCE_BSD
 using SetInputFocus = decltype (juce::X11Symbols::xSetInputFocus);
 using NextEvent = decltype (juce::X11Symbols::xNextEvent);
@@ -153,6 +168,24 @@ bool catchesNoKeys (::Window window)
     return false;
 }
 
+// Whether the editor's window takes key events. X hands a key to the deepest window under the
+// pointer inside the focus window and on up to the first window that takes key events. So while
+// a host keeps the focus on its own top-level (GTK's windows under some window managers, or
+// with none) or X keeps it on the root, keys typed over the editor would stop at the editor's
+// window, which has no use for them. The window takes them while it holds the focus, or is
+// about to (X drops a key that the focus window itself does not take), and lets them pass once
+// the focus has gone elsewhere with no field or list of the editor holding the keys.
+void takeKeyEvents (xcb_connection_t* c, ::Window window, bool take)
+{
+    const auto attributes = replyTo (c, xcb_get_window_attributes (c, (xcb_window_t) window), xcb_get_window_attributes_reply);
+    if (attributes == nullptr)
+        return;
+    constexpr std::uint32_t keys = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+    const std::uint32_t mask = take ? attributes->your_event_mask | keys : attributes->your_event_mask & ~keys;
+    if (mask != attributes->your_event_mask)
+        succeeded (c, xcb_change_window_attributes_checked (c, (xcb_window_t) window, XCB_CW_EVENT_MASK, &mask));
+}
+
 void setInputFocusUnlessPressed (::Display* display, ::Window window, int revertTo, ::Time time)
 {
     juce::XWindowSystemUtilities::ScopedXLock xLock;
@@ -167,6 +200,7 @@ void setInputFocusUnlessPressed (::Display* display, ::Window window, int revert
         return;
 
     const auto current = inputFocus (c);
+    takeKeyEvents (c, window, true);
     if (! focusIfViewable (c, window, revertTo, time))
         return;
     if (! isEditorWindow (current))
@@ -201,11 +235,30 @@ void keepKeysAtFocusIn (::Window window)
     }
 }
 
+// An editor's window is made taking every event the toolkit handles, key events among them:
+// once it shows, keys typed over it go on to the host's window until it has the focus. A host or
+// a window manager may give it the focus itself, past the guard: then it takes them again.
+void takeKeyEventsWhileFocused (::Display* display, ::Window window)
+{
+    if (! isEditorWindow (window))
+        return;
+    auto* c = connectionOf (display);
+    const bool focused = inputFocus (c) == window;
+    for (auto* editor : guardedEditors())
+        if (windowOf (*editor) == window && (focused || ! holdsTheKeys (*editor)))
+            takeKeyEvents (c, window, focused);
+}
+
 int nextEventNotingFocus (::Display* display, ::XEvent* event)
 {
     const auto result = originalNextEvent (display, event);
     if (event->type == FocusIn)
+    {
+        takeKeyEventsWhileFocused (display, event->xfocus.window);
         keepKeysAtFocusIn (event->xfocus.window);
+    }
+    else if (event->type == MapNotify)
+        takeKeyEventsWhileFocused (display, event->xmap.window);
     return result;
 }
 
@@ -299,30 +352,33 @@ void giveInputFocusBack (const juce::Component& editor)
 
     juce::XWindowSystemUtilities::ScopedXLock xLock;
     auto* c = connectionOf (display);
-    if (inputFocus (c) != window)
-        return;
-
-    // The window that had the focus may be gone by now (a host dialog closed meanwhile): then,
-    // or when it cannot take the focus, the window the editor sits in takes it. So it does when
-    // no window had it: PointerRoot, or the root window, where X puts the focus when a focused
-    // top-level goes. Either hands the keys to the window under the pointer, the editor's own,
-    // and leaves no window of the toolkit's focused, which closes its menus as they open.
-    auto target = std::exchange (focusBeforeEditors, None);
-    if (target == None || target == PointerRoot || target == XDefaultRootWindow (display) || isEditorWindow (target)
-        || ! focusIfViewable (c, target, RevertToParent, CurrentTime))
+    if (inputFocus (c) == window)
     {
-        target = parentOf (c, window);
-        if (target == None || ! focusIfViewable (c, target, RevertToParent, CurrentTime))
-            return;
+        // The window that had the focus may be gone by now (a host dialog closed meanwhile):
+        // then, or when it cannot take the focus, the window the editor sits in takes it. So it
+        // does when no window had it: PointerRoot, or the root window, where X puts the focus
+        // when a focused top-level goes. Either hands the keys to the window under the pointer,
+        // the editor's own, and leaves no window of the toolkit's focused, which closes its
+        // menus as they open.
+        auto target = std::exchange (focusBeforeEditors, None);
+        if (target == None || target == PointerRoot || target == XDefaultRootWindow (display) || isEditorWindow (target)
+            || ! focusIfViewable (c, target, RevertToParent, CurrentTime))
+        {
+            target = parentOf (c, window);
+            if (target == None || ! focusIfViewable (c, target, RevertToParent, CurrentTime))
+                return;
+        }
+
+        // A window manager focuses the host's top-level at a click, and the plug-in may take the
+        // focus from there before the host has passed it on to its own focus window, as GTK
+        // hosts do. Such a window is offered the focus the way the window manager offers it,
+        // and passes it on to its focus window.
+        if (isAncestorOf (c, target, window))
+            offerFocus (c, target);
     }
 
-    // A window manager focuses the host's top-level at a click, and the plug-in may take the
-    // focus from there before the host has passed it on to its own focus window, as GTK hosts
-    // do. The top-level is an ancestor of the plug-in's window: keys typed with the pointer
-    // over the plug-in would come back to the plug-in's window. Such a window is offered the
-    // focus the way the window manager offers it, and passes it on to its focus window.
-    if (isAncestorOf (c, target, window))
-        offerFocus (c, target);
+    // Keys typed over the editor go on to the host's window from now on.
+    takeKeyEvents (c, window, false);
     xcb_flush (c);
 }
 
@@ -499,14 +555,6 @@ void BWHostKeyboard::leaveKeysToHost (juce::Component& root)
         leaveKeysToHost (*child);
 }
 
-bool BWHostKeyboard::insideKeysKeeper (const juce::Component& component)
-{
-    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
-        if (keepsKeys (*c))
-            return true;
-    return false;
-}
-
 // A press always comes after the pointer entered the component under it, so this also
 // reaches the components built after the editor (a combo box makes its text anew when its
 // look changes, rows appear as a list scrolls).
@@ -565,8 +613,7 @@ void BWHostKeyboard::timerCallback()
 void BWHostKeyboard::giveKeysBackIfUnwanted()
 {
     // Asked afresh: the focus may have moved again since the call was posted.
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused != nullptr && editor.isParentOf (focused) && insideKeysKeeper (*focused))
+    if (holdsTheKeys (editor))
     {
         stopTimer();
         return;

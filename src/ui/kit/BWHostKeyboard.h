@@ -21,6 +21,9 @@
 //   or a list) takes the keyboard focus, so the host's own shortcuts keep working otherwise.
 //   The plug-in's windows that catch no keys (its menus) never take it: an open menu gets its
 //   keys through the window that has them, and a field's context menu leaves the field its keys.
+// - The editor's window takes key events only while it holds the X input focus, so a key typed
+//   over the editor while the host's own window (or the root) holds the focus goes on to the
+//   host's window, as X hands a key on from a window that does not take it.
 // - When no component of the editor keeps the keys any more (an edit ended by Return, Escape
 //   or a click elsewhere, a list or the library closed, a question answered), the X input
 //   focus goes back to the window that had it before the editors took it, or else (also when
@@ -80,7 +83,6 @@ public:
     static FocusLoss causeOfFocusLoss();
 
 private:
-    static bool insideKeysKeeper (const juce::Component& component);
     void mouseEnter (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
     void globalFocusChanged (juce::Component* focused) override;
