@@ -210,3 +210,38 @@ TEST_F (EditorKeysSequencerOnWindow, AnItemOfAFieldsMenuLeavesTheFieldItsEditAnd
     clickAt (typedInto.getScreenBounds().getCentre());
     EXPECT_TRUE (uitest::pumpUntil ([&] { return dialog.getPeer()->isFocused(); }));
 }
+
+// The editor's window lets keys pass once the X input focus has gone elsewhere with no field
+// holding the keys. Just outside that: a host that then puts the focus on the editor's window
+// itself, past the plug-in, leaves the toolkit nothing to ask when a field takes the keys, and
+// the field still gets them.
+TEST_F (EditorKeysSequencerOnWindow, AFieldTakesTheKeysInAWindowTheHostFocusedItself)
+{
+    uitest::XTestInput x;
+    ASSERT_TRUE (x.available());
+    auto* peer = window->getPeer();
+    auto& box = *editor->mainView->sequencerPanel->stepsBox;
+    const auto number = box.localPointToGlobal (juce::Point<int> (box.getWidth() * 64 / 100, box.getHeight() / 2));
+    const auto openTheField = [&]
+    {
+        x.moveTo (number.x, number.y);
+        x.buttonDown();
+        x.buttonUp();
+        return uitest::pumpUntil ([&] { return box.isEditing() && box.getEditor().hasKeyboardFocus (false) && peer->isFocused(); });
+    };
+
+    // The field loses the focus to another window, with no press: its edit ends and the keys go.
+    ASSERT_TRUE (openTheField());
+    x.focusRootWindow();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! box.isEditing() && ! peer->isFocused(); }));
+    ASSERT_TRUE (uitest::flushMessages());
+
+    x.focusWindow ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return peer->isFocused(); }));
+    ASSERT_TRUE (uitest::flushMessages());
+    ASSERT_TRUE (openTheField());
+    for (auto* key : { "1", "2", "Return" })
+        ASSERT_TRUE (x.keyDown (key) && x.keyUp (key));
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return ! box.isEditing(); }));
+    EXPECT_EQ (box.getValue(), 12);
+}

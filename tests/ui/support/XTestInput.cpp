@@ -142,7 +142,14 @@ void XTestInput::focusRootWindow()
 {
     if (display == nullptr)
         return;
-    XSetInputFocus (asDisplay (display), DefaultRootWindow (asDisplay (display)), RevertToParent, CurrentTime);
+    focusWindow (DefaultRootWindow (asDisplay (display)));
+}
+
+void XTestInput::focusWindow (unsigned long window)
+{
+    if (display == nullptr)
+        return;
+    XSetInputFocus (asDisplay (display), (Window) window, RevertToParent, CurrentTime);
     sync();
 }
 

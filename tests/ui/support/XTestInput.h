@@ -43,6 +43,8 @@ public:
 
     // The X input focus on the root window, where X puts it when the focused top-level goes.
     void focusRootWindow();
+    // The X input focus on `window`, from this connection: as a host or a window manager sets it.
+    void focusWindow (unsigned long window);
 
     // Waits until the server has processed every request sent so far.
     void sync();
