@@ -70,12 +70,13 @@ int parseTypedValue (const juce::String& text, juce::Range<int> range)
 //==============================================================================
 // The in-place editor. Return accepts and Escape cancels at once (JUCE would only post them).
 // A press elsewhere accepts, a loss of focus that no press caused cancels, and a press on the
-// box, its field or the field's context menu lets the edit go on. A press the toolkit is handling takes the focus only
-// from a field elsewhere. Under a window manager the field hears of a press before the press
-// itself arrives, as a loss of the X input focus to the host's window (also for a press on the
-// field), so at a loss it asks what moved the focus: a press on an editor's window is left to
-// the box's press handler, which comes next; a press elsewhere in the host's window accepts;
-// anything else (a key, the host, another program, another window) cancels.
+// box, its field or the field's context menu lets the edit go on. A press the toolkit is
+// handling takes the focus only from a field elsewhere. Under a window manager the field hears
+// of a press before the press itself arrives, as a loss of the X input focus to the host's
+// window (also for a press on the field), so at a loss it asks what moved the focus: a press on
+// an editor's window is left to the box's press handler, which comes next; a press elsewhere in
+// the host's window accepts; anything else (a key, the host, another program, another window)
+// cancels.
 class BWSliderBox::NumberEditor : public juce::TextEditor
 {
 public:
