@@ -218,6 +218,23 @@ TEST_F (SeqSliderBoxWindow, APressElsewhereAcceptsTheTypedValueWhetherOrNotItTak
     EXPECT_EQ (content.recorder.events, (Events { "committed 25" }));
 }
 
+// Keys typed before the message thread has caught up with the click that opened the field (a
+// busy host, a fast typist) stay typed: nothing the opening left pending puts the old value back.
+TEST_F (SeqSliderBoxWindow, ADigitTypedAsTheFieldOpensStaysTyped)
+{
+    input->advanceClock (1000);
+    input->click (content.box, { 65.0f, 20.0f });
+    ASSERT_TRUE (content.box.isEditing());
+    ASSERT_TRUE (content.box.getEditor().hasKeyboardFocus (false));
+    input->type ("1");
+    uitest::flushMessages();
+    EXPECT_EQ (content.box.getEditor().getText(), "1");
+    input->type ("2");
+    input->keyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    uitest::flushMessages();
+    EXPECT_EQ (content.box.getValue(), 12);
+}
+
 TEST_F (SeqSliderBoxWindow, LosingTheFocusToAnotherWindowCancels)
 {
     openEditorAndType ("40");

@@ -306,7 +306,9 @@ void BWSliderBox::mouseUp (const juce::MouseEvent& e)
 void BWSliderBox::openEditor()
 {
     editing = true;
-    editor->setText (juce::String (value), true);
+    // Without a change message: the toolkit would echo a notified text back into the field a
+    // message later, over a digit typed meanwhile. Nothing listens to the field's own changes.
+    editor->setText (juce::String (value), false);
     editor->setVisible (true);
     editor->selectAll();
     editor->grabKeyboardFocus();
