@@ -150,25 +150,45 @@ struct EditorKeysSequencerOnWindow : EditorKeysWindow
         manager.sequencer.enabled.set (true, BWWriteFlags::notify);
         manager.sequencer.steps.set (32, BWWriteFlags::notify);
         EditorKeysWindow::SetUp();
+        ASSERT_TRUE (x.available());
     }
+
+    void clickAt (juce::Point<int> screen, int button = 1)
+    {
+        x.moveTo (screen.x, screen.y);
+        x.buttonDown (button);
+        x.buttonUp (button);
+    }
+
+    // A real click on the STEPS number; true once its field is open with the keys and the editor's
+    // window holds the X input focus.
+    bool openTheStepsField()
+    {
+        auto& box = steps();
+        clickAt (box.localPointToGlobal (juce::Point<int> (box.getWidth() * 64 / 100, box.getHeight() / 2)));
+        return uitest::pumpUntil ([&] { return box.isEditing() && box.getEditor().hasKeyboardFocus (false) && window->getPeer()->isFocused(); });
+    }
+
+    bool typeKeys (std::initializer_list<const char*> keys)
+    {
+        for (auto* key : keys)
+            if (! (x.keyDown (key) && x.keyUp (key)))
+                return false;
+        return true;
+    }
+
+    BWSliderBox& steps() { return *editor->mainView->sequencerPanel->stepsBox; }
+
+    uitest::XTestInput x;
 };
 
 TEST_F (EditorKeysSequencerOnWindow, AnItemOfAFieldsMenuLeavesTheFieldItsEditAndKeysAndAWindowThatTakesKeysStillTakesTheFocus)
 {
-    uitest::XTestInput x;
-    ASSERT_TRUE (x.available());
-    auto& box = *editor->mainView->sequencerPanel->stepsBox;
+    auto& box = steps();
     auto& field = box.getEditor();
-    const auto clickAt = [&x] (juce::Point<int> p, int button = 1)
-    {
-        x.moveTo (p.x, p.y);
-        x.buttonDown (button);
-        x.buttonUp (button);
-    };
 
-    clickAt (box.localPointToGlobal (juce::Point<int> (box.getWidth() * 64 / 100, box.getHeight() / 2)));
-    ASSERT_TRUE (uitest::pumpUntil ([&] { return box.isEditing() && field.hasKeyboardFocus (false) && window->getPeer()->isFocused(); }));
-    ASSERT_TRUE (x.keyDown ("1") && x.keyUp ("1"));
+    ASSERT_TRUE (openTheStepsField());
+    ASSERT_TRUE (typeKeys ({ "1" }));
     ASSERT_TRUE (uitest::pumpUntil ([&] { return field.getText() == "1"; }));
 
     clickAt (field.localPointToGlobal (field.getLocalBounds().getCentre()), 3);
@@ -182,7 +202,8 @@ TEST_F (EditorKeysSequencerOnWindow, AnItemOfAFieldsMenuLeavesTheFieldItsEditAnd
 
     x.moveTo (selectAll.getScreenBounds().getCentreX(), selectAll.getScreenBounds().getCentreY());
     x.buttonDown();
-    x.sync();
+    // Once the toolkit has handled the press and what it posted.
+    ASSERT_TRUE (uitest::pumpUntil ([] { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }));
     EXPECT_TRUE (uitest::flushMessages());
     EXPECT_TRUE (window->getPeer()->isFocused());
     EXPECT_TRUE (box.isEditing());
@@ -195,8 +216,7 @@ TEST_F (EditorKeysSequencerOnWindow, AnItemOfAFieldsMenuLeavesTheFieldItsEditAnd
     EXPECT_TRUE (field.hasKeyboardFocus (false));
     EXPECT_TRUE (window->getPeer()->isFocused());
 
-    for (auto* key : { "1", "6", "Return" })
-        ASSERT_TRUE (x.keyDown (key) && x.keyUp (key));
+    ASSERT_TRUE (typeKeys ({ "1", "6", "Return" }));
     EXPECT_TRUE (uitest::pumpUntil ([&] { return ! box.isEditing(); }));
     EXPECT_EQ (box.getValue(), 16);
 
@@ -217,21 +237,11 @@ TEST_F (EditorKeysSequencerOnWindow, AnItemOfAFieldsMenuLeavesTheFieldItsEditAnd
 // the field still gets them.
 TEST_F (EditorKeysSequencerOnWindow, AFieldTakesTheKeysInAWindowTheHostFocusedItself)
 {
-    uitest::XTestInput x;
-    ASSERT_TRUE (x.available());
     auto* peer = window->getPeer();
-    auto& box = *editor->mainView->sequencerPanel->stepsBox;
-    const auto number = box.localPointToGlobal (juce::Point<int> (box.getWidth() * 64 / 100, box.getHeight() / 2));
-    const auto openTheField = [&]
-    {
-        x.moveTo (number.x, number.y);
-        x.buttonDown();
-        x.buttonUp();
-        return uitest::pumpUntil ([&] { return box.isEditing() && box.getEditor().hasKeyboardFocus (false) && peer->isFocused(); });
-    };
+    auto& box = steps();
 
     // The field loses the focus to another window, with no press: its edit ends and the keys go.
-    ASSERT_TRUE (openTheField());
+    ASSERT_TRUE (openTheStepsField());
     x.focusRootWindow();
     ASSERT_TRUE (uitest::pumpUntil ([&] { return ! box.isEditing() && ! peer->isFocused(); }));
     ASSERT_TRUE (uitest::flushMessages());
@@ -239,9 +249,8 @@ TEST_F (EditorKeysSequencerOnWindow, AFieldTakesTheKeysInAWindowTheHostFocusedIt
     x.focusWindow ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
     ASSERT_TRUE (uitest::pumpUntil ([&] { return peer->isFocused(); }));
     ASSERT_TRUE (uitest::flushMessages());
-    ASSERT_TRUE (openTheField());
-    for (auto* key : { "1", "2", "Return" })
-        ASSERT_TRUE (x.keyDown (key) && x.keyUp (key));
+    ASSERT_TRUE (openTheStepsField());
+    ASSERT_TRUE (typeKeys ({ "1", "2", "Return" }));
     EXPECT_TRUE (uitest::pumpUntil ([&] { return ! box.isEditing(); }));
     EXPECT_EQ (box.getValue(), 12);
 }

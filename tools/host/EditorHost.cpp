@@ -170,10 +170,10 @@ void EditorHost::createWindow (int w, int h)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
     hostKeys.clear();
-    focusOwnChild (CurrentTime);
+    focusOwnWindow (CurrentTime);
 }
 
-void EditorHost::focusOwnChild (unsigned long time)
+void EditorHost::focusOwnWindow (unsigned long time)
 {
     if (focusWindowId() == 0)
         return;
@@ -262,7 +262,7 @@ void EditorHost::idle()
         {
             // As GTK does, with the manager's time stamp: a focus the plug-in took since
             // (by a later request) stays where it is.
-            focusOwnChild (static_cast<unsigned long> (e.xclient.data.l[1]));
+            focusOwnWindow (static_cast<unsigned long> (e.xclient.data.l[1]));
         }
     }
 }

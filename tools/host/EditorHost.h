@@ -84,7 +84,7 @@ public:
     std::pair<int, int> origin() const;
     // The host puts the X input focus on its focus window, with no press: as its own key or menu
     // does, or as it answers the window manager's offer at an Alt+Tab to its window.
-    void takeFocus() { focusOwnChild (0 /* CurrentTime */); }
+    void takeFocus() { focusOwnWindow (0 /* CurrentTime */); }
     // The window the host keeps its keys on: the input-only focus child, or with focusOnTopLevel
     // the host's window itself (0 while closed).
     unsigned long focusWindowId() const { return focusOnTopLevel ? window : focusChild; }
@@ -101,7 +101,7 @@ private:
     void createWindow (int w, int h);
     void destroyWindow();
 
-    void focusOwnChild (unsigned long time);
+    void focusOwnWindow (unsigned long time);
 
     Display* display;
     VstHost& host;

@@ -427,10 +427,7 @@ public:
         else if (command == "expect-focus" && peekWord (args) == "host")
         {
             word (args);
-            Window focus = 0;
-            int revert = 0;
-            XGetInputFocus (display, &focus, &revert);
-            if (focus != editor().focusWindowId())
+            if (! focusWithHost())
                 fail (focusInsideEditor() ? "the X input focus is in the plug-in's window, not back with the host"
                                           : "the X input focus is not on the host window's focus window");
         }
@@ -442,14 +439,7 @@ public:
                 fail ("await-focus takes plugin or host");
             if (wait < 0 || wait > 60000)
                 fail ("a wait is 0 to 60000 ms");
-            const auto onHostChild = [&]
-            {
-                Window focus = 0;
-                int revert = 0;
-                XGetInputFocus (display, &focus, &revert);
-                return focus == editor().focusWindowId();
-            };
-            if (! idleUntil ([&] { return where == "plugin" ? focusInsideEditor() : onHostChild(); }, wait))
+            if (! idleUntil ([&] { return where == "plugin" ? focusInsideEditor() : focusWithHost(); }, wait))
                 fail (where == "plugin" ? "the X input focus is not in the plug-in's window"
                                         : focusInsideEditor() ? "the X input focus is in the plug-in's window, not back with the host"
                                                               : "the X input focus is not on the host window's focus window");
@@ -830,7 +820,6 @@ private:
         idle (40);
     }
 
-    // Whether the X input focus is a window below the editor's host window.
     void openDialog (int x, int y)
     {
         if (dialog != 0)
@@ -863,6 +852,16 @@ private:
         dialog = 0;
     }
 
+    // Whether the X input focus is on the host window's own focus window.
+    bool focusWithHost()
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focus, &revert);
+        return focus == editor().focusWindowId();
+    }
+
+    // Whether the X input focus is a window below the editor's host window.
     bool focusInsideEditor()
     {
         const auto host = editor().windowId();

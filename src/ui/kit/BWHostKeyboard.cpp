@@ -240,13 +240,16 @@ void keepKeysAtFocusIn (::Window window)
 // a window manager may give it the focus itself, past the guard: then it takes them again.
 void takeKeyEventsWhileFocused (::Display* display, ::Window window)
 {
-    if (! isEditorWindow (window))
-        return;
-    auto* c = connectionOf (display);
-    const bool focused = inputFocus (c) == window;
     for (auto* editor : guardedEditors())
-        if (windowOf (*editor) == window && (focused || ! holdsTheKeys (*editor)))
+    {
+        if (windowOf (*editor) != window)
+            continue;
+        auto* c = connectionOf (display);
+        const bool focused = inputFocus (c) == window;
+        if (focused || ! holdsTheKeys (*editor))
             takeKeyEvents (c, window, focused);
+        return;
+    }
 }
 
 int nextEventNotingFocus (::Display* display, ::XEvent* event)
