@@ -11,7 +11,7 @@ packages=(
     libboost-dev
     libfftw3-dev libflac-dev libvorbis-dev libogg-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev
-    xvfb xauth xclip fonts-dejavu-core openbox
+    xvfb xauth xclip x11-utils fonts-dejavu-core openbox
     fonts-inter fonts-league-spartan
     python3 python3-mido
     clang-14 libclang-rt-14-dev lld

@@ -118,6 +118,221 @@ bool succeeded (xcb_connection_t* c, xcb_void_cookie_t cookie)
     return ! failed;
 }
 
+// The toolkit's own requests that can name a window of another client: the walk up from the X
+// input focus at each FocusIn and FocusOut of its windows, and up to a window's top-level
+// (XQueryTree); the search for a drop target under the pointer while a file is dragged out, the
+// drag's messages to that target and to the source of a drop, and the drop's type list
+// (XQueryPointer, XListProperties, XGetWindowProperty, XSendEvent); and the answer to another
+// program's clipboard request (XChangeProperty, XSendEvent). Any such window can be destroyed
+// between two of these requests, and Xlib would hand the error to the host's handler, on which
+// GTK hosts end the program. So the toolkit makes these six requests as checked ones: each
+// answers as Xlib's call does, and a failed one as Xlib's failed call does (0, no data, and no
+// child for a walk down from it, which the toolkit reads without checking).
+Status queryTreeChecked (::Display* display, ::Window window, ::Window* root, ::Window* parent, ::Window** children,
+                         unsigned int* count)
+{
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* c = connectionOf (display);
+    const auto tree = replyTo (c, xcb_query_tree (c, (xcb_window_t) window), xcb_query_tree_reply);
+    *children = nullptr;
+    if (tree == nullptr)
+        return 0;
+
+    const auto n = xcb_query_tree_children_length (tree.get());
+    if (n > 0)
+    {
+        // Freed with XFree, which is free().
+        *children = static_cast<::Window*> (std::malloc (sizeof (::Window) * (size_t) n));
+        if (*children == nullptr)
+            return 0;
+        std::copy_n (xcb_query_tree_children (tree.get()), n, *children);
+    }
+    *root = tree->root;
+    *parent = tree->parent;
+    *count = (unsigned int) n;
+    return 1;
+}
+
+Bool queryPointerChecked (::Display* display, ::Window window, ::Window* root, ::Window* child, int* rootX, int* rootY,
+                          int* x, int* y, unsigned int* mask)
+{
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* c = connectionOf (display);
+    const auto pointer = replyTo (c, xcb_query_pointer (c, (xcb_window_t) window), xcb_query_pointer_reply);
+    if (pointer == nullptr)
+    {
+        *root = *child = None;
+        return False;
+    }
+    *root = pointer->root;
+    *child = pointer->child;
+    *rootX = pointer->root_x;
+    *rootY = pointer->root_y;
+    *x = pointer->win_x;
+    *y = pointer->win_y;
+    *mask = pointer->mask;
+    return pointer->same_screen ? True : False;
+}
+
+Atom* listPropertiesChecked (::Display* display, ::Window window, int* count)
+{
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* c = connectionOf (display);
+    *count = 0;
+    const auto list = replyTo (c, xcb_list_properties (c, (xcb_window_t) window), xcb_list_properties_reply);
+    const auto n = list != nullptr ? xcb_list_properties_atoms_length (list.get()) : 0;
+    if (n <= 0)
+        return nullptr;
+    auto* atoms = static_cast<Atom*> (std::malloc (sizeof (Atom) * (size_t) n));
+    if (atoms == nullptr)
+        return nullptr;
+    std::copy_n (xcb_list_properties_atoms (list.get()), n, atoms);
+    *count = n;
+    return atoms;
+}
+
+// Xlib hands 16-bit items over as shorts and 32-bit ones as longs (sign-extended), with a zero
+// byte after the data.
+int getWindowPropertyChecked (::Display* display, ::Window window, Atom property, long offset, long length, Bool remove,
+                              Atom requestedType, Atom* type, int* format, unsigned long* count, unsigned long* bytesLeft,
+                              unsigned char** data)
+{
+    *type = None;
+    *format = 0;
+    *count = *bytesLeft = 0;
+    *data = nullptr;
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* c = connectionOf (display);
+    const auto reply = replyTo (c, xcb_get_property (c, remove ? 1 : 0, (xcb_window_t) window, (xcb_atom_t) property,
+                                                     (xcb_atom_t) requestedType, (std::uint32_t) offset, (std::uint32_t) length),
+                                xcb_get_property_reply);
+    if (reply == nullptr)
+        return 1; // not Success: Xlib's own answer to a failed request
+
+    if (reply->type != XCB_ATOM_NONE)
+    {
+        const auto n = (size_t) reply->value_len;
+        const auto* value = static_cast<const unsigned char*> (xcb_get_property_value (reply.get()));
+        const size_t width = reply->format == 8 ? 1 : reply->format == 16 ? sizeof (short) : reply->format == 32 ? sizeof (long) : 0;
+        if (width == 0)
+            return BadImplementation;
+        *data = static_cast<unsigned char*> (std::malloc (n * width + 1)); // freed with XFree
+        if (*data == nullptr)
+            return BadAlloc;
+        if (reply->format == 32)
+        {
+            for (size_t i = 0; i < n; ++i)
+            {
+                std::int32_t item;
+                std::memcpy (&item, value + 4 * i, 4);
+                const long widened = item;
+                std::memcpy (*data + i * sizeof (long), &widened, sizeof (long));
+            }
+        }
+        else
+        {
+            std::memcpy (*data, value, n * width);
+        }
+        (*data)[n * width] = 0;
+    }
+    *type = reply->type;
+    *format = reply->format;
+    *count = reply->value_len;
+    *bytesLeft = reply->bytes_after;
+    return Success;
+}
+
+// The toolkit sends client messages and selection answers; any other event goes as Xlib sends it.
+Status sendEventChecked (::Display* display, ::Window window, Bool propagate, long mask, XEvent* event)
+{
+    union
+    {
+        xcb_client_message_event_t message;
+        xcb_selection_notify_event_t selection;
+        char bytes[32];
+    } wire {};
+
+    if (event->type == ClientMessage)
+    {
+        const auto& e = event->xclient;
+        wire.message.response_type = XCB_CLIENT_MESSAGE;
+        wire.message.format = (std::uint8_t) e.format;
+        wire.message.window = (xcb_window_t) e.window;
+        wire.message.type = (xcb_atom_t) e.message_type;
+        // Any other format goes with no data, for the server to refuse, as Xlib sends it.
+        if (e.format == 8)
+            for (int i = 0; i < 20; ++i)
+                wire.message.data.data8[i] = (std::uint8_t) e.data.b[i];
+        else if (e.format == 16)
+            for (int i = 0; i < 10; ++i)
+                wire.message.data.data16[i] = (std::uint16_t) e.data.s[i];
+        else if (e.format == 32)
+            for (int i = 0; i < 5; ++i)
+                wire.message.data.data32[i] = (std::uint32_t) e.data.l[i];
+    }
+    else if (event->type == SelectionNotify)
+    {
+        const auto& e = event->xselection;
+        wire.selection.response_type = XCB_SELECTION_NOTIFY;
+        wire.selection.time = (xcb_timestamp_t) e.time;
+        wire.selection.requestor = (xcb_window_t) e.requestor;
+        wire.selection.selection = (xcb_atom_t) e.selection;
+        wire.selection.target = (xcb_atom_t) e.target;
+        wire.selection.property = (xcb_atom_t) e.property;
+    }
+    else
+    {
+        return XSendEvent (display, window, propagate, mask, event);
+    }
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* c = connectionOf (display);
+    return succeeded (c, xcb_send_event_checked (c, propagate ? 1 : 0, (xcb_window_t) window, (std::uint32_t) mask, wire.bytes))
+        ? 1 : 0;
+}
+
+// Xlib takes 32-bit items as longs.
+void changePropertyChecked (::Display* display, ::Window window, Atom property, Atom type, int format, int mode,
+                            const unsigned char* data, int count)
+{
+    std::vector<std::uint32_t> items;
+    const void* wire = data;
+    if (format == 32)
+    {
+        items.resize ((size_t) std::max (count, 0));
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            long item;
+            std::memcpy (&item, data + i * sizeof (long), sizeof (long));
+            items[i] = (std::uint32_t) item;
+        }
+        wire = items.data();
+    }
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* c = connectionOf (display);
+    // XCB closes the whole connection rather than send a request longer than the server takes;
+    // Xlib sends such a one for the server to refuse. Neither reaches the window.
+    const auto words = 6 + ((std::uint64_t) std::max (count, 0) * (std::uint64_t) std::max (format, 0) / 8 + 3) / 4;
+    if (words > xcb_get_maximum_request_length (c))
+        return;
+    succeeded (c, xcb_change_property_checked (c, (std::uint8_t) mode, (xcb_window_t) window, (xcb_atom_t) property,
+                                               (xcb_atom_t) type, (std::uint8_t) format, (std::uint32_t) std::max (count, 0), wire));
+}
+
+// Once routed, the six stay routed for as long as the toolkit's table lives: they act as Xlib's
+// but for where an error goes, and the toolkit answers clipboard requests with no editor open.
+void routeRequestsOnOtherClientsWindows (juce::X11Symbols& symbols)
+{
+    symbols.xQueryTree = queryTreeChecked;
+    symbols.xQueryPointer = queryPointerChecked;
+    symbols.xListProperties = listPropertiesChecked;
+    symbols.xGetWindowProperty = getWindowPropertyChecked;
+    symbols.xSendEvent = sendEventChecked;
+    symbols.xChangeProperty = changePropertyChecked;
+}
+
 // A window that is gone, or unmapped, cannot take the input focus (X answers BadWindow or
 // BadMatch): the plug-in treats both alike.
 bool isViewable (xcb_connection_t* c, ::Window window)
@@ -276,6 +491,7 @@ void guardInputFocus (bool on)
         if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
             return;
         auto* symbols = juce::X11Symbols::getInstance();
+        routeRequestsOnOtherClientsWindows (*symbols);
         originalSetInputFocus = symbols->xSetInputFocus;
         symbols->xSetInputFocus = setInputFocusUnlessPressed;
         originalNextEvent = symbols->xNextEvent;

@@ -31,6 +31,10 @@
 //   window the editor sits in; while a menu is open, once it has closed. The plug-in never
 //   asks X to focus a window that is not viewable. X errors of its requests come back to it
 //   on its own connection: it never sets or reads Xlib's error handler, which is the host's.
+// - From the first editor on, the toolkit's own requests that can name another client's window
+//   (the walk up from the X input focus, the drop target under the pointer, a drop's source, a
+//   clipboard request's window) go the same way: such a window destroyed between two of them
+//   never puts an error in front of the host's handler.
 // - A click beside a field being edited ends the edit also when the click opens a menu, or
 //   when a window manager took the X input focus to the host's window first. Whether a press
 //   took a field's focus at all is for the field to ask (causeOfFocusLoss).

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# under_openbox.sh COMMAND...: COMMAND on a virtual X server of its own on which openbox manages
+# the windows, as a desktop's window manager does; TUNEHIVE_TEST_WINDOW_MANAGER tells the tests
+# it is there. COMMAND starts once openbox is up: a client that connects earlier finds the
+# window manager's atoms missing, and keeps them missing for as long as it runs. The exit
+# status is COMMAND's.
+set -u
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.1
+    done
+    TUNEHIVE_TEST_WINDOW_MANAGER=openbox "$@"
+    status=$?
+    kill "$wm" 2>/dev/null
+    wait "$wm" 2>/dev/null
+    exit $status' bash "$@"
