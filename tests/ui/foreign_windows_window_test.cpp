@@ -251,6 +251,16 @@ protected:
         })) << "the other client's window never showed";
     }
 
+    // The real pointer on a point of one of the other client's windows.
+    void pointAt (uitest::XTestInput& x, ::Window w, int dx, int dy) const
+    {
+        ::Window unused = 0;
+        int left = 0, top = 0;
+        XTranslateCoordinates (other, w, DefaultRootWindow (other), 0, 0, &left, &top, &unused);
+        x.moveTo (left + dx, top + dy);
+        x.sync();
+    }
+
     ::Window guardedWindow() const { return (::Window) window->getPeer()->getNativeHandle(); }
 
     Atom atom (const char* name) const { return XInternAtom (other, name, False); }
@@ -333,11 +343,7 @@ TEST_F (ForeignWindowsWindow, TheToolkitsCallsAnswerAsXlibsOnWindowsThatAreThere
         // The pointer on the parent's second child stays put while both answer.
         uitest::XTestInput x;
         ASSERT_TRUE (x.available());
-        ::Window unused = 0;
-        int left = 0, top = 0;
-        XTranslateCoordinates (other, parent, DefaultRootWindow (other), 0, 0, &left, &top, &unused);
-        x.moveTo (left + 50, top + 40);
-        x.sync();
+        pointAt (x, parent, 50, 40);
     }
 
     // A fresh window of the other client, with one string property, for the calls that change it.
@@ -694,11 +700,7 @@ TEST_F (ForeignWindowsWindow, ADragOutWhoseWindowUnderThePointerGoesMidwayPutsNo
     const auto underThePointer = makeWindow (noWindow, 700, 500);
     uitest::XTestInput x;
     ASSERT_TRUE (x.available());
-    ::Window unused = 0;
-    int left = 0, top = 0;
-    XTranslateCoordinates (other, underThePointer, DefaultRootWindow (other), 0, 0, &left, &top, &unused);
-    x.moveTo (left + 80, top + 60);
-    x.sync();
+    pointAt (x, underThePointer, 80, 60);
 
     const auto file = juce::File::createTempFile (".mid");
     ASSERT_TRUE (file.replaceWithText ("MThd"));
