@@ -325,7 +325,9 @@ std::string readProperty (const Calls& calls, ::Display* d, ::Window w, Atom pro
 }
 } // namespace
 
-// On windows that are there, each of the toolkit's routed calls answers as Xlib's own does.
+// On windows that are there, each of the toolkit's routed calls answers as Xlib's own does. What
+// the routed XSendEvent delivers is read where it arrives: the clipboard's answer below, and the
+// drag messages of the drag and drop window tests.
 TEST_F (ForeignWindowsWindow, TheToolkitsCallsAnswerAsXlibsOnWindowsThatAreThere)
 {
     const auto parent = makeWindow();
@@ -354,49 +356,6 @@ TEST_F (ForeignWindowsWindow, TheToolkitsCallsAnswerAsXlibsOnWindowsThatAreThere
         XSync (other, False);
         return w;
     };
-    // The next event the other client gets for `w`, told field by field.
-    const auto received = [this] (::Window w, int type)
-    {
-        XSync (display, False);
-        XSync (other, False);
-        XEvent e {};
-        if (! XCheckTypedWindowEvent (other, w, type, &e))
-            return std::string ("nothing");
-        std::ostringstream out;
-        out << "sent " << e.xany.send_event;
-        if (type == ClientMessage)
-        {
-            // The 20 bytes of the message, in items of its format.
-            const auto format = e.xclient.format;
-            out << " type " << e.xclient.message_type << " format " << format << " data ";
-            for (int i = 0; i < 160 / std::max (format, 8); ++i)
-                out << (format == 8 ? (long) e.xclient.data.b[i] : format == 16 ? (long) e.xclient.data.s[i] : e.xclient.data.l[i]) << ' ';
-        }
-        else
-        {
-            out << " requestor " << e.xselection.requestor << " selection " << e.xselection.selection << " target "
-                << e.xselection.target << " property " << e.xselection.property << " time " << e.xselection.time;
-        }
-        return out.str();
-    };
-    const auto clientMessage = [this] (::Window w, int format)
-    {
-        XEvent e {};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = atom ("TUNEHIVE_MESSAGE");
-        e.xclient.format = format;
-        for (int i = 0; i < 20; ++i)
-            e.xclient.data.b[i] = (char) (i * 13 + 1);
-        if (format == 16)
-            for (int i = 0; i < 10; ++i)
-                e.xclient.data.s[i] = (short) (i * 1000 - 3000);
-        if (format == 32)
-            for (int i = 0; i < 5; ++i)
-                e.xclient.data.l[i] = i == 2 ? -1 : (long) i * 0x1000001;
-        return e;
-    };
-
     const struct
     {
         const char* what;
@@ -489,29 +448,6 @@ TEST_F (ForeignWindowsWindow, TheToolkitsCallsAnswerAsXlibsOnWindowsThatAreThere
               c.changeProperty (display, w, longs, XA_CARDINAL, 32, PropModePrepend, (const unsigned char*) more, 1);
               XSync (display, False);
               return readProperty (xlibCalls(), other, w, longs, 0, 100, false, AnyPropertyType);
-          } },
-        { "client messages of 8, 16 and 32 bits", [&] (const Calls& c)
-          {
-              const auto w = makeWindow (noWindow, 0, 0, false);
-              std::string answer;
-              for (const int format : { 8, 16, 32 })
-              {
-                  auto e = clientMessage (w, format);
-                  answer += std::to_string (c.sendEvent (display, w, 0, NoEventMask, &e) != 0) + ' ' + received (w, ClientMessage) + "; ";
-              }
-              return answer;
-          } },
-        { "a selection's answer", [&] (const Calls& c)
-          {
-              const auto w = makeWindow (noWindow, 0, 0, false);
-              XEvent e {};
-              e.xselection.type = SelectionNotify;
-              e.xselection.requestor = w;
-              e.xselection.selection = atom ("CLIPBOARD");
-              e.xselection.target = atom ("UTF8_STRING");
-              e.xselection.property = string;
-              e.xselection.time = 1234;
-              return std::to_string (c.sendEvent (display, w, 0, NoEventMask, &e) != 0) + ' ' + received (w, SelectionNotify);
           } },
     };
 
