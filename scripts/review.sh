@@ -42,12 +42,16 @@ export TUNEHIVE_SCREENSHOT_DIR="$shots"
 sheet_case='ReviewContactSheet.SheetsOfTheHostReviewAndTheIndex'
 
 step "view tests under a virtual display (offscreen ones, then window ones)"
-keep_going bash -c "cd '$build' && xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' ctest --output-on-failure -j '$jobs' -L '^ui(_picture)?\$' -E '$sheet_case'"
-keep_going bash -c "cd '$build' && xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' ctest --output-on-failure -j '$jobs' -L '^ui_window(_picture)?\$'"
+keep_going bash -c "cd '$build' && bash '$root/tests/support/with_x_server.sh' -s '-screen 0 1280x1024x24 -noreset' ctest --output-on-failure -j '$jobs' -L '^ui(_picture)?\$' -E '$sheet_case'"
+keep_going bash -c "cd '$build' && bash '$root/tests/support/with_x_server.sh' -s '-screen 0 1280x1024x24 -noreset' ctest --output-on-failure -j '$jobs' -L '^ui_window(_picture)?\$'"
 
 step "host editor scenarios, the review at 1024x768, 820x615, 256x192 and 2048x1536"
-keep_going bash -c "cd '$build' && TUNEHIVE_REVIEW_SIZES='1024x768 820x615 256x192 2048x1536' \
-    ctest --output-on-failure -L '^host\$' -R '^host_editor_'"
+# The review at four sizes takes several times its test's limit, which is set for one: it runs
+# here without ctest.
+keep_going bash -c "cd '$build' && ctest --output-on-failure -j '$jobs' -L '^host_window\$' -E '^host_editor_review\$'"
+keep_going env TUNEHIVE_REVIEW_SIZES='1024x768 820x615 256x192 2048x1536' \
+    bash "$root/tests/host/editor_review.sh" "$build/tools/host/tunehive-host" \
+    "$build/Tunehive_artefacts/RelWithDebInfo/VST/Tunehive.so"
 
 step "contact sheets and index"
 keep_going "$build/tests/ui_tests" --gtest_filter="$sheet_case"

@@ -2,7 +2,14 @@
 # server (no window manager, 96 dpi, so the plug-in's scale is 1 and sizes are pixels).
 scenarios="$(realpath "$(dirname "${BASH_SOURCE[0]}")/scenarios")"
 host="$(realpath "$host")"
+# Each scenario starts an X server of its own, so that scenarios and scripts can run side by side.
+x_server="$(realpath "$(dirname "${BASH_SOURCE[0]}")/../support/with_x_server.sh")"
 plugin="$(realpath "$plugin")"
+# The export folder lies under the temporary folder and names its file by the minute: any
+# other script exporting in the same minute (the scripts run side by side) would replace the
+# file before a check reads it. Each script exports under its own.
+export TMPDIR="$scratch/tmp"
+mkdir -p "$TMPDIR"
 export TUNEHIVE_SCREENSHOT_DIR="${TUNEHIVE_SCREENSHOT_DIR:-$PWD/screenshots}"
 mkdir -p "$TUNEHIVE_SCREENSHOT_DIR"
 
@@ -17,7 +24,7 @@ run_scenario() {
     if [ -n "${window_manager:-}" ]; then tool+=(--window-manager); fi
     if [ -n "${focus_on_top_level:-}" ]; then tool+=(--focus-on-top-level); fi
     # The scenario files name their chunk files relative to the scratch folder.
-    (cd "$scratch" && timeout 240 xvfb-run -a -s "-screen 0 2560x1600x24 -dpi 96" bash -c '
+    (cd "$scratch" && timeout 240 bash "$x_server" -s "-screen 0 2560x1600x24 -dpi 96" bash -c '
         wm="$1" text="$2"
         shift 2
         # xclip owns the clipboard and serves the text from the background until the display goes.

@@ -7,12 +7,6 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/editor.bash"
 
-# The export folder lies under the temporary folder and names its file by the minute: any
-# other session exporting in the same minute (another test run on this machine) would
-# replace the file before the checks below read it. This session exports under its own.
-export TMPDIR="$scratch/tmp"
-mkdir -p "$TMPDIR"
-
 write_scale_midi "$scratch/scale.mid"
 log="$scratch/walkthrough.txt.log"
 check "the walkthrough, from opening the editor to recognising a dropped file" \

@@ -5,7 +5,7 @@
 # window manager's atoms missing, and keeps them missing for as long as it runs. The exit
 # status is COMMAND's.
 set -u
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
+exec bash "$(dirname "${BASH_SOURCE[0]}")/../../support/with_x_server.sh" -s "-screen 0 1280x1024x24 -noreset" bash -c '
     openbox --sm-disable >/dev/null 2>&1 &
     wm=$!
     for _ in $(seq 100); do
