@@ -10,7 +10,8 @@
 //   click X Y [right]         pointer to (X, Y), then a left (or right) click, through XTest
 //   drag X1 Y1 X2 Y2          press at the first point, move in steps, release at the second
 //   press X Y                 pointer to (X, Y), then the left button down and held (XTest)
-//   release                   the left button up where the pointer is
+//   release                   the left button up where the pointer is (over the drop target,
+//                             once the target has answered the drag)
 //   move X Y                  pointer to any point of the screen in ten steps, idling between
 //   drop-target X Y W H       a drag-and-drop target window of its own there (XDND 5)
 //   expect-drop               a drop arrived since the last check (waits up to 5 s), naming an
@@ -88,6 +89,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -913,6 +915,7 @@ private:
         dropTarget = std::make_unique<XdndTarget> (x, y, w, h);
         if (! dropTarget->ok())
             fail ("cannot open the drop target");
+        dropArea = { x, y, w, h };
         idle (100);
     }
 
@@ -1017,7 +1020,9 @@ private:
             dx = e.origin().first - e.x();
             dy = e.origin().second - e.y();
         }
-        XTestFakeMotionEvent (display, DefaultScreen (display), x + dx, y + dy, CurrentTime);
+        screenX = x + dx;
+        screenY = y + dy;
+        XTestFakeMotionEvent (display, DefaultScreen (display), screenX, screenY, CurrentTime);
         XFlush (display);
         idle (40);
     }
@@ -1079,11 +1084,22 @@ private:
         move (x, y);
         XTestFakeButtonEvent (display, 1, True, CurrentTime);
         XFlush (display);
+        if (dropTarget != nullptr)
+            answeredAtPress = dropTarget->answered();
         idle (40);
     }
 
     void releaseHeld()
     {
+        // A musician lets go over a drop target once it shows that it takes the drag. A source
+        // that has not yet heard the target's answer when the button comes up cancels the drag,
+        // so a release over the target waits (a while, in a loaded or a slow build) for the
+        // target to have answered a position of this drag; the answer reaches the source
+        // before the release does. A drag the target never hears of is released all the same
+        // and comes to nothing, as it would for the musician.
+        if (dropTarget != nullptr && screenX >= dropArea[0] && screenY >= dropArea[1]
+            && screenX < dropArea[0] + dropArea[2] && screenY < dropArea[1] + dropArea[3])
+            idleUntil ([&] { return dropTarget->answered() > answeredAtPress; }, 5000);
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
         XFlush (display);
         idle (40);
@@ -1140,10 +1156,13 @@ private:
     std::vector<Instance> instances;
     size_t current = 0;
     std::unique_ptr<XdndTarget> dropTarget;
+    std::array<int, 4> dropArea {}; // x, y, width, height on the screen
+    int answeredAtPress = 0;
     Window dialog = 0;
     std::unique_ptr<XdndSource> dragSource;
     int dropsChecked = 0;
     int pointerX = 0, pointerY = 0;
+    int screenX = 0, screenY = 0; // where the pointer was put last, on the screen
     int noteMark = -1;
     bool blockFailure = false;
 };

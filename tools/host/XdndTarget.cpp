@@ -103,7 +103,10 @@ void XdndTarget::pump()
             if (type == enter)
                 source = from;
             else if (type == position && from == source && source != 0)
+            {
                 send (status, 1, 0, 0, (long) copy); // accept, no rectangle, copy
+                ++positionsAnswered;
+            }
             else if (type == leave && from == source)
                 source = 0;
             else if (type == drop && from == source && source != 0)

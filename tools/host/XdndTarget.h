@@ -28,6 +28,8 @@ public:
     // Drops received, each with the URI lines of its "text/uri-list".
     int drops() const noexcept { return (int) received.size(); }
     const std::vector<std::vector<std::string>>& droppedUris() const noexcept { return received; }
+    // Positions of a drag over the window answered so far (each accepted as a copy).
+    int answered() const noexcept { return positionsAnswered; }
     // True once the last drop's data arrived and XdndFinished was sent.
     bool finished() const noexcept { return finishedCount == (int) received.size() && dropPending == false; }
 
@@ -40,5 +42,6 @@ private:
     unsigned long source = 0;
     bool dropPending = false;
     int finishedCount = 0;
+    int positionsAnswered = 0;
     std::vector<std::vector<std::string>> received;
 };
