@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/editor.bash"
 # fails_at FILE LINE TEXT: the scenario fails, naming LINE and TEXT.
 fails_at() {
     local out
-    out="$(cd "$scratch" && timeout 120 xvfb-run -a -s "-screen 0 2560x1600x24 -dpi 96" \
+    out="$(cd "$scratch" && timeout 120 bash "$x_server" -s "-screen 0 2560x1600x24 -dpi 96" \
         "$host" --scenario "$1" "${@:4}" "$plugin" 2>/dev/null)" && return 1
     grep -q "^FAILED $1:$2: .*$3" <<<"$out"
 }
@@ -52,7 +52,8 @@ printf 'expect-chunk-same a.chunk Dicey\n' > "$scratch/no-element.txt"
 # mask's moving circle is not painted: that paint trips AddressSanitizer inside the toolkit.)
 printf 'idle 300\nmidi-mark\nidle 300\nexpect-notes-since-mark\n' > "$scratch/no-notes.txt"
 printf 'load-chunk seq.chunk\nopen\nidle 300\nmidi-mark\nblock-input on\nexpect-notes-since-mark\nblock-input off\nexpect-all-ended\nclose\n' > "$scratch/input.txt"
-printf 'load-chunk seq.chunk\nopen\nidle 300\npress 176 735\nidle 300\nexpect-all-ended\n' > "$scratch/held.txt"
+# (Its note is awaited before the check: a slow build might not have played it yet.)
+printf 'load-chunk seq.chunk\nopen\nidle 300\nmidi-mark\npress 176 735\nexpect-notes-since-mark\nexpect-all-ended\n' > "$scratch/held.txt"
 printf 'load-chunk seq.chunk\nopen\nidle 300\nmidi-mark\nidle 500\nexpect-chunk enabled="1"\ntransport play\nexpect-notes-since-mark\ntransport stop\nexpect-all-ended\nclose\n' > "$scratch/transport.txt"
 printf 'transport play\n' > "$scratch/no-thread.txt"
 printf 'open\nidle 300\ntype caf\xc3\xa9\n' > "$scratch/type.txt"
@@ -68,7 +69,7 @@ check "with the block thread quiet and nothing played no note-on follows the mar
     fails_at "$scratch/no-notes.txt" 4 "no note-on since the mark" --block-thread quiet
 check "block-input on plays notes through the plug-in; off, every one ends" \
     run_scenario "$scratch/input.txt" --block-thread quiet
-check "a held key is a note not yet ended" fails_at "$scratch/held.txt" 6 "notes still sounding" --block-thread quiet
+check "a held key is a note not yet ended" fails_at "$scratch/held.txt" 7 "notes still sounding" --block-thread quiet
 check "the host transport plays the sequence and its stop ends every note" \
     run_scenario "$scratch/transport.txt" --block-thread quiet
 check "transport needs the block thread" fails_at "$scratch/no-thread.txt" 1 "no block thread"
