@@ -47,19 +47,33 @@ drop_tree() {
 # out, and so is the second offscreen run: a sanitizer cannot find more in a layout or a
 # picture than the main build does, which runs them all, and the views drawn again without a
 # display run the code they ran with one but for the display's lookup.
-# The virtual display of the view tests: xvfb-run's own screen, with a server that does not
+# The virtual display of the view tests: a screen of its own, with a server that does not
 # reset when its last client leaves. One test process after another takes it, and a server in
 # the middle of such a reset refuses the next process's connection (seen under load): its X
 # atoms then go missing for its windows, or its display never opens.
-xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
+xvfb=(bash "$root/tests/support/with_x_server.sh" -s "-screen 0 1280x1024x24 -noreset")
+
+# The editor scenarios (label host_window) mostly wait on the editor's idle time, each scenario
+# on an X server of its own: they run in a ctest of their own, $jobs at a time, beside all the
+# other tests of the tree, and their output follows the others'. A stage that fails stops them.
+background=()
+trap 'for group in "${background[@]}"; do kill -- -"$group" 2>/dev/null || true; done' EXIT
 
 run_tests() {
     local dir="$1"
     local skip=()
-    local rest='^ui'
+    local rest='^ui|^host_window$'
     if [ "${2:-}" = no-pictures ]; then
         skip=(-LE picture)
-        rest='^ui|picture'
+        rest='^ui|^host_window$|picture'
+    fi
+    local editors="" editor_log="$dir/editor-scenarios.log"
+    if [ -n "$(cd "$dir" && ctest -N -L '^host_window$' | grep -E '^ +Test +#')" ]; then
+        set -m
+        (cd "$dir" && exec ctest --output-on-failure -j "$jobs" -L '^host_window$') >"$editor_log" 2>&1 &
+        editors=$!
+        set +m
+        background+=("$editors")
     fi
     (cd "$dir" && ctest --output-on-failure -j "$jobs" -LE "$rest")
     if [ -n "$(cd "$dir" && ctest -N -L '^ui' "${skip[@]}" | grep -E '^ +Test +#')" ]; then
@@ -70,6 +84,14 @@ run_tests() {
         if [ "${2:-}" != no-pictures ]; then
             (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j "$jobs" -L '^ui(_picture)?$')
         fi
+    fi
+    if [ -n "$editors" ]; then
+        local status=0
+        wait "$editors" || status=$?
+        echo
+        echo "---- the editor scenarios, run beside the tests above"
+        cat "$editor_log"
+        [ "$status" -eq 0 ] || { echo "the editor scenarios failed" >&2; return 1; }
     fi
 }
 
@@ -111,7 +133,7 @@ set -m
 ) >"$asan_log" 2>&1 &
 sanitizer_builds=$!
 set +m
-trap 'kill -- -"$sanitizer_builds" 2>/dev/null || true' EXIT
+background+=("$sanitizer_builds")
 
 # wait_for_build LOG [MARKER]: until MARKER exists (or, without one, the background builds
 # have ended); then the build's output. A failed build fails the script.
