@@ -54,8 +54,12 @@ drop_tree() {
 xvfb=(bash "$root/tests/support/with_x_server.sh" -s "-screen 0 1280x1024x24 -noreset")
 
 # The editor scenarios (label host_window) mostly wait on the editor's idle time, each scenario
-# on an X server of its own: they run in a ctest of their own, $jobs at a time, beside all the
-# other tests of the tree, and their output follows the others'. A stage that fails stops them.
+# on an X server of its own: they run in a ctest of their own beside all the other tests of the
+# tree, and their output follows the others'. A stage that fails stops them. In the main build
+# they take a third of a processor each and run $jobs at a time; under the sanitizers they keep
+# three quarters of one busy, and half as many run at once, so that the tests together ask for
+# about the processors there are: overloaded further, a scenario's waits for a menu or for the
+# focus run out before a debug build has got there.
 background=()
 trap 'for group in "${background[@]}"; do kill -- -"$group" 2>/dev/null || true; done' EXIT
 
@@ -70,7 +74,11 @@ run_tests() {
     local editors="" editor_log="$dir/editor-scenarios.log"
     if [ -n "$(cd "$dir" && ctest -N -L '^host_window$' | grep -E '^ +Test +#')" ]; then
         set -m
-        (cd "$dir" && exec ctest --output-on-failure -j "$jobs" -L '^host_window$') >"$editor_log" 2>&1 &
+        local editor_jobs="$jobs"
+        if [ "${2:-}" = no-pictures ]; then
+            editor_jobs=$(( (jobs + 1) / 2 ))
+        fi
+        (cd "$dir" && exec ctest --output-on-failure -j "$editor_jobs" -L '^host_window$') >"$editor_log" 2>&1 &
         editors=$!
         set +m
         background+=("$editors")
