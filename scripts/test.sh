@@ -57,9 +57,10 @@ xvfb=(bash "$root/tests/support/with_x_server.sh" -s "-screen 0 1280x1024x24 -no
 # on an X server of its own: they run in a ctest of their own beside all the other tests of the
 # tree, and their output follows the others'. A stage that fails stops them. In the main build
 # they take a third of a processor each and run $jobs at a time; under the sanitizers they keep
-# three quarters of one busy, and half as many run at once, so that the tests together ask for
-# about the processors there are: overloaded further, a scenario's waits for a menu or for the
-# focus run out before a debug build has got there.
+# three quarters of one busy, and a quarter as many run at once (one on two processors), so that
+# the tests together ask for little more than the processors there are: overloaded further, a
+# debug build is too slow for a scenario's waits (a menu opened by the click that ends an edit
+# was seen to close again at once there, twice in one row, which no run with fewer at once did).
 background=()
 trap 'for group in "${background[@]}"; do kill -- -"$group" 2>/dev/null || true; done' EXIT
 
@@ -76,7 +77,7 @@ run_tests() {
         set -m
         local editor_jobs="$jobs"
         if [ "${2:-}" = no-pictures ]; then
-            editor_jobs=$(( (jobs + 1) / 2 ))
+            editor_jobs=$(( jobs / 4 > 1 ? jobs / 4 : 1 ))
         fi
         (cd "$dir" && exec ctest --output-on-failure -j "$editor_jobs" -L '^host_window$') >"$editor_log" 2>&1 &
         editors=$!
