@@ -231,6 +231,46 @@ TEST_F (EditorKeysSequencerOnWindow, AnItemOfAFieldsMenuLeavesTheFieldItsEditAnd
     EXPECT_TRUE (uitest::pumpUntil ([&] { return dialog.getPeer()->isFocused(); }));
 }
 
+// A press on a combo box that ends a field's edit opens the box's menu a message later, as the
+// toolkit posts it. On a slow machine the press can come before the plug-in has got to the focus
+// change of the field's opening, which then waits ahead of the menu: the keys still stay with the
+// editor's window until the menu has come and gone, or the menu would close as it opens.
+TEST_F (EditorKeysSequencerOnWindow, AMenuOpenedByThePressThatEndsAnEditStaysOpenBehindAnEarlierFocusChange)
+{
+    auto& box = steps();
+    auto& length = *editor->mainView->sequencerPanel->noteLengthBox;
+
+    // The host's window has the X input focus, where the keys go back to.
+    juce::Component plain;
+    plain.setSize (100, 60);
+    uitest::HarnessWindow host ("Host", plain);
+    host.setTopLeftPosition (1100, 860);
+    ASSERT_TRUE (host.waitUntilReady());
+    x.focusWindow ((unsigned long) (juce::pointer_sized_uint) host.getPeer()->getNativeHandle());
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return host.getPeer()->isFocused(); }));
+    ASSERT_TRUE (uitest::flushMessages());
+
+    // Opened, typed into and left by a press on the box in one go, before the toolkit has handled
+    // anything it posted.
+    input->advanceClock (1000);
+    input->click (box, { box.getWidth() * 0.64f, box.getHeight() * 0.5f });
+    ASSERT_TRUE (box.isEditing());
+    box.getEditor().insertTextAtCaret ("12");
+    input->advanceClock (1000);
+    input->click (length, length.getLocalBounds().getCentre().toFloat());
+
+    ASSERT_TRUE (uitest::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+    ASSERT_TRUE (uitest::waitPastMenuOpening());
+    EXPECT_TRUE (length.isPopupActive());
+    EXPECT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (box.getValue(), 12);
+    EXPECT_TRUE (window->getPeer()->isFocused());
+
+    // Once the menu has gone, the keys go back.
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return host.getPeer()->isFocused() && ! length.isPopupActive(); }));
+}
+
 // The editor's window lets keys pass once the X input focus has gone elsewhere with no field
 // holding the keys. Just outside that: a host that then puts the focus on the editor's window
 // itself, past the plug-in, leaves the toolkit nothing to ask when a field takes the keys, and

@@ -700,6 +700,16 @@ juce::Component* labelFieldLeftByTheWindow()
     return nullptr;
 }
 
+bool menuOnItsWay (const juce::Component& root)
+{
+    if (auto* box = dynamic_cast<const juce::ComboBox*> (&root); box != nullptr && box->isPopupActive())
+        return true;
+    for (auto* child : root.getChildren())
+        if (menuOnItsWay (*child))
+            return true;
+    return false;
+}
+
 void endEditAtClickBeside (juce::Component& focused)
 {
     juce::Component::SafePointer<juce::Component> field (&focused);
@@ -840,7 +850,10 @@ void BWHostKeyboard::giveKeysBackIfUnwanted()
 
     // A menu (a combo box's, opened by the click that ended an edit) closes itself once the
     // plug-in's window loses the X input focus: the focus goes back after the menu has gone.
-    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    // A combo box opens its menu a message after the press that ends the edit, and a slow
+    // plug-in may still have an earlier focus change waiting then, handled first: a box whose
+    // menu is on its way counts as open.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0 || menuOnItsWay (editor))
     {
         startTimer (50);
         return;
