@@ -58,9 +58,8 @@ xvfb=(bash "$root/tests/support/with_x_server.sh" -s "-screen 0 1280x1024x24 -no
 # tree, and their output follows the others'. A stage that fails stops them. In the main build
 # they take a third of a processor each and run $jobs at a time; under the sanitizers they keep
 # three quarters of one busy, and a quarter as many run at once (one on two processors), so that
-# the tests together ask for little more than the processors there are: overloaded further, a
-# debug build is too slow for a scenario's waits (a menu opened by the click that ends an edit
-# was seen to close again at once there, twice in one row, which no run with fewer at once did).
+# the tests together ask for little more than the processors there are: overloaded further, the
+# instrumented build is too slow for a scenario's waits.
 background=()
 trap 'for group in "${background[@]}"; do kill -- -"$group" 2>/dev/null || true; done' EXIT
 
