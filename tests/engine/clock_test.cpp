@@ -829,6 +829,68 @@ struct GridPlayed
     std::string leftSounding;
 };
 
+// The host's true clock, sample by sample. It runs for hundreds of millions of samples over
+// the cases below, so its state is copied into locals for each block: in the sanitizer builds
+// every access through a reference is checked, which made this loop, not the plug-in, most of
+// the test's time there. The arithmetic is the same operations in the same order either way.
+struct HostClock
+{
+    explicit HostClock (const HostGrid& grid)
+        : c (grid), beats (grid.startBeats), lastBeats (beats), nextStep ((int) std::floor (beats * 4.0))
+    {
+    }
+
+    // The host plays on from the loop's start at the first sample whose beat reaches its end
+    // from inside it; the step under the loop's start begins on the wrap's sample.
+    static void wrap (bool loops, double from, double to, double& beats, double& lastBeats, int& nextStep)
+    {
+        if (loops && beats >= to && lastBeats >= from && lastBeats < to)
+        {
+            beats -= to - from;
+            lastBeats = beats;
+            nextStep = (int) std::floor (from * 4.0);
+        }
+    }
+
+    void wrapAtLoopEnd() { wrap (loops(), loopFrom(), loopTo(), beats, lastBeats, nextStep); }
+
+    // The n samples of a block from `sample` on, whose start has the tempo `startTempo`: each
+    // step the host begins goes to `steps` as (sample, step).
+    void run (juce::int64 sample, int n, double startTempo, std::vector<std::pair<juce::int64, int>>& steps)
+    {
+        const bool loopsHere = loops();
+        const double from = loopFrom(), to = loopTo();
+        const bool perBlock = c.perBlock;
+        const double perBlockAdvance = startTempo / 60.0 / gridRate;
+        double b = beats, last = lastBeats;
+        int next = nextStep;
+        for (const auto end = sample + n; sample < end; ++sample)
+        {
+            wrap (loopsHere, from, to, b, last, next);
+
+            // Step k begins at the first sample whose beat is k / 4 or more.
+            for (; b >= next / 4.0; ++next)
+                steps.emplace_back (sample, next);
+            last = b;
+            b += perBlock ? perBlockAdvance : c.tempo ((double) sample / gridRate, b) / 60.0 / gridRate;
+        }
+        beats = b;
+        lastBeats = last;
+        nextStep = next;
+    }
+
+    bool loops() const { return c.loop && ! c.playsStraight; }
+    double loopFrom() const { return c.loop ? c.loop->first : 0.0; }
+    double loopTo() const { return c.loop ? c.loop->second : 0.0; }
+
+    const HostGrid& c;
+    double beats;
+    // The beat of the sample before, where the host's position comes from.
+    double lastBeats;
+    // The step the host begins next: the one under its start first.
+    int nextStep;
+};
+
 GridPlayed playTheGrid (const HostGrid& c)
 {
     SequencerRig rig;
@@ -841,21 +903,9 @@ GridPlayed playTheGrid (const HostGrid& c)
     juce::Random random (65);
     const auto end = (juce::int64) (c.seconds * gridRate);
     juce::int64 sample = 0;
-    double beats = c.startBeats;
-    // The beat of the sample before, where the host's position comes from.
-    double lastBeats = beats;
-    // The step the host begins next: the one under its start first.
-    int nextStep = (int) std::floor (beats * 4.0);
-    const auto wrapAtLoopEnd = [&]
-    {
-        if (c.loop && ! c.playsStraight && beats >= c.loop->second && lastBeats >= c.loop->first && lastBeats < c.loop->second)
-        {
-            // The step under the loop's start begins on the wrap's sample.
-            beats -= c.loop->second - c.loop->first;
-            lastBeats = beats;
-            nextStep = (int) std::floor (c.loop->first * 4.0);
-        }
-    };
+    HostClock clock (c);
+    double& beats = clock.beats;
+    int& nextStep = clock.nextStep;
     double lastSeconds = 0.0;
     const auto jump = [&]
     {
@@ -866,14 +916,14 @@ GridPlayed playTheGrid (const HostGrid& c)
         // The step under the new position begins here, unless the host stays in its step.
         if (to != beats && (int) std::floor (to * 4.0) != nextStep - 1)
             nextStep = (int) std::floor (to * 4.0);
-        beats = lastBeats = to;
+        beats = clock.lastBeats = to;
     };
 
     rig.onAudioThread ([&]
                        {
                            while (sample < end)
                            {
-                               wrapAtLoopEnd();
+                               clock.wrapAtLoopEnd();
                                jump();
                                int n = c.blockSize (random);
                                const double startTempo = c.tempo ((double) sample / gridRate, beats);
@@ -890,17 +940,8 @@ GridPlayed playTheGrid (const HostGrid& c)
                                        n = std::max (1, std::min (n, (int) std::ceil ((c.loop->second - beats) * 60.0 / startTempo * gridRate - 1.0e-6)));
                                }
                                rig.runBlock (sample, n, p);
-
-                               for (int j = 0; j < n; ++j, ++sample)
-                               {
-                                   wrapAtLoopEnd();
-
-                                   // Step k begins at the first sample whose beat is k / 4 or more.
-                                   for (; beats >= nextStep / 4.0; ++nextStep)
-                                       played.steps.emplace_back (sample, nextStep);
-                                   lastBeats = beats;
-                                   beats += (c.perBlock ? startTempo : c.tempo ((double) sample / gridRate, beats)) / 60.0 / gridRate;
-                               }
+                               clock.run (sample, n, startTempo, played.steps);
+                               sample += n;
                            }
 
                            rig.runBlock (sample, 512, SequencerRig::position (120.0, false, sample));
