@@ -12,6 +12,16 @@ trap 'rm -rf "$scratch"' EXIT
 export XDG_DATA_HOME="$scratch/data"
 mkdir -p "$XDG_DATA_HOME"
 
+# Debian's python3, for which scripts/setup.sh installs python3-mido, rather than the first
+# python3 on PATH: a version manager's shim there starts a few shells on every call, a second of
+# processor time each, and the scenarios call python for every chunk they edit and every
+# picture they read.
+if [ -x /usr/bin/python3 ]; then
+    python3=/usr/bin/python3
+else
+    python3=python3
+fi
+
 failures=0
 check() {
     local what="$1"; shift

@@ -78,7 +78,7 @@ focus_on_top_level() {
 
 # edit_chunk IN OUT NAME VALUE: the chunk with one root attribute changed, its length fixed.
 edit_chunk() {
-    python3 - "$@" <<'PY'
+    "$python3" - "$@" <<'PY'
 import re, struct, sys
 src, dst, name, value = sys.argv[1:5]
 data = open(src, 'rb').read()
@@ -96,7 +96,7 @@ PY
 # argument each, and its chordsCount set to match; the reader gives every other field of a
 # chord its default. No chord arguments empty the list.
 set_chords() {
-    python3 - "$@" <<'PY'
+    "$python3" - "$@" <<'PY'
 import re, struct, sys
 if len(sys.argv) < 4:
     sys.exit('usage: set_chords IN OUT ELEMENT FIRST:STEPS[:NOTE[:LOCK]]...')
@@ -125,7 +125,7 @@ PY
 # write_scale_midi FILE: a type-0 MIDI file of C D E F G A B from middle C on channel 1, each
 # an eighth note (960 ticks a quarter) starting a quarter note after the one before.
 write_scale_midi() {
-    python3 - "$@" <<'PY'
+    "$python3" - "$@" <<'PY'
 import struct, sys
 if len(sys.argv) != 2:
     sys.exit('usage: write_scale_midi FILE')
@@ -151,7 +151,7 @@ PY
 # A python3 that can import mido (Debian's python3-mido), or nothing.
 mido_python() {
     local p
-    for p in python3 /usr/bin/python3; do
+    for p in "$python3" python3; do
         if command -v "$p" >/dev/null && "$p" -c 'import mido' 2>/dev/null; then
             echo "$p"
             return 0
@@ -164,7 +164,7 @@ mido_python() {
 # playing step; step i's column centred at x 73.39 + 28.43 i in the 1024 x 768 window) shows in
 # both captures, on different steps.
 marker_moved() {
-    PYTHONPATH="$(dirname "${BASH_SOURCE[0]}")" python3 - "$@" <<'PY'
+    PYTHONPATH="$(dirname "${BASH_SOURCE[0]}")" "$python3" - "$@" <<'PY'
 import sys
 from png_read import read_png
 

@@ -8,7 +8,7 @@ mapfile -t pictures < <(grep -o '(docs/images/[^)]*)' "$root/README.md" | tr -d 
 check "the README shows pictures from docs/images/" test "${#pictures[@]}" -gt 0
 
 decodes() {
-    PYTHONPATH="$root/tests/host" python3 -c '
+    PYTHONPATH="$root/tests/host" "$python3" -c '
 import sys
 from png_read import read_png
 w, h, channels, rows = read_png(sys.argv[1])
