@@ -230,6 +230,15 @@ protected:
         return found;
     }
 
+    // The window that holds the X input focus, as a client sees it.
+    static ::Window focusOf (::Display* client)
+    {
+        ::Window focus = noWindow;
+        int revert = 0;
+        XGetInputFocus (client, &focus, &revert);
+        return focus;
+    }
+
     // A window of the other client, shown unless said otherwise.
     ::Window makeWindow (::Window parent = noWindow, int x = 700, int y = 500, bool shown = true)
     {
@@ -530,6 +539,13 @@ TEST_F (ForeignWindowsWindow, AWindowNearTheFocusGoneInTheMiddleOfTheFocusWalkPu
         // again (a window manager focuses a window as it opens).
         const auto dialog = makeWindow (noWindow, 700, 500);
         const auto field = makeWindow (dialog, 20, 20);
+        // A window manager focuses the dialog as it opens, which can come a moment after the
+        // dialog shows: the guarded window takes the focus back once that has happened, or the
+        // window manager's late focus change would take it away before the walk the test watches.
+        if (windowManager)
+        {
+            ASSERT_TRUE (uitest::pumpUntil ([&] { return focusOf (other) == dialog; })) << "the window manager never focused the dialog";
+        }
         ASSERT_TRUE (window->waitUntilReady());
 
         // The other client moves the focus to its own window, as a host does when a dialog of its
