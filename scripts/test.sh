@@ -112,11 +112,10 @@ configure "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$out/build" -j "$jobs"
 
 # The sanitizer builds, one after the other, in a process group of their own (so that a failed
-# stage can stop them). The ASan build is clang's: it compiles the instrumented code in half
-# the time GCC takes, and carries the fuzzer's coverage too, so that the fuzzer links from the
-# same objects. The TSan build stays GCC's, whose shared runtime gives way to the tests' own
-# operators new and delete (clang's static one clashes with them, its shared one does not
-# start). Each writes its output to a log, shown when its stage begins.
+# stage can stop them). Both are clang's, which compiles the instrumented code in about two
+# thirds of the time GCC takes, and whose ThreadSanitizer runs the tests a third faster. The
+# ASan build carries the fuzzer's coverage too, so that the fuzzer links from the same objects.
+# Each writes its output to a log, shown when its stage begins.
 asan_log="$out/build-asan.log"
 tsan_log="$out/build-tsan.log"
 asan_built="$out/build-asan.built"
@@ -134,7 +133,7 @@ set -m
     nice -n 19 cmake --build "$out/build-asan" -j "$jobs"
     touch "$asan_built"
     if [ -n "$tsan_targets" ]; then
-        configure "$out/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        CC=clang-14 CXX=clang++-14 configure "$out/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DTUNEHIVE_SANITIZE=thread -DTUNEHIVE_BUILD_PLUGIN=OFF -DTUNEHIVE_BUILD_BENCHMARKS=OFF >>"$tsan_log" 2>&1
         nice -n 19 cmake --build "$out/build-tsan" -j "$jobs" --target $tsan_targets >>"$tsan_log" 2>&1
     fi

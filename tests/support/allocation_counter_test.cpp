@@ -8,11 +8,25 @@
 
 using testsupport::ScopedAllocationCounter;
 
+// Memory that never leaves a function need not be allocated at all: clang leaves such a new out
+// when it optimises. These allocations are handed out, so every compiler makes them.
+namespace
+{
+const void* volatile kept = nullptr;
+
+void keep (const void* p)
+{
+    kept = p;
+}
+} // namespace
+
 TEST (AllocationCounter, SeesAllocationsOnItsThread)
 {
     ScopedAllocationCounter counter;
     auto p = std::make_unique<int> (3);
     std::vector<int> v (16);
+    keep (p.get());
+    keep (v.data());
     EXPECT_EQ (counter.count(), 2u);
 }
 
