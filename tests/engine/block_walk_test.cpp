@@ -4,6 +4,9 @@
 
 #include <functional>
 
+namespace block_walk_test
+{
+
 using namespace sequencertest;
 
 // The walk that jumps from one due sample to the next must send what the sample-by-sample
@@ -127,3 +130,4 @@ TEST (BlockWalk, TheJumpingWalkSendsWhatTheReferenceWalkSends)
         }
     }
 }
+} // namespace block_walk_test

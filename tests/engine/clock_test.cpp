@@ -10,6 +10,9 @@
 #include "AllocationCounter.h"
 #include "SequencerRig.h"
 
+namespace clock_test
+{
+
 using namespace sequencertest;
 
 namespace
@@ -1420,3 +1423,4 @@ TEST (SequencerClock, LoopsSeeksAndRestartsLandOnTheHostsStep)
         EXPECT_TRUE (rig.receiver.silent()) << "notes without their own note-off: " << rig.receiver.describe();
     }
 }
+} // namespace clock_test

@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+namespace glide_transitions_test
+{
+
 namespace
 {
 using VoiceGroup = BWRenderer::VoiceGroup;
@@ -386,3 +389,4 @@ TEST (ChannelAssigner, ChoosesAsJucesAssignerDoes)
 
     EXPECT_GT (noteOns, 50000);
 }
+} // namespace glide_transitions_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace learned_undo_test
+{
+
 using namespace midiinput;
 
 namespace
@@ -87,3 +90,4 @@ TEST (LearnedUndo, LearnedSettingsAndPadsRecordNothing)
 
     EXPECT_EQ (undo.getNumHistoryEntries(), 0u);
 }
+} // namespace learned_undo_test

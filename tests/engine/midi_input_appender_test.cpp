@@ -8,6 +8,9 @@
 
 #include <vector>
 
+namespace midi_input_appender_test
+{
+
 namespace
 {
 std::vector<std::vector<int>> contents (const juce::MidiBuffer& buffer)
@@ -74,3 +77,4 @@ TEST (MidiAppender, KeepsTheBufferAsAddEventWouldBuildIt)
     both (a, expectedA, on (41), 50); // belongs before the swapped-in event
     EXPECT_EQ (contents (a), contents (expectedA));
 }
+} // namespace midi_input_appender_test

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace midi_input_pads_test
+{
+
 using namespace midiinput;
 
 namespace
@@ -128,3 +131,4 @@ TEST (MidiInputPads, PressingAnotherPadMovesThePress)
     EXPECT_EQ (r.activePad.get(), 15);
     EXPECT_TRUE (r.padGate);
 }
+} // namespace midi_input_pads_test

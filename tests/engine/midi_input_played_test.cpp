@@ -8,6 +8,9 @@
 #include <set>
 #include <string>
 
+namespace midi_input_played_test
+{
+
 using namespace midiinput;
 
 namespace
@@ -454,3 +457,4 @@ TEST (MidiInputPlayed, AllNotesOffOrAllSoundOffOnTheInputChannelEndsThePlayedCho
         EXPECT_EQ (r.playedGroup.voiceCount, 0);
     }
 }
+} // namespace midi_input_played_test

@@ -11,6 +11,9 @@
 #include <functional>
 #include <thread>
 
+namespace midi_input_realtime_test
+{
+
 using namespace midiinput;
 
 namespace
@@ -300,3 +303,4 @@ TEST (MidiInputRealtime, LearnedDiceRollWithoutAllocatingAndUndoAsOneStepEach)
         EXPECT_EQ (savedState (m), before);
     }
 }
+} // namespace midi_input_realtime_test

@@ -8,6 +8,9 @@
 #include <functional>
 #include <string>
 
+namespace midi_input_test
+{
+
 using namespace midiinput;
 
 TEST (MidiInputTargets, ScaledControllersFollowTheirTable)
@@ -335,3 +338,4 @@ TEST (MidiInputFastSlots, AFullQueueDropsTheRequestButStillStopsTheSequences)
         EXPECT_EQ (slots[i], (int) i % 16);
     EXPECT_TRUE (r.fastSlotQueue.push (3));
 }
+} // namespace midi_input_test

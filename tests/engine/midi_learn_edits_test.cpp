@@ -8,6 +8,9 @@
 #include <functional>
 #include <vector>
 
+namespace midi_learn_edits_test
+{
+
 // The learn-table edits of the settings as plain functions, and the manager driven by them.
 
 namespace
@@ -220,3 +223,4 @@ TEST (MidiLearnEdits, ARandomRunKeepsTheRuleAndTheManagerInStep)
         ASSERT_EQ (BWMidiLearnTable::readFrom (*manager), table) << "step " << step;
     }
 }
+} // namespace midi_learn_edits_test

@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+namespace midi_manager_test
+{
+
 namespace
 {
 using testsupport::FakeMidiSystem;
@@ -536,3 +539,4 @@ TEST (MidiManagerSystemDevices, ComesUpAndPollsWithoutDevices)
     block.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     m.sendToOutput (0, block);
 }
+} // namespace midi_manager_test

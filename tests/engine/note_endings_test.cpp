@@ -21,6 +21,9 @@
 #include <thread>
 #include <vector>
 
+namespace note_endings_test
+{
+
 using testsupport::NoteReceiver;
 
 namespace
@@ -515,3 +518,4 @@ INSTANTIATE_TEST_SUITE_P (Families, NoteEndings, ::testing::Range<size_t> (0, st
                                       name += *c;
                               return name;
                           });
+} // namespace note_endings_test

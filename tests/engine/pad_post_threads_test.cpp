@@ -7,6 +7,9 @@
 #include <cstring>
 #include <thread>
 
+namespace pad_post_threads_test
+{
+
 using namespace sequencertest;
 
 // Pad presses posted from the message thread while the audio thread runs blocks that also
@@ -115,3 +118,4 @@ TEST (PadPostThreads, EveryStartedPadChordIsOneHandedOverWhole)
     EXPECT_GT (started.load(), 1);
     EXPECT_EQ (allocations, 0u);
 }
+} // namespace pad_post_threads_test

@@ -4,6 +4,9 @@
 
 #include "SequencerRig.h"
 
+namespace pads_test
+{
+
 using namespace sequencertest;
 
 namespace
@@ -226,3 +229,4 @@ TEST (Pads, LockedToTempoAPadStartsOnTheSequencesGridAfterATempoChange)
         EXPECT_TRUE (rig.receiver.silent()) << "notes without their own note-off: " << rig.receiver.describe();
     }
 }
+} // namespace pads_test

@@ -8,6 +8,9 @@
 
 #include <sys/stat.h>
 
+namespace recogniser_inputs_test
+{
+
 // Recogniser inputs that lie about their length or are no files at all: every analysis ends,
 // with what the real audio holds or with nothing found.
 
@@ -197,3 +200,4 @@ TEST (RecogniserInputs, AFifoIsRefusedWithoutBeingOpened)
 
     folder.deleteRecursively();
 }
+} // namespace recogniser_inputs_test

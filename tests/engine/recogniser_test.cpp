@@ -22,6 +22,9 @@
 #include <utility>
 #include <vector>
 
+namespace recogniser_test
+{
+
 namespace
 {
 using Recogniser = BWScaleRecognizer;
@@ -946,3 +949,4 @@ TEST (RecogniserRenders, PlainProgressionsAreNamedByTheirKey)
         }
     }
 }
+} // namespace recogniser_test

@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+namespace renderer_process_test
+{
+
 namespace
 {
 using Position = juce::AudioPlayHead::PositionInfo;
@@ -543,3 +546,4 @@ TEST (RendererBufferBound, CoversTheWorstBlockAndNeverLessThanSixteenBytesPerSam
     EXPECT_EQ (BWRenderer::midiBufferBytesFor (0), BWRenderer::midiBufferBytesFor (1));
     EXPECT_EQ (BWRenderer::midiBufferBytesFor (std::numeric_limits<int>::max()), std::numeric_limits<int>::max());
 }
+} // namespace renderer_process_test

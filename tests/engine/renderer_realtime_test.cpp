@@ -8,6 +8,9 @@
 
 #include <thread>
 
+namespace renderer_realtime_test
+{
+
 namespace
 {
 // Every path of a block with prepared buffers, run on a deferring thread with the
@@ -173,3 +176,4 @@ TEST_F (RendererRealtimeTest, BlocksDoNotAllocate)
     EXPECT_TRUE (startedBeforeStop);
     EXPECT_FALSE (startedAfterStop);
 }
+} // namespace renderer_realtime_test

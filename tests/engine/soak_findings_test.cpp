@@ -8,6 +8,9 @@
 
 #include <thread>
 
+namespace soak_findings_test
+{
+
 using namespace midiinput;
 
 namespace
@@ -222,3 +225,4 @@ TEST (SoakFindings, AStrumHalfStruckBeforeFluidTransitionsEndsWhenTheNextKeyCome
     block();
     EXPECT_TRUE (receiver.silent()) << receiver.describe();
 }
+} // namespace soak_findings_test

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace synth_test
+{
+
 namespace
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -142,3 +145,4 @@ TEST (PreviewSynth, NoCountedVoiceReadsAsOne)
     for (int i = 0; i < 64; ++i)
         EXPECT_TRUE (std::isfinite (buffer.getSample (0, i)));
 }
+} // namespace synth_test

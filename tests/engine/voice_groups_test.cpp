@@ -11,6 +11,9 @@
 #include <limits>
 #include <vector>
 
+namespace voice_groups_test
+{
+
 namespace
 {
 using VoiceGroup = BWRenderer::VoiceGroup;
@@ -590,3 +593,4 @@ TEST_F (VoiceGroupTest, ManagerHoldsTheEngineDefaults)
             EXPECT_FALSE (glide.active);
     }
 }
+} // namespace voice_groups_test

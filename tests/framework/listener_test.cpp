@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+namespace listener_test
+{
+
 namespace
 {
 using testsupport::onDeferringThread;
@@ -337,3 +340,4 @@ TEST (BWListenerDelivery, NestedPassesKeepTheRules)
     fresh.reset();
     listeners.clear();
 }
+} // namespace listener_test

@@ -13,6 +13,9 @@
 #include <array>
 #include <thread>
 
+namespace realtime_test
+{
+
 namespace
 {
 struct Record
@@ -116,3 +119,4 @@ TEST (BWRealtime, CaptureIsCounted)
     EXPECT_GT (allocations, 0u);
     EXPECT_EQ (undoManager.getNumHistoryEntries(), 1u);
 }
+} // namespace realtime_test

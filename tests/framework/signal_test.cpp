@@ -12,6 +12,9 @@
 #include <tuple>
 #include <vector>
 
+namespace signal_test
+{
+
 namespace
 {
 using testsupport::onDeferringThread;
@@ -146,3 +149,4 @@ TEST (BWSignal, ArgumentsStayDefaultBeforeTheFirstEmit)
     BWGenericSignal<juce::String, int> signal;
     EXPECT_EQ (signal.getLastArguments(), std::make_tuple (juce::String(), 0));
 }
+} // namespace signal_test

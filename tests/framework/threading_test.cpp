@@ -17,6 +17,9 @@
 #include <thread>
 #include <vector>
 
+namespace threading_test
+{
+
 namespace
 {
 constexpr int iterations = 2000;
@@ -294,3 +297,4 @@ TEST (BWThreading, UndoFlagsMatchTheStacksAfterEveryRound)
     EXPECT_EQ (mismatches, 0);
     EXPECT_LE (undoManager.getNumHistoryEntries(), BWUndoManager::maxHistory);
 }
+} // namespace threading_test

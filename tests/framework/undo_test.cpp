@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+namespace undo_test
+{
+
 namespace
 {
 using testsupport::onDeferringThread;
@@ -488,3 +491,4 @@ TEST_F (Undo, ASecondDeferringThreadDoesNotJoinAnOpenGroup)
 
     EXPECT_EQ (undoManager.getHistoryActionCounts(), (std::vector<std::size_t> { 1, 1, 2 }));
 }
+} // namespace undo_test

@@ -17,6 +17,9 @@
 #include <thread>
 #include <vector>
 
+namespace value_test
+{
+
 namespace
 {
 using testsupport::onDeferringThread;
@@ -420,3 +423,4 @@ TEST (BWNotificationsDeferred, ScopedGuardDefersWritesOnThisThread)
     value.timerCallback();
     EXPECT_EQ (listener.calls, std::vector<int> { 1 });
 }
+} // namespace value_test

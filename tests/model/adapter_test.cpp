@@ -13,6 +13,9 @@
 #include "model/BWDice.h"
 #include "plugin/BWProcessor.h"
 
+namespace adapter_test
+{
+
 namespace
 {
 using Selector = BWChordConfigurationAdapter::Selector;
@@ -527,3 +530,4 @@ TEST_F (AdapterTest, DeferringRollerAgainstMessageThreadEdits)
     EXPECT_TRUE (adapter.activeSources.empty() || adapter.activeSources == std::set<int> { 2 });
     EXPECT_EQ (adapter.selector.get().kind, adapter.activeSources.empty() ? 0 : 2);
 }
+} // namespace adapter_test

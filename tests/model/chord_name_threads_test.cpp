@@ -7,6 +7,9 @@
 
 #include "model/BWChord.h"
 
+namespace chord_name_threads_test
+{
+
 namespace
 {
 // Four threads ask for the same names at the same moment; the first request of the process
@@ -55,3 +58,4 @@ TEST (ChordNameThreads, FirstRequestFromFourThreadsAtOnce)
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (std::exit (namesAgreeAcrossThreads() ? 0 : 1), ::testing::ExitedWithCode (0), "");
 }
+} // namespace chord_name_threads_test

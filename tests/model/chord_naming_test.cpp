@@ -7,6 +7,9 @@
 #include "model/BWChord.h"
 #include "model/BWChordTables.h"
 
+namespace chord_naming_test
+{
+
 namespace
 {
 BWChord makeChord (int root, int scale, int note, int type, std::initializer_list<int> enabledVoices)
@@ -370,3 +373,4 @@ TEST (ChordTables, NoteNamesSpellTheirPitchClass)
         EXPECT_EQ ((naturals.at (name[0]) + (name.size() == 2 ? 1 : 0)) % 12, pc);
     }
 }
+} // namespace chord_naming_test

@@ -6,6 +6,9 @@
 #include "AllocationCounter.h"
 #include "model/BWChord.h"
 
+namespace chord_voicing_test
+{
+
 namespace
 {
 BWChord cMajorTriad()
@@ -343,3 +346,4 @@ TEST (ChordVoicing, AudioThreadPathsDoNotAllocate)
     EXPECT_EQ (voicing.voiceCount, 5);
     EXPECT_EQ (pcs.count, 5);
 }
+} // namespace chord_voicing_test

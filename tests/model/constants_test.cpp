@@ -2,6 +2,9 @@
 
 #include "model/BWConstants.h"
 
+namespace constants_test
+{
+
 namespace
 {
 std::vector<int> firstSteps (const BWRhythmicPreset& preset)
@@ -130,3 +133,4 @@ TEST (Constants, PaletteIsOpaque)
     for (const auto& colour : palette)
         EXPECT_EQ (colour.getAlpha(), 0xFF);
 }
+} // namespace constants_test

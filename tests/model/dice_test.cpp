@@ -13,6 +13,9 @@
 #include "model/BWDice.h"
 #include "plugin/BWProcessor.h"
 
+namespace dice_test
+{
+
 namespace
 {
 class DiceTest : public ::testing::Test
@@ -933,3 +936,4 @@ TEST (DiceUndo, ResetsAtTheDefaultsRecordNothingInEveryKind)
         }
     }
 }
+} // namespace dice_test

@@ -14,6 +14,9 @@
 #include "model/BWChordListGenerator.h"
 #include "plugin/BWProcessor.h"
 
+namespace generation_test
+{
+
 namespace
 {
 using Layout = std::vector<std::pair<int, int>>; // (first step, length) per chord
@@ -548,3 +551,4 @@ TEST_F (GenerationTest, NoteOperationThatChangesNoNoteRecordsNothing)
     manager.undoManager.undo();
     EXPECT_EQ (robot()[1].note, 65);
 }
+} // namespace generation_test

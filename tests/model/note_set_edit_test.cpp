@@ -9,6 +9,9 @@
 
 #include "model/BWNoteProgression.h"
 
+namespace note_set_edit_test
+{
+
 // Changing the note set of a progression: what leaves the set leaves the list, what joins it
 // is appended, and a full list makes room from its repeats instead of overflowing.
 
@@ -107,3 +110,4 @@ TEST (NoteProgression, SetNotesFillsAFullListWithEveryNewNoteWhateverTheRepeats)
     EXPECT_TRUE (std::all_of (p.progression.begin(), p.progression.begin() + 21, [] (int pc) { return pc == 5; }));
 }
 } // namespace
+} // namespace note_set_edit_test

@@ -7,6 +7,9 @@
 #include "framework/BWListener.h"
 #include "model/BWSequencerState.h"
 
+namespace sequencer_state_test
+{
+
 namespace
 {
 BWChord chordAt (int firstStep, int note, bool locked = false)
@@ -298,3 +301,4 @@ TEST_F (SequencerStateTest, ChordListCopyAndStoreDoNotAllocateOnADeferringThread
     EXPECT_EQ (state.robotChordsState.get()[10].note, 72);
     EXPECT_EQ (undo.getNumHistoryEntries(), 0u);
 }
+} // namespace sequencer_state_test

@@ -13,6 +13,9 @@
 #include <set>
 #include <string>
 
+namespace factory_presets_test
+{
+
 using namespace presettest;
 
 namespace
@@ -295,3 +298,4 @@ TEST (FactoryPresets, EveryPresetPlaysThePlannedChordsAndNoTwoAreAlike)
 
     EXPECT_EQ (sounds.size(), factoryPresetNames.size());
 }
+} // namespace factory_presets_test

@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+namespace fluid_switch_threads_test
+{
+
 namespace
 {
 struct StoppedHead final : juce::AudioPlayHead
@@ -442,3 +445,4 @@ TEST (FluidSwitchThreads, FluidSwitchingStateLoadsAtAnySpeedEndEveryNoteWithItsO
         EXPECT_TRUE (receiver.silent()) << "notes whose note-off was lost: " << receiver.describe();
     }
 }
+} // namespace fluid_switch_threads_test

@@ -10,6 +10,9 @@
 #include <functional>
 #include <string>
 
+namespace hostile_documents_test
+{
+
 // Damaged and hostile documents through every door they come in by: a host chunk, a user
 // preset, the library file, the rhythmic presets file and a pack. Each damage is applied to a
 // document that is read when whole, and each must be refused whole: nothing hangs, nothing
@@ -244,3 +247,4 @@ TEST (HostileDocuments, APackIsRefusedWholeAndADamagedPresetEntryIsNotImported)
         EXPECT_EQ (raised, std::vector<BWPopupType> { BWPopupType::packImportFailed }) << damage.name;
     }
 }
+} // namespace hostile_documents_test

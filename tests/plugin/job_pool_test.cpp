@@ -8,6 +8,9 @@
 #include <memory>
 #include <system_error>
 
+namespace job_pool_test
+{
+
 using namespace packtest;
 
 namespace
@@ -102,3 +105,4 @@ TEST (JobPool, LibraryWithoutAThreadFailsEachJobAsItWouldFail)
     EXPECT_EQ (popups.popups[1].first, BWPopupType::packImportFailed);
     EXPECT_EQ (popups.popups[2].first, BWPopupType::imageLoadFailed);
 }
+} // namespace job_pool_test

@@ -15,6 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace library_characters_test
+{
+
 // What the library writes it must read back: names with characters its files cannot hold,
 // packs from strangers with endless texts, and files the musician keeps elsewhere through
 // links.
@@ -480,3 +483,4 @@ TEST (LibraryCharacters, WritesThroughALinkReachItsTarget)
         EXPECT_EQ (restarted.manager.presetManager.readPresetTags ("UKeys"), (BWPresetManager::Tags { 5, 0, 0 }));
     }
 }
+} // namespace library_characters_test

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+namespace library_file_test
+{
+
 using namespace packtest;
 
 namespace
@@ -743,3 +746,4 @@ TEST (LibraryFile, DeletingAPresetTakesItOutOfItsPack)
     library.deletePreset ("UBass 2", true);
     EXPECT_EQ (library.packs[0]->presetIds.count ("UBass 2"), 1u) << "the caller handles packs";
 }
+} // namespace library_file_test

@@ -8,6 +8,9 @@
 
 #include <string>
 
+namespace long_lists_test
+{
+
 // List attributes far longer than anything they can hold, in every document the plug-in
 // reads: a host chunk, a preset file and presets.xml. Reading stops at what the attribute
 // holds; a fixed-size list that is longer is refused like any other value out of its domain.
@@ -105,3 +108,4 @@ TEST (LongLists, RhythmicPresetStepsStopAtWhatAPresetHolds)
     EXPECT_EQ (presets[0].steps.size(), 64u);
     EXPECT_EQ (presets[0].steps.count ({ 5, 2 }), 0u);
 }
+} // namespace long_lists_test

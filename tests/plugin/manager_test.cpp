@@ -7,6 +7,9 @@
 #include <memory>
 #include <thread>
 
+namespace manager_test
+{
+
 namespace
 {
 class Manager : public ::testing::Test
@@ -153,3 +156,4 @@ TEST_F (Manager, DestroyedAfterPlaybackWithNotificationsPendingCallsNothingGone)
     EXPECT_FALSE (m.renderer.triggeredChord.notified.load());
     processor.reset();
 }
+} // namespace manager_test

@@ -19,6 +19,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace midi_export_test
+{
+
 namespace
 {
 // One sounding note as a reader sees it: a note-on paired with the first note-off of the same
@@ -960,3 +963,4 @@ TEST_F (MidiExport, FilesEndingInRestsLastToTheirEndTick)
     EXPECT_EQ (r.endTick, 960);
     keepFixture ("chord_silent_step", file, {}, 500000, 960);
 }
+} // namespace midi_export_test

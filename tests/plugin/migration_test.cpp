@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <map>
 
+namespace migration_test
+{
+
 namespace
 {
 juce::File oldFileIn (const plugintest::ScopedDataHome& home)
@@ -339,3 +342,4 @@ TEST (LegacyMigration, ThreeThousandOldPresetsArriveOnceEach)
     EXPECT_EQ ((int) processor.manager.presetManager.userIds.size(), count);
     EXPECT_FALSE (oldFileIn (home).exists());
 }
+} // namespace migration_test

@@ -7,6 +7,9 @@
 #include <atomic>
 #include <thread>
 
+namespace pack_characters_test
+{
+
 using namespace packtest;
 
 // JUCE's XML writer spells every non-ASCII character and every line end as a numeric
@@ -136,3 +139,4 @@ TEST (PackCharacters, ImportAskedToStopEndsWithoutAddingThePack)
     EXPECT_EQ (finished.load(), 0);
     EXPECT_FALSE (library.userFolder.getChildFile (juce::String (juce::CharPointer_UTF8 ("\xc3\x89t\xc3\xa9.bwp"))).exists());
 }
+} // namespace pack_characters_test

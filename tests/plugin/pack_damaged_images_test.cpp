@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace pack_damaged_images_test
+{
+
 using namespace packtest;
 
 // Damaged pack images, wherever the plug-in reads one: the image cache at construction, the
@@ -234,3 +237,4 @@ TEST (PackDamagedImages, ImportTakesThePackWithoutTheImage)
     EXPECT_TRUE (popups.popups.empty());
     EXPECT_TRUE (filesBelow (library.imageCacheFolder).isEmpty());
 }
+} // namespace pack_damaged_images_test

@@ -6,6 +6,9 @@
 
 #include <atomic>
 
+namespace pack_export_test
+{
+
 using namespace packtest;
 
 namespace
@@ -212,3 +215,4 @@ TEST (PackExport, SameNamedPacksExportedAtOnceGetTheirOwnDocuments)
             EXPECT_EQ (presets->getChildElement (i++)->getStringAttribute ("name"), id.substring (1));
     }
 }
+} // namespace pack_export_test

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace pack_image_test
+{
+
 using namespace packtest;
 
 namespace
@@ -193,3 +196,4 @@ TEST (PackImage, LoadLibraryClearsImagesItMayNotDecode)
         EXPECT_FALSE (library.packs[i]->image.isValid()) << i;
     }
 }
+} // namespace pack_image_test

@@ -16,6 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace pack_import_test
+{
+
 using namespace packtest;
 
 namespace
@@ -1069,3 +1072,4 @@ TEST (PackImport, AStoppedImportKeepsWhatTheMusicianDidToItsPresets)
         EXPECT_FALSE (preset.getSiblingFile ("Imp 0099.bwp").exists()) << "the import's own presets go";
     }
 }
+} // namespace pack_import_test

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+namespace popup_test
+{
+
 namespace
 {
 using testsupport::onDeferringThread;
@@ -220,3 +223,4 @@ TEST (QueuedSignal, ListenerEmittingDuringDeliveryQueuesBehind)
     signal.timerCallback();
     EXPECT_EQ (receiver.got, (std::vector<int> { 1, 2, 3 }));
 }
+} // namespace popup_test

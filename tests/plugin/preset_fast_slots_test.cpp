@@ -8,6 +8,9 @@
 
 #include <atomic>
 
+namespace preset_fast_slots_test
+{
+
 using namespace presettest;
 
 namespace
@@ -211,3 +214,4 @@ TEST (PresetLibraryCallbacks, PostedProgressReachesALivePanel)
     EXPECT_EQ (panel.finishedCalls, 1);
     EXPECT_EQ (panel.postedRuns, 1);
 }
+} // namespace preset_fast_slots_test

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace preset_files_test
+{
+
 using namespace presettest;
 
 namespace
@@ -494,3 +497,4 @@ TEST (PresetLibraryWithoutFolders, SavesFailButFactoryAndInitStillLoad)
     EXPECT_TRUE (popups.popups.empty());
     EXPECT_EQ (presets.getChildFile ("User").loadFileAsString(), "a file where the folder belongs");
 }
+} // namespace preset_files_test

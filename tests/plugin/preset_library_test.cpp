@@ -10,6 +10,9 @@
 #include <memory>
 #include <thread>
 
+namespace preset_library_test
+{
+
 namespace
 {
 // Replaces the processor count the preset library sees while it lives.
@@ -157,3 +160,4 @@ TEST (PresetLibrary, DestroyedWhileAPoolThreadIsSlowToEndWaitsForIt)
     processor.reset();
     EXPECT_TRUE (left);
 }
+} // namespace preset_library_test

@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+namespace preset_restore_threads_test
+{
+
 namespace
 {
 class PresetRestoreThreads : public ::testing::Test
@@ -175,3 +178,4 @@ TEST_F (PresetRestoreThreads, HostRestoresRaceNothingOnTheMessageThread)
     EXPECT_EQ (library.currentFastSlot, 5);
     EXPECT_EQ (library.currentTags, (BWPresetManager::Tags { 1, 2, 3 }));
 }
+} // namespace preset_restore_threads_test

@@ -7,6 +7,9 @@
 
 #include <memory>
 
+namespace processor_editor_test
+{
+
 namespace
 {
 class ProcessorEditor : public ::testing::Test
@@ -121,3 +124,4 @@ TEST_F (ProcessorEditor, ClosedEditorLeavesNoBindingBehind)
     processor.manager.popupSignal.emit (BWPopupType::imageLoadFailed, {}, {});
     processor.manager.collapsed.set (true, BWWriteFlags::notify);
 }
+} // namespace processor_editor_test

@@ -8,6 +8,9 @@
 
 #include <thread>
 
+namespace processor_realtime_test
+{
+
 namespace
 {
 // The host's transport as the processor reads it each block.
@@ -149,3 +152,4 @@ TEST_F (ProcessorRealtime, BlocksThroughTheProcessorDoNotAllocate)
     EXPECT_EQ (allocations, 0u);
     EXPECT_GT (noteOns, 0) << "the blocks played something";
 }
+} // namespace processor_realtime_test

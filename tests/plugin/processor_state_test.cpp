@@ -7,6 +7,9 @@
 #include <cstring>
 #include <vector>
 
+namespace processor_state_test
+{
+
 namespace
 {
 std::vector<juce::uint8> bytesOf (const juce::MemoryBlock& block)
@@ -129,3 +132,4 @@ TEST_F (ProcessorState, EveryTruncationOfAChunkIsRefusedWhole)
         ASSERT_EQ (save(), full) << "cut after " << length << " characters: ..." << text.substring (length - 40, length);
     }
 }
+} // namespace processor_state_test

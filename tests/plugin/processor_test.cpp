@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+namespace processor_test
+{
+
 TEST (Processor, ClearsEveryOutputSampleWhateverTheHostPassed)
 {
     plugintest::ScopedDataHome home;
@@ -202,3 +205,4 @@ TEST (Processor, HeldKeysAreClearedByTheFirstBlockAfterPreparing)
     plugintest::onAudioThread ([&] { processor.processBlock (audio, midi); });
     EXPECT_EQ (keys.get(), BWKeyBitset());
 }
+} // namespace processor_test

@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+namespace restore_pending_test
+{
+
 namespace
 {
 // Learned by default: controller 14 rolls every die, 20 the inversions.
@@ -146,3 +149,4 @@ TEST_F (RestorePending, DeliveriesFromBeforeARestoreDoNotOverrideIt)
     EXPECT_GT (receiver.noteOns, 0);
     EXPECT_TRUE (receiver.silent()) << receiver.describe();
 }
+} // namespace restore_pending_test

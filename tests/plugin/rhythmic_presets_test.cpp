@@ -15,6 +15,9 @@
 #include "plugin/BWProcessor.h"
 #include "plugin/BWTextLists.h"
 
+namespace rhythmic_presets_test
+{
+
 namespace
 {
 using TemporaryDataHome = testsupport::ScopedDataHome;
@@ -497,3 +500,4 @@ TEST (RhythmicPresetsModelTest, TheModelLoadsTheFileWhenItIsBuilt)
     EXPECT_EQ (store.presetsFile, file);
     EXPECT_EQ (store.getPreset (18), makePreset ("Saved", 16, { { 0, 0 }, { 8, 0 } }));
 }
+} // namespace rhythmic_presets_test

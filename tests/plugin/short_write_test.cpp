@@ -7,6 +7,9 @@
 
 #include <atomic>
 
+namespace short_write_test
+{
+
 using namespace packtest;
 
 // A disk or quota that fills part-way through a write gives a short count, not an error. No
@@ -255,3 +258,4 @@ TEST (ShortWrite, ABatchStoresEachFileWholeOrNotAtAll)
         EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << c.what << ": temporary file left";
     }
 }
+} // namespace short_write_test

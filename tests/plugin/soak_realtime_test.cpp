@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace soak_realtime_test
+{
+
 using soaktest::runInProcess;
 
 TEST (SoakInProcess, ScenariosKeepEveryInvariantWithoutAllocating)
@@ -80,3 +83,4 @@ TEST (SoakInProcess, TheJumpingWalkMatchesTheReferenceWalkByteForByte)
             << describeEvent (jumping, parted.second);
     }
 }
+} // namespace soak_realtime_test

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <thread>
 
+namespace soak_threads_test
+{
+
 // The audio thread plays blocks while the message thread does what a user and a host do at the
 // same time: save and restore the state, edit dice and sequencer values, undo and redo. Run
 // under ThreadSanitizer this must report no race; anywhere it must neither crash nor hang.
@@ -119,3 +122,4 @@ TEST (SoakThreads, BlocksRunWhileTheMessageThreadSavesRestoresEditsUndoesAndRedo
     EXPECT_GE (blocks.load(), 200);
     EXPECT_GT (noteOns, 0);
 }
+} // namespace soak_threads_test

@@ -15,6 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace special_files_test
+{
+
 using namespace packtest;
 
 // FIFOs where the plug-in expects its files. Opening one for reading blocks until something
@@ -312,3 +315,4 @@ TEST (SpecialFiles, ALockKeptByAStuckProcessFailsTheWriteAndSaysSo)
         }
     }
 }
+} // namespace special_files_test

@@ -8,6 +8,9 @@
 
 #include <thread>
 
+namespace state_document_test
+{
+
 namespace
 {
 juce::File fixture (const char* name)
@@ -714,3 +717,4 @@ TEST (StateText, FixedArraysAndBitSets)
     EXPECT_EQ (readBitSet<12> (""), std::bitset<12>());
     EXPECT_EQ (readBitSet<9> (writeBitSet (std::bitset<9> (0x155))), std::bitset<9> (0x155));
 }
+} // namespace state_document_test

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace state_fuzz_test
+{
+
 // Chunks made by mutating valid ones, restored into fresh models: each must either be refused
 // with the model unchanged, or leave only values inside their domains, save to a fixpoint
 // and let the next block render without allocating. The same entry runs under libFuzzer in
@@ -159,3 +162,4 @@ TEST (StateFuzz, ChunksThatAreNotWellFormedNeverChangeTheState)
 
     EXPECT_GT (damaged, TUNEHIVE_FUZZ_CHUNKS / 2);
 }
+} // namespace state_fuzz_test

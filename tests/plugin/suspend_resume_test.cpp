@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+namespace suspend_resume_test
+{
+
 namespace
 {
 struct TestPlayHead final : juce::AudioPlayHead
@@ -229,3 +232,4 @@ TEST (SuspendResume, EveryNoteStruckEndsWithItsOwnNoteOff)
         EXPECT_TRUE (rig.receiver.silent()) << "left sounding: " << rig.receiver.describe();
     }
 }
+} // namespace suspend_resume_test

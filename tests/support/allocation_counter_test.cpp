@@ -6,6 +6,9 @@
 #include <thread>
 #include <vector>
 
+namespace allocation_counter_test
+{
+
 using testsupport::ScopedAllocationCounter;
 
 // Memory that never leaves a function need not be allocated at all: clang leaves such a new out
@@ -52,3 +55,4 @@ TEST (AllocationCounter, IgnoresOtherThreads)
     std::size_t withoutWork = counter.count() - before2;
     EXPECT_EQ (withWork, withoutWork);
 }
+} // namespace allocation_counter_test

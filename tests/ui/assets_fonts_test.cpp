@@ -2,6 +2,9 @@
 
 #include "ui/kit/BWAssets.h"
 
+namespace assets_fonts_test
+{
+
 TEST (AssetsFonts, EachRequestGetsItsOwnHeightAndTheKerning)
 {
     const auto large = BWAssets::getBoldFont (20.0f);
@@ -57,3 +60,4 @@ TEST (AssetsFonts, HeightIsLimitedToJucesRange)
         EXPECT_FLOAT_EQ (BWAssets::getExtraBoldFont (heights[i]).getHeight(), expected[i]) << heights[i];
     }
 }
+} // namespace assets_fonts_test

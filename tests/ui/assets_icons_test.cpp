@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+namespace assets_icons_test
+{
+
 namespace
 {
 constexpr juce::uint32 muted = 0xff8685be;  // normal variants
@@ -382,3 +385,4 @@ TEST (AssetsIconGetters, CachesAreDestroyedCleanlyAtExit)
     EXPECT_FALSE (result.output.contains ("ERROR: AddressSanitizer")) << result.output;
     EXPECT_FALSE (result.output.contains ("runtime error")) << result.output;
 }
+} // namespace assets_icons_test

@@ -2,6 +2,9 @@
 
 #include "ui/kit/BWPalette.h"
 
+namespace assets_palette_test
+{
+
 // The views name palette entries by literal index, so every index must hold its own value,
 // including the entries that repeat another's value.
 TEST (AssetsPalette, EveryEntryHoldsItsColour)
@@ -30,3 +33,4 @@ TEST (AssetsPalette, MenuColoursStandApart)
     EXPECT_EQ (menuHighlightColour.getARGB(), 0xff32305du);
     EXPECT_EQ (menuBackgroundColour.getARGB(), 0xff373664u);
 }
+} // namespace assets_palette_test

@@ -6,6 +6,9 @@
 
 #include <set>
 
+namespace assets_resources_test
+{
+
 // The interface's embedded set against the committed manifest: every listed icon and image is
 // one committed file, embedded in list order after the fonts, and nothing else is embedded.
 namespace
@@ -179,3 +182,4 @@ TEST (AssetsResources, TheFiveFontsLoadAsTypefaces)
         EXPECT_GT (juce::Font (typeface).withHeight (20.0f).getStringWidthFloat ("Tunehive"), 10.0f);
     }
 }
+} // namespace assets_resources_test

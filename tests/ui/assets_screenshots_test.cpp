@@ -8,6 +8,9 @@
 #include "ui/kit/BWDrawableHelpers.h"
 #include "ui/kit/BWPalette.h"
 
+namespace assets_screenshots_test
+{
+
 // Offscreen pictures of the artwork and the faces, written where every view test's pictures go
 // for people to look at. The checks here only make sure the pictures were written.
 namespace
@@ -127,3 +130,4 @@ TEST (AssetsScreenshots, FontSamples)
 
     EXPECT_TRUE (writePng (image, "font_samples.png"));
 }
+} // namespace assets_screenshots_test

@@ -12,6 +12,9 @@
 #include <functional>
 #include <memory>
 
+namespace chord_editor_arp_test
+{
+
 // The arpeggiator/time switch and the arpeggiator tab on the real model: which chord mode a
 // click gives and where it lands by selection kind, what the mode buttons, allowed sets, rate
 // and swing store, in how many undo steps, and how the looks are laid out.
@@ -768,3 +771,4 @@ TEST_F (ArpTimeTest, Screenshots)
     }
     EXPECT_TRUE (uitest::writeScreenshot (modes.render(), "tab_time_free_sync.png").existsAsFile());
 }
+} // namespace chord_editor_arp_test

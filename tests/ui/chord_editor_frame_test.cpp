@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace chord_editor_frame_test
+{
+
 // The frame the chord editor's tabs share, and the two-thumb range slider.
 
 namespace
@@ -295,3 +298,4 @@ TEST (RangeSlider, TrackAndThumbsInTheirColours)
     }
     EXPECT_TRUE (uitest::writeScreenshot (sheet.render(), "chord_editor_range_slider.png").existsAsFile());
 }
+} // namespace chord_editor_frame_test

@@ -11,6 +11,9 @@
 
 #include <memory>
 
+namespace chord_editor_inversions_test
+{
+
 // The voices tab on the real model: which model index each control writes, what the masks
 // cover, the inversion box, and how many undo steps each edit takes.
 
@@ -426,3 +429,4 @@ TEST_F (InversionsTabTest, Screenshots)
     }
     EXPECT_TRUE (uitest::writeScreenshot (sheet.render(), "tab_voices.png").existsAsFile());
 }
+} // namespace chord_editor_inversions_test

@@ -12,6 +12,9 @@
 
 #include <functional>
 
+namespace chord_editor_panel_test
+{
+
 // The chord editor panel on the real model: what each pick, tick, Trigger and dice writes,
 // where, and in how many undo steps.
 
@@ -641,3 +644,4 @@ TEST_F (ChordEditorPanelTest, LongestNamesScreenshot)
         }
     EXPECT_TRUE (uitest::writeScreenshot (sheet, "chord_editor_longest_names.png").existsAsFile());
 }
+} // namespace chord_editor_panel_test

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+namespace chord_editor_realtime_test
+{
+
 // Edits of the chord editor rewrite the chord lists on the message thread while the audio
 // thread plays them: the blocks never allocate and no note is left sounding.
 
@@ -153,3 +156,4 @@ TEST (ChordEditorRealtime, ChordModeSwitchesSyncAndUndoWhileArpeggiatedChordsPla
     EXPECT_GT (player.receiver.noteOns, 0) << "the robot list played";
     EXPECT_TRUE (player.receiver.silent()) << player.receiver.describe() << " still sounds";
 }
+} // namespace chord_editor_realtime_test

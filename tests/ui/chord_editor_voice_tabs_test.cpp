@@ -13,6 +13,9 @@
 
 #include <memory>
 
+namespace chord_editor_voice_tabs_test
+{
+
 // The velocity, timing and synchronised-timing tabs on the real model: what the voice
 // sliders, the range and the frame's buttons store, and in how many undo steps.
 
@@ -454,3 +457,4 @@ TEST_F (VoiceTabsTest, Screenshots)
         fill.removeChildComponent (tab.get());
     }
 }
+} // namespace chord_editor_voice_tabs_test

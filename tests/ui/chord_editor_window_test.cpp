@@ -11,6 +11,9 @@
 
 #include <memory>
 
+namespace chord_editor_window_test
+{
+
 // The chord editor in the real editor window: its menus open inside the main view and take
 // real clicks.
 
@@ -157,3 +160,4 @@ TEST_F (ChordEditorWindow, RealClicksOnTheSwitchAndOnSyncChangeTheChordMode)
     EXPECT_TRUE (tab.arpEditor->isShowing());
     EXPECT_FALSE (tab.syncSwitch->isShowing());
 }
+} // namespace chord_editor_window_test

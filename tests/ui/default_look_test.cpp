@@ -8,6 +8,9 @@
 #include <cmath>
 #include <limits>
 
+namespace default_look_test
+{
+
 // The default look, checked by colour probes at a few points. Text is probed by its colour
 // only, never by its metrics, which depend on the faces installed.
 
@@ -404,3 +407,4 @@ TEST (DefaultLookPicture, KitDefaultLookScreenshot)
     EXPECT_TRUE (uitest::pixelIs (image, 20 + 210 + 150, 88, juce::Colours::black, 8));
 }
 } // namespace
+} // namespace default_look_test

@@ -6,11 +6,15 @@
 #include "ui/shell/BWEditor.h"
 #include "ui/shell/BWMainView.h"
 #include "ui/kit/BWHostKeyboard.h"
+#include "ui/chord_editor/BWChordEditorPanel.h"
 #include "ui/shell/BWPopupController.h"
 #include "ui/performance/BWSequencerPanel.h"
 #include "ui/performance/BWSliderBox.h"
 
 #include <gtest/gtest.h>
+
+namespace editor_keys_window_test
+{
 
 // The editor leaves the keyboard to the host: in the real editor window no component takes
 // the keyboard focus when an answered popup goes away, where the toolkit would hand it to
@@ -294,3 +298,4 @@ TEST_F (EditorKeysSequencerOnWindow, AFieldTakesTheKeysInAWindowTheHostFocusedIt
     EXPECT_TRUE (uitest::pumpUntil ([&] { return ! box.isEditing(); }));
     EXPECT_EQ (box.getValue(), 12);
 }
+} // namespace editor_keys_window_test

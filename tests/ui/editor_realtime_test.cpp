@@ -12,6 +12,9 @@
 #include <array>
 #include <thread>
 
+namespace editor_realtime_test
+{
+
 // An open editor changes nothing on the audio thread: what the blocks write reaches the
 // editor's bindings later, on the message thread.
 
@@ -76,3 +79,4 @@ TEST (EditorRealtime, BlocksWithTheEditorOpenDoNotAllocateAndEndEveryNote)
     processor.releaseResources();
     uitest::flushMessages();
 }
+} // namespace editor_realtime_test

@@ -13,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+namespace editor_size_test
+{
+
 // The editor window over a real processor: the size it opens at, what it stores, the slide
 // between the two sizes, its resize corner and what it leaves behind.
 
@@ -312,3 +315,4 @@ TEST (EditorLooks, ThreeEditorsHandTheDefaultToTheNewestOther)
     uitest::flushMessages();
 }
 } // namespace
+} // namespace editor_size_test

@@ -15,6 +15,9 @@
 #include <atomic>
 #include <thread>
 
+namespace fluid_editor_realtime_test
+{
+
 // Dragging the fluid-transition sliders while blocks run: the blocks read the new values
 // without allocating, and every note they strike ends.
 
@@ -104,3 +107,4 @@ TEST (FluidEditorRealtime, DraggingTheSlidersWhileBlocksRunAllocatesNothingThere
     processor.releaseResources();
     uitest::flushMessages();
 }
+} // namespace fluid_editor_realtime_test

@@ -11,6 +11,9 @@
 
 #include <memory>
 
+namespace fluid_editor_slider_test
+{
+
 // The fluid-transition editor: its two spinner sliders, their drawing and their binding to the
 // renderer's values through the main view.
 
@@ -278,3 +281,4 @@ TEST_F (FluidEditor, ScreenshotOnAndOff)
     uitest::writeScreenshot (sheet.render(), "fluid_editor_on_off.png");
 }
 } // namespace
+} // namespace fluid_editor_slider_test

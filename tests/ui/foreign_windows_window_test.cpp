@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+namespace foreign_windows_window_test
+{
+
 // The toolkit's own X requests that name a window of another client (the walk up from the X
 // input focus, a drop target under the pointer, a drop's source, a clipboard request's window)
 // while that window is destroyed in between: the error must never reach the process's X error
@@ -669,3 +672,4 @@ TEST_F (ForeignWindowsWindow, ADragOutWhoseWindowUnderThePointerGoesMidwayPutsNo
     file.deleteFile();
     EXPECT_EQ (uitest::xErrorCount(), errorsBefore);
 }
+} // namespace foreign_windows_window_test

@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+namespace harness_test
+{
+
 // The harness's own checks: everything here runs without a display.
 
 namespace
@@ -276,3 +279,4 @@ TEST (UiHarness, ModelFixtureLivesOnItsOwnFoldersAndRemovesThem)
     }
 }
 } // namespace
+} // namespace harness_test

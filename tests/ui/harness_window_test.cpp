@@ -7,6 +7,9 @@
 
 #include <vector>
 
+namespace harness_window_test
+{
+
 // Real windows under Xvfb: input goes through the window's peer, so hit tests, capture,
 // focus and double-click detection are JUCE's own.
 
@@ -261,3 +264,4 @@ TEST (UiHarnessDragWindow, DragsFromASourceAndDropsOnATarget)
     uitest::flushMessages();
 }
 } // namespace
+} // namespace harness_window_test

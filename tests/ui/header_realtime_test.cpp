@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace header_realtime_test
+{
+
 // RESET, Undo and Redo rewrite the sequences on the message thread while the audio thread
 // plays them: the blocks never allocate and no note is left sounding.
 
@@ -53,3 +56,4 @@ TEST (HeaderRealtime, ResetUndoAndRedoWhilePlayingDoNotAllocateOrHangNotes)
     EXPECT_GT (player.receiver.noteOns, 0) << "the sequences played";
     EXPECT_TRUE (player.receiver.silent()) << player.receiver.describe() << " still sounds";
 }
+} // namespace header_realtime_test

@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+namespace header_test
+{
+
 // The header: its layout, its four bindings, what each button does, and RESET as one undo step.
 
 namespace
@@ -465,3 +468,4 @@ TEST (HeaderInTheEditor, CollapseStartsTheWindowsSlideAndLogoTogglesTheAboutFlag
     editor.reset();
     uitest::flushMessages();
 }
+} // namespace header_test

@@ -11,6 +11,9 @@
 
 #include <memory>
 
+namespace info_panel_about_test
+{
+
 // The about box: where its lines go, what they say, and what a click on it does.
 
 namespace
@@ -137,3 +140,4 @@ TEST_F (InfoPanelWindow, ClickOnTheAddressOpensThePageElsewhereCloses)
     }
 }
 } // namespace
+} // namespace info_panel_about_test

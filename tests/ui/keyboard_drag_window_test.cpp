@@ -11,6 +11,9 @@
 #include <functional>
 #include <vector>
 
+namespace keyboard_drag_window_test
+{
+
 // "DRAG CHORD" and "DRAG SEQ" with a fake drag seam: what a press exports, what it hands the
 // drag, and that the drag flag always comes back down.
 
@@ -182,3 +185,4 @@ TEST_F (KeyboardDragWindow, PanelDestroyedDuringTheDragClearsTheFlagAndTheLateCo
     EXPECT_TRUE (manager.midiDragActive.get()) << "the late completion is not this panel's any more";
     manager.midiDragActive.set (false, BWWriteFlags::notify);
 }
+} // namespace keyboard_drag_window_test

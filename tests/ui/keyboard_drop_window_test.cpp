@@ -12,6 +12,9 @@
 
 #include <vector>
 
+namespace keyboard_drop_window_test
+{
+
 // One real drag of "DRAG SEQ" with the system's drag and drop, onto a drop target window of the
 // test's own, driven by real pointer input: the drop names the exported file, and the drag
 // flag goes up and comes back down.
@@ -136,3 +139,4 @@ TEST_F (KeyboardDropWindow, APathWithASpaceArrivesExactly)
     EXPECT_TRUE (juce::File (path).existsAsFile()) << target.droppedUris()[0][0];
     EXPECT_TRUE (juce::File (path).isAChildOf (root)) << path;
 }
+} // namespace keyboard_drop_window_test

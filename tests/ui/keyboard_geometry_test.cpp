@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+namespace keyboard_geometry_test
+{
+
 // Where the keyboard strip puts its keys, children and shapes: pure functions checked by
 // tables, and the live children checked against them.
 
@@ -231,3 +234,4 @@ TEST (KeyboardGeometry, ChordNameFadeTakesFifteenTicks)
     stepChordNameFade (alpha, false);
     EXPECT_EQ (stepChordNameFade (alpha, true).alpha, 255);
 }
+} // namespace keyboard_geometry_test

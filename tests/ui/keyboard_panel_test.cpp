@@ -13,6 +13,9 @@
 
 #include <vector>
 
+namespace keyboard_panel_test
+{
+
 // The keyboard strip offscreen: how keys light, what its buttons and slots write, how the chord
 // name follows and fades, and how its buttons look.
 
@@ -678,3 +681,4 @@ TEST (KeyboardScreenshots, KeyboardLooksAndStrip)
         uitest::writeScreenshot (shown, "keyboard_strip_slots_shown.png");
     }
 }
+} // namespace keyboard_panel_test

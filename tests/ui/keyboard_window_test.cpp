@@ -11,6 +11,9 @@
 
 #include <atomic>
 
+namespace keyboard_window_test
+{
+
 // The keyboard strip in a real window: notes played with the mouse through the peer and with
 // real keys through the X server, and what the audio thread sees of them.
 
@@ -149,3 +152,4 @@ TEST_F (KeyboardWindow, NotesReachTheAudioThreadWithoutAllocatingAndAllEnd)
     EXPECT_GT (blocks.receiver.noteOns, 0) << "the keys played something";
     EXPECT_TRUE (blocks.receiver.silent()) << blocks.receiver.describe() << " still sounds";
 }
+} // namespace keyboard_window_test

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+namespace kit_buttons_test
+{
+
 // The kit's buttons, their looks and the masks, checked by colour probes on offscreen
 // snapshots and driven with the harness's direct mouse calls.
 
@@ -515,3 +518,4 @@ TEST (KitMasks, MaskButtonIsInvisibleAndNeverWantsTheFocus)
     EXPECT_EQ (clicks, 3);
 }
 } // namespace
+} // namespace kit_buttons_test

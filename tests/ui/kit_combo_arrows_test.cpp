@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace kit_combo_arrows_test
+{
+
 // The combo box with arrows: stepping by a table and through its real buttons, placement by a
 // table, drawing by probes.
 
@@ -282,3 +285,4 @@ TEST (ComboBoxArrowsLook, ArrowsBoxesPicture)
     EXPECT_TRUE (uitest::writeScreenshot (sheet.render(), "kit_combo_arrows.png").existsAsFile());
 }
 } // namespace
+} // namespace kit_combo_arrows_test

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace kit_combo_checkable_test
+{
+
 // The checkable combo box without its menu window: placement by tables, the closed box and the
 // rows by probes, and the rows' trigger gestures delivered straight to the row as its trigger's
 // mouse listener would receive them. Opening the menu is tested in the harness window.
@@ -399,3 +402,4 @@ TEST (CheckableComboBoxWithoutTriggers, RowsHaveNoTriggerAndIgnoreDoubleClicks)
     EXPECT_FALSE (box.getItem (2)->checked);
 }
 } // namespace
+} // namespace kit_combo_checkable_test

@@ -13,6 +13,9 @@
 
 #include <memory>
 
+namespace kit_combo_look_test
+{
+
 // The combo-box look: placement by tables, drawing by probes, the parent of its menus and the
 // bookkeeping of the menu windows it shadows.
 
@@ -426,3 +429,4 @@ TEST (ComboBoxMenuWindows, LookDestroyedBeforeOrAfterItsWindowLeavesNoListener)
     }
 }
 } // namespace
+} // namespace kit_combo_look_test

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+namespace kit_combo_menu_window_test
+{
+
 // Menus of the combo boxes opened in the harness window, as a user opens them: presses and
 // clicks go through the window's peer, and the menus open as children of a stand-in for the
 // main view.
@@ -432,3 +435,4 @@ TEST (ComboMenuDesktopWindow, WithoutAMainViewMenusOpenOnTheDesktop)
     uitest::flushMessages();
 }
 } // namespace
+} // namespace kit_combo_menu_window_test

@@ -13,6 +13,9 @@
 
 #include <limits>
 
+namespace kit_geometry_test
+{
+
 // Where the kit's buttons, sliders and selectors draw, as tables of sizes and the rectangles
 // they give. The drawing itself is probed in the other kit tests.
 
@@ -243,3 +246,4 @@ TEST (KitGeometry, TextHeightsAndCorners)
     EXPECT_EQ (headerButtonGlow (false).colour.getAlpha(), 0);
 }
 } // namespace
+} // namespace kit_geometry_test

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+namespace kit_lifetime_test
+{
+
 // JUCE asserts when a look is destroyed while a component still uses it; the harness turns
 // that into a failure in Debug builds. These build, paint and destroy the kit's widgets the
 // way panels do.
@@ -136,3 +139,4 @@ TEST (KitLifetime, OwnLookWidgetsAndPanelsWithSharedLooksGoWithoutAssertions)
     uitest::flushMessages();
 }
 } // namespace
+} // namespace kit_lifetime_test

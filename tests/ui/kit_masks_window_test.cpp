@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace kit_masks_window_test
+{
+
 // Masks in a real window: clicks go through JUCE's own hit tests and focus handling.
 
 namespace
@@ -72,3 +75,4 @@ TEST (KitMasksWindow, MaskSwallowsClicksAndTheMaskButtonCatchesThemWithoutTaking
     EXPECT_FALSE (panel.catcher.hasKeyboardFocus (false));
 }
 } // namespace
+} // namespace kit_masks_window_test

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace kit_range_slider_test
+{
+
 // The range slider of the sequencer's active steps, driven by direct mouse calls and checked
 // by probes on offscreen snapshots. Every gesture records what the listener heard, with the
 // range the slider showed at that moment.
@@ -362,3 +365,4 @@ TEST (KitRangeSliderLook, Screenshot)
     EXPECT_TRUE (uitest::writeScreenshot (sheet.render(), "range_slider_states.png").existsAsFile());
 }
 } // namespace
+} // namespace kit_range_slider_test

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace kit_range_slider_window_test
+{
+
 // The range slider in a real window: hover and double clicks come through JUCE's own mouse
 // handling, as a user's do.
 
@@ -113,3 +116,4 @@ TEST_F (KitRangeSliderWindow, ADoubleClickAsksForAResetOnceAndMovesNothing)
     EXPECT_TRUE (content.recorder.events.empty());
 }
 } // namespace
+} // namespace kit_range_slider_window_test

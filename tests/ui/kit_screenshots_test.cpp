@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+namespace kit_screenshots_test
+{
+
 // Offscreen contact sheets of the kit's widgets in their states, for people to look at:
 // screenshots/kit_buttons.png and screenshots/kit_selectors.png in the build tree.
 
@@ -255,3 +258,4 @@ TEST (KitScreenshots, Selectors)
     EXPECT_TRUE (file.existsAsFile());
 }
 } // namespace
+} // namespace kit_screenshots_test

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace kit_selectors_test
+{
+
 // The segmented selector, the header-button look and the voice-slider look: clicks driven
 // with the harness's direct mouse calls, pictures checked by colour probes.
 
@@ -427,3 +430,4 @@ TEST_F (KitVoiceSlider, NarrowerThanHighFillsToHalfTheHeightForEveryValue)
     EXPECT_EQ (image.getPixelAt (1, 1).getAlpha(), 0);
 }
 } // namespace
+} // namespace kit_selectors_test

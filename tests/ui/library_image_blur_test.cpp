@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace library_image_blur_test
+{
+
 namespace
 {
 // Every byte of every pixel, in row order.
@@ -101,3 +104,4 @@ TEST (ImageBlur, ANullImageIsLeftAlone)
     blurImageRadius3 (none);
     EXPECT_FALSE (none.isValid());
 }
+} // namespace library_image_blur_test

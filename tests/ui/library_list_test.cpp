@@ -10,6 +10,9 @@
 #include <clocale>
 #include <string>
 
+namespace library_list_test
+{
+
 // The preset list over the real library: which rows it lists, stepping, opening rows, its
 // bindings and every action of a row (rename, fast slot, favourite, load, tags, delete).
 
@@ -1035,3 +1038,4 @@ TEST_F (PresetListTest, LooksAndScreenshot)
     EXPECT_TRUE (uitest::regionContains (uitest::snapshot (*bass), BWPresetRowLayout::nameArea (628, 636).toNearestInt(),
                                          palette[32], 10));
 }
+} // namespace library_list_test

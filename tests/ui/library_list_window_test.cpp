@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace library_list_window_test
+{
+
 // The preset list in a real window: preset drags, the release rule of pack views, the drag
 // scroller on the desktop's global mouse events, and the menus of the tag and fast-slot boxes
 // (windows of their own).
@@ -463,3 +466,4 @@ TEST_F (PresetListWindow, TheDeleteKeyAsksAboutTheSelectedRowNotTheClickedOne)
     for (const auto& file : files)
         EXPECT_EQ (file.exists(), file != files[4]) << file.getFileName();
 }
+} // namespace library_list_window_test

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace library_pack_header_test
+{
+
 // The pack header: its layout, the name, author and description edited in place (renaming a
 // pack, or creating one from the empty form), and its cover chosen and removed.
 
@@ -376,3 +379,4 @@ TEST_F (PackHeaderTest, ACoverArrivingAfterTheHeaderOrThePackWentReachesNothing)
     uitest::flushMessages();
     EXPECT_FALSE (library.packs[0]->image.isValid()) << "the pack that moved into its place keeps its own";
 }
+} // namespace library_pack_header_test

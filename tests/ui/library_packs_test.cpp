@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+namespace library_packs_test
+{
+
 // The packs under "Packs": their rows and buttons, presets dropped on them, deleting a pack
 // with or without its presets, and the choosers of import and export.
 
@@ -534,3 +537,4 @@ TEST_F (LibraryPacks, ARoundTripThroughAnArchive)
     EXPECT_TRUE (packRow (2).isSelected());
     EXPECT_EQ (panel->presetList.getRows().size(), 2u);
 }
+} // namespace library_packs_test

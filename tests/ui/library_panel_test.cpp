@@ -14,6 +14,9 @@
 #include <atomic>
 #include <thread>
 
+namespace library_panel_test
+{
+
 // The library overlay: its layout, the category tree and what its rows select, the view it
 // follows, the filters, the import progress bar, and what opening it does to the library.
 
@@ -509,3 +512,4 @@ TEST (LibraryPanelInEditor, ThePackDeletePopupIsAnsweredByItsButtons)
     editor.reset();
     uitest::flushMessages();
 }
+} // namespace library_panel_test

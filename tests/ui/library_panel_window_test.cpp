@@ -15,6 +15,9 @@
 
 #include <memory>
 
+namespace library_panel_window_test
+{
+
 // The library overlay in a real window: the save form's name takes the keys at once, the
 // genre menu opens as a grid at its fixed point, and the editor closes cleanly whatever the
 // library was doing.
@@ -468,3 +471,4 @@ TEST_F (LibraryPanelWindow, PackFieldEditsLandOnTheEditedPackWhateverIsClickedNe
     const auto stored = library.libraryFile.loadFileAsString();
     EXPECT_TRUE (stored.contains ("Edit" + juce::String (n)));
 }
+} // namespace library_panel_window_test

@@ -7,6 +7,9 @@
 
 #include <thread>
 
+namespace library_preset_bar_test
+{
+
 // The header's preset bar: its layout, the loaded preset's name, the arrows stepping
 // through the preset list and the load icon standing in for a click on the name.
 
@@ -183,3 +186,4 @@ TEST_F (PresetBar, ALongFactoryNameIsNarrowedNotCut)
     }
     uitest::writeScreenshot (sheet.render(), "preset_bar_long_factory_name.png");
 }
+} // namespace library_preset_bar_test

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace library_save_panel_test
+{
+
 // The "Save New Preset" form: its layout, what it prefills from the loaded preset, and what a
 // save writes, lists and reports.
 
@@ -171,3 +174,4 @@ TEST_F (SavePanel, ShowingTheFormFromTheLibraryShowsTheUserPresetsFirst)
     EXPECT_EQ (watcher.calls, 1) << "hiding the form leaves the view alone";
     EXPECT_EQ (library.category, 3);
 }
+} // namespace library_save_panel_test

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace library_search_box_test
+{
+
 // The library's search field: its layout, the text it reports, the clear icon, and the
 // "Search.." placeholder that shows only while the field is empty and unfocused.
 
@@ -100,3 +103,4 @@ TEST (SearchBoxWindow, PlaceholderOnlyWhileEmptyAndUnfocused)
     window.reset();
     uitest::flushMessages();
 }
+} // namespace library_search_box_test

@@ -4,6 +4,9 @@
 
 #include <string>
 
+namespace library_user_name_test
+{
+
 TEST (UserName, FullNameFromThePasswordEntry)
 {
     struct Case
@@ -40,3 +43,4 @@ TEST (UserName, ATestSourceStandsInUntilCleared)
     BWUserName::setSourceForTests ({});
     EXPECT_EQ (BWUserName::fullName(), system);
 }
+} // namespace library_user_name_test

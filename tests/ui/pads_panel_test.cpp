@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+namespace pads_panel_test
+{
+
 
 // The pads panel: where its pads go, what a press and a release do in each mode, its buttons
 // and bindings, how pads look, and that a pad it holds is let go.
@@ -506,3 +509,4 @@ TEST_F (PadsPanelTest, Screenshot)
     sheet.add ("pads 1, 3, 6 (left group), 10 active, 15; pad 3 selected; Edit on", uitest::snapshot (panel));
     uitest::writeScreenshot (sheet.render(), "pads.png");
 }
+} // namespace pads_panel_test

@@ -6,6 +6,9 @@
 
 #include <limits>
 
+namespace panel_shadow_test
+{
+
 namespace
 {
 using R = juce::Rectangle<float>;
@@ -117,3 +120,4 @@ TEST (PanelShadow, DrawsBelowTheShapeAndNothingWhenDegenerate)
     }
 }
 } // namespace
+} // namespace panel_shadow_test

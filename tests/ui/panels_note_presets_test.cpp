@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace panels_note_presets_test
+{
+
 // The note presets panel on a real model, offscreen: the factory presets, what a click on one
 // does to the progression, the robot chords and the undo history, the entries' labels and
 // layout, and what the panel paints.
@@ -255,3 +258,4 @@ TEST_F (NotePresetsPanel, Screenshots)
     EXPECT_TRUE (uitest::writeScreenshot (sheet.render(), "note_presets_randomised.png").existsAsFile());
 }
 } // namespace
+} // namespace panels_note_presets_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace panels_note_presets_window_test
+{
+
 // The note presets panel in a real window. The container takes its entries' mouse events and
 // the panel its buttons' double clicks as mouse listeners, which only real input reaches.
 
@@ -267,3 +270,4 @@ TEST_F (NotePresetsWindow, AHoveredEntryLightsUp)
     EXPECT_EQ (entry (12).getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
 }
 } // namespace
+} // namespace panels_note_presets_window_test

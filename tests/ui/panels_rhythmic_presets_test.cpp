@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace panels_rhythmic_presets_test
+{
+
 // The rhythmic presets panel over a real model and store, offscreen: the onsets a save
 // collects, saving, picking and deleting presets, what is undone and what is not, the layout
 // and the paint.
@@ -363,3 +366,4 @@ TEST_F (RhythmicPresetsPanel, Screenshot)
     EXPECT_TRUE (uitest::writeScreenshot (sheet.render(), "rhythmic_presets.png").existsAsFile());
 }
 } // namespace
+} // namespace panels_rhythmic_presets_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace panels_rhythmic_presets_window_test
+{
+
 // The rhythmic presets panel in a real window: list rows, their delete buttons and the double
 // clicks the panel hears as its buttons' mouse listener take real input.
 
@@ -124,3 +127,4 @@ TEST_F (RhythmicPresetsWindow, ADoubleClickOnAFactoryButtonAppliesAndClosesElsew
     EXPECT_EQ (manager.sequencer.rhythmicPreset.get(), 12);
 }
 } // namespace
+} // namespace panels_rhythmic_presets_window_test

@@ -12,6 +12,9 @@
 #include <memory>
 #include <vector>
 
+namespace performance_resize_test
+{
+
 // The performance views resized while a fade or a slide runs (a collapse, a window drag, a new
 // editor size while an Infinity sequence fades its robot row in each cycle): every part ends
 // on the layout of the new size, not on bounds taken at the old one.
@@ -92,3 +95,4 @@ TEST (PerformanceResize, AResizeDuringAFadeOrSlideEndsOnTheNewLayout)
         }
     }
 }
+} // namespace performance_resize_test

@@ -13,6 +13,9 @@
 #include <future>
 #include <thread>
 
+namespace recognizer_panel_test
+{
+
 // The recogniser overlay: its layout, its states as the recogniser reports them, its looks,
 // and files analysed end to end through the file dialog.
 
@@ -467,3 +470,4 @@ TEST_F (RecognizerPanel, Screenshots)
     publishAndFinish ({ { 39, 1, 0.1f }, { 22, 1, 0.1f }, { 6, 1, 0.2f } });
     capture ("recognizer_longest_results");
 }
+} // namespace recognizer_panel_test

@@ -42,6 +42,9 @@
 #include <typeinfo>
 #include <vector>
 
+namespace review_bounds_test
+{
+
 // The whole editor at the sizes a host may give it, in the states a musician reaches, held
 // against the layout rules written down on their own (ReviewLayoutData.h): every named child
 // where its rule puts it, no two siblings crossing where the rules keep them apart, no visible
@@ -1246,3 +1249,4 @@ TEST (LayoutReview, CollapseWithTheSettingsOpenKeepsThemInTheirCollapsedPlace)
     uitest::flushMessages();
 }
 } // namespace
+} // namespace review_bounds_test

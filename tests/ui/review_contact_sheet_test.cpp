@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace review_contact_sheet_test
+{
+
 namespace
 {
 juce::File writePng (const juce::File& folder, const juce::String& name, int w, int h, juce::Colour colour)
@@ -163,3 +166,4 @@ TEST (ReviewContactSheet, SheetsOfTheHostReviewAndTheIndex)
     if (bySize.empty())
         GTEST_SKIP() << "no host review captures in " << folder.getFullPathName() << ": index.md only";
 }
+} // namespace review_contact_sheet_test

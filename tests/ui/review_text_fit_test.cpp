@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace review_text_fit_test
+{
+
 // Every fixed text a view draws, measured in the face it is drawn in, in the box its rules
 // give it, at the sizes a host may give the editor. A one-line fitted text narrower than its
 // box is fine; wider, JUCE squeezes it down to 70 % of its width and cuts it beyond that, and
@@ -1246,3 +1249,4 @@ TEST (LayoutReview, ChannelBoxQStandsClearOfItsText)
         }
 }
 } // namespace
+} // namespace review_text_fit_test

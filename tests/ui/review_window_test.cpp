@@ -32,6 +32,9 @@
 #include <string>
 #include <vector>
 
+namespace review_window_test
+{
+
 // The whole editor in a real window, driven through the window's peer as a musician drives it:
 // every drop-down opened where it lives, and views that have to agree with each other.
 
@@ -517,3 +520,4 @@ TEST_F (ReviewTogetherWindow, APopupRaisedWhileTheLibraryIsOpenShowsInsideTheLib
     uitest::writeScreenshot (uitest::snapshot (*window), "review_together_popup_in_library.png");
 }
 } // namespace
+} // namespace review_window_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace seq_looks_test
+{
+
 // The sequencer's own looks, checked by probes on offscreen snapshots. The probes use twice the
 // sizes the panel gives them in the 1024 × 768 editor, so that text strokes cover whole
 // pixels; the screenshot shows the real sizes.
@@ -172,3 +175,4 @@ TEST (SeqLooks, Screenshot)
     EXPECT_TRUE (uitest::writeScreenshot (sheet.render(), "seq_looks.png").existsAsFile());
 }
 } // namespace
+} // namespace seq_looks_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace seq_note_selector_test
+{
+
 // The note selector of the sequencer: twelve round toggles, one always lit after a click, the
 // sounding degree marked and deaf. Clicks go through the buttons' own click path
 // (triggerClick, then the posted click is delivered).
@@ -210,3 +213,4 @@ TEST (SeqNoteSelectorLook, Screenshot)
     EXPECT_TRUE (uitest::writeScreenshot (image, "note_selector.png").existsAsFile());
 }
 } // namespace
+} // namespace seq_note_selector_test

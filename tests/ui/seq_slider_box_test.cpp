@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace seq_slider_box_test
+{
+
 // The slider box offscreen: where its parts go, what it paints, its arrows and its icon.
 // Drags and typing, which need the desktop's mouse handling, are in the window suite.
 
@@ -203,3 +206,4 @@ TEST (SeqSliderBoxLook, Screenshot)
     EXPECT_TRUE (uitest::writeScreenshot (sheet.render(), "slider_boxes.png").existsAsFile());
 }
 } // namespace
+} // namespace seq_slider_box_test

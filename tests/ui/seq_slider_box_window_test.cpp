@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace seq_slider_box_window_test
+{
+
 // The slider box in a real window, driven through the window's peer: the box listens to the
 // whole desktop's mouse events, so JUCE hands it each of its own events twice, and only real
 // input shows that the repeat changes nothing.
@@ -297,3 +300,4 @@ TEST_F (SeqSliderBoxWindow, Screenshot)
     input->keyPress (juce::KeyPress (juce::KeyPress::escapeKey));
 }
 } // namespace
+} // namespace seq_slider_box_window_test

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace sequencer_geometry_test
+{
+
 // The step grid's pure geometry and edit rules, by tables of cases.
 
 namespace
@@ -356,3 +359,4 @@ TEST (SequencerGeometry, RulerAndRowColumnsLineUp)
     EXPECT_EQ (ruler.robotRow->getBounds(), juce::Rectangle<int> (0, 1, 900, 28));
     EXPECT_EQ (ruler.humanRow->getBounds(), juce::Rectangle<int> (0, 42, 900, 28));
 }
+} // namespace sequencer_geometry_test

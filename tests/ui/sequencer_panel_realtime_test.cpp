@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+namespace sequencer_panel_realtime_test
+{
+
 // Every edit of the sequencer panel that moves the playing step or the sounding chord, made
 // through the panel's own children while the audio thread plays: the blocks never allocate
 // and every note struck ends once the host stops.
@@ -87,3 +90,4 @@ TEST (SequencerPanelRealtime, EditsThroughThePanelWhilePlayingEndEveryNote)
     EXPECT_GT (player.receiver.noteOns, 0) << "the sequences played";
     EXPECT_TRUE (player.receiver.silent()) << player.receiver.describe() << " still sounds";
 }
+} // namespace sequencer_panel_realtime_test

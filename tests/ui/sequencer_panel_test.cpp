@@ -12,6 +12,9 @@
 
 #include <functional>
 
+namespace sequencer_panel_test
+{
+
 // The sequencer panel over the real model: layout, construction, bindings, the arrow repeat,
 // on/off, undo grouping, the human-to-robot copy and the marked degree.
 
@@ -674,3 +677,4 @@ TEST_F (SequencerPanel, DestroyedWhileAnArrowRepeatsAndABoxDrags)
     panel.reset();
     EXPECT_TRUE (uitest::flushMessages());
 }
+} // namespace sequencer_panel_test

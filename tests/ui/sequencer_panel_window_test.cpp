@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace sequencer_panel_window_test
+{
+
 // The sequencer panel destroyed in a real window while its note-length menu is open.
 
 TEST (SequencerPanelWindow, DestroyedWithTheNoteLengthMenuOpen)
@@ -34,3 +37,4 @@ TEST (SequencerPanelWindow, DestroyedWithTheNoteLengthMenuOpen)
     }
     EXPECT_TRUE (uitest::flushMessages());
 }
+} // namespace sequencer_panel_window_test

@@ -13,6 +13,9 @@
 #include <functional>
 #include <thread>
 
+namespace sequencer_row_test
+{
+
 // A chord row bound to the real model, driven by direct mouse calls: gestures, clicks, the
 // faults mended around a list replaced under a gesture, bindings and paint probes.
 
@@ -532,3 +535,4 @@ TEST_F (SequencerRow, DestroyedDuringAFadeOrAGesture)
     EXPECT_TRUE (uitest::flushMessages());
     uitest::finishAnimations();
 }
+} // namespace sequencer_row_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace sequencer_row_window_test
+{
+
 // The step grid in a real window: hovering a chord's ends shows the resize cursors, and a
 // gesture sent through the window's peer commits one undo entry.
 
@@ -60,3 +63,4 @@ TEST (SequencerGridWindow, HoverShowsResizeCursorsOverChordEnds)
     EXPECT_EQ ((int) manager.sequencer.robotChordsState.get().front().steps, 10);
     EXPECT_EQ (manager.undoManager.getNumHistoryEntries(), 1u);
 }
+} // namespace sequencer_row_window_test

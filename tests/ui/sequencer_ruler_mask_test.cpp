@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+namespace sequencer_ruler_mask_test
+{
+
 // The step ruler with its beats and play marker, the chord-name mask with its ring and fading
 // name, the panel that holds them for now, and pictures of all three.
 
@@ -343,3 +346,4 @@ TEST (SequencerScreenshots, RowsRulerAndMask)
     masks.add ("half-way through the fade", uitest::snapshot (mask));
     EXPECT_TRUE (uitest::writeScreenshot (masks.render(), "seq_mask.png").existsAsFile());
 }
+} // namespace sequencer_ruler_mask_test

@@ -16,6 +16,9 @@
 #include <memory>
 #include <thread>
 
+namespace settings_lists_test
+{
+
 // The settings panel's two MIDI lists over a real model whose MIDI devices are a fake: the
 // mapping rows and their edits, the output rows and their devices, the panel's layout and the
 // looks of the lists' combos and switches.
@@ -561,3 +564,4 @@ TEST_F (SettingsLists, PollsAfterThePanelIsGoneReachNothingOfItAndASecondRegistr
     EXPECT_EQ (counter.outputs, 1);
     midi.listeners.remove (&counter);
 }
+} // namespace settings_lists_test

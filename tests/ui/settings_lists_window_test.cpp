@@ -11,6 +11,9 @@
 
 #include <set>
 
+namespace settings_lists_window_test
+{
+
 // A mapping row's number menu opened through the window, inside a stand-in for the main view.
 
 namespace
@@ -159,3 +162,4 @@ TEST_F (SettingsListsWindow, TheFlatChannelBoxOpensItsMenuInsideTheMainView)
     // The box is drawn flat in palette 42, left of its text.
     EXPECT_TRUE (uitest::pixelIs (uitest::snapshot (box), 20, box.getHeight() / 2, palette[42], 4));
 }
+} // namespace settings_lists_window_test

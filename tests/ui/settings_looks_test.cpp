@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+namespace settings_looks_test
+{
+
 // The looks of the settings lists: the number and device pills, their menus and the CC/KEY
 // switch, checked by probes and by their pure geometry; and the pictures of both lists.
 
@@ -268,3 +271,4 @@ TEST (SettingsLooks, Screenshots)
     uitest::writeScreenshot (looks.render(), "settings_looks.png");
 
 }
+} // namespace settings_looks_test

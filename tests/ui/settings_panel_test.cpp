@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+namespace settings_panel_test
+{
+
 // The settings panel around its two lists: layout, paint, the input channel box, the voice
 // selectors and the two mode switches, over a real model on fake MIDI devices.
 
@@ -338,3 +341,4 @@ TEST_F (SettingsPanel, Screenshots)
     }
     uitest::writeScreenshot (small.render(), "settings_panel_small.png");
 }
+} // namespace settings_panel_test

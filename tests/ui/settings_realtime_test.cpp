@@ -12,6 +12,9 @@
 #include <random>
 #include <thread>
 
+namespace settings_realtime_test
+{
+
 // Learned controllers arrive on the audio thread while the settings rewrite the learn table on
 // the message thread, and the voice selectors and the input channel change meanwhile: the blocks
 // never allocate and never see a row outside the table.
@@ -117,3 +120,4 @@ TEST (SettingsRealtime, LearnEditsWhileControllersArriveDoNotAllocateOrRouteOuts
     uitest::flushMessages();
     processor.releaseResources();
 }
+} // namespace settings_realtime_test

@@ -23,6 +23,9 @@
 #include <memory>
 #include <vector>
 
+namespace shell_main_view_test
+{
+
 // The main view inside the editor, over a real processor: what it builds, where it puts it
 // and what it paints behind its children.
 
@@ -418,3 +421,4 @@ TEST_F (MainView, Screenshots)
     uitest::writeScreenshot (picture(), "main_view_pads.png");
 }
 } // namespace
+} // namespace shell_main_view_test

@@ -12,6 +12,9 @@
 #include <memory>
 #include <thread>
 
+namespace shell_overlays_drag_test
+{
+
 // Files dragged from the desktop onto the editor open the recogniser; the callbacks are called
 // as JUCE's drag-and-drop support calls them, with small files made here.
 
@@ -191,3 +194,4 @@ TEST_F (ShellOverlaysDrag, ADropStartsOneAnalysisAndLeavesTheRecogniserOpen)
     EXPECT_EQ (started.load(), 1);
 }
 } // namespace
+} // namespace shell_overlays_drag_test

@@ -25,6 +25,9 @@
 #include <tuple>
 #include <vector>
 
+namespace shell_overlays_state_test
+{
+
 // The main view's overlays, driven through the model's values and the buttons, over a real
 // processor: which overlay is open, what the values say and where the panels end up.
 
@@ -670,3 +673,4 @@ TEST_F (ShellOverlays, Screenshots)
     uitest::writeScreenshot (sheet.render(), "overlay_library.png");
 }
 } // namespace
+} // namespace shell_overlays_state_test

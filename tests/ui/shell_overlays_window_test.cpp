@@ -14,6 +14,9 @@
 
 #include <memory>
 
+namespace shell_overlays_window_test
+{
+
 // The overlays reached by real clicks in a window, and the waiting popup that only a view on
 // screen takes.
 
@@ -123,3 +126,4 @@ TEST_F (ShellOverlaysWindow, WaitingPopupGoesToTheFirstViewOnScreenOnly)
     EXPECT_TRUE (view().popupController.getShownPopups().empty()) << "shown once";
 }
 } // namespace
+} // namespace shell_overlays_window_test

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace shell_pads_button_test
+{
+
 // The quarter-disc switch between the sequencer and the pads: where it takes clicks, how it
 // lights and how its clip follows the lower panel's corner. Pressing and dragging off need
 // the mouse source's real state, so those run through the harness window.
@@ -276,3 +279,4 @@ TEST (EditorLifetimeWindow, ClosingWithAMenuOpenIsCleanAndCallsBackNothing)
     box.removeListener (&recorder);
 }
 } // namespace
+} // namespace shell_pads_button_test

@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+namespace shell_popups_test
+{
+
 // The message boxes of the editor: their kinds, answers, geometry, stacking and lifetime.
 
 namespace
@@ -470,3 +473,4 @@ TEST (PopupLifetime, DestroyingTheControllerCallsNoCallback)
     EXPECT_TRUE (uitest::flushMessages());
     EXPECT_TRUE (answers.empty());
 }
+} // namespace shell_popups_test

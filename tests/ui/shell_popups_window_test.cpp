@@ -7,6 +7,9 @@
 
 #include <vector>
 
+namespace shell_popups_window_test
+{
+
 // Return and Escape as the window system delivers them: to the focused newest popup.
 
 TEST (PopupKeysWindow, ReturnAndEscapeAnswerTheNewestPopupFirst)
@@ -91,3 +94,4 @@ TEST (PopupKeysWindow, AnAnsweredQuestionGivesTheKeysBackToTheListThatAsked)
         EXPECT_TRUE (list.hasKeyboardFocus (false));
     }
 }
+} // namespace shell_popups_window_test

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+namespace shell_queued_events_window_test
+{
+
 // Events the framework's own round trips have already read off the connection wait in Xlib's
 // queue, where the framework, which only looks when the socket turns readable, never sees
 // them unless more bytes arrive. The pump hands them to the framework's handler by itself.
@@ -67,3 +70,4 @@ TEST (QueuedEventsWindow, AResizeAlreadyReadIsHandledWithoutFurtherTraffic)
 
     window.removeFromDesktop();
 }
+} // namespace shell_queued_events_window_test

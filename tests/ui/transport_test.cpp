@@ -8,6 +8,9 @@
 
 #include <vector>
 
+namespace transport_test
+{
+
 // The transport pill: play, the tempo field (dragged or typed) and SYNC.
 
 namespace
@@ -220,3 +223,4 @@ TEST_F (Transport, PlayToggleStartsAndStopsAndShowsItsImage)
     EXPECT_TRUE (uitest::pixelIs (image, 61, 1, palette[55])) << "the pill";
     EXPECT_TRUE (uitest::regionContains (image, transport->syncButton.getBounds(), palette[66])) << "SYNC off";
 }
+} // namespace transport_test
