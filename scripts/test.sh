@@ -112,8 +112,9 @@ configure "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$out/build" -j "$jobs"
 
 # The sanitizer builds, one after the other, in a process group of their own (so that a failed
-# stage can stop them). Both are clang's, which compiles the instrumented code in about two
-# thirds of the time GCC takes, and whose ThreadSanitizer runs the tests a third faster. The
+# stage can stop them). Both are clang's, as the main build is (CMakeLists.txt), even where CC
+# or CXX names another compiler for that one: clang compiles the instrumented code in about two
+# thirds of the time GCC takes, and its ThreadSanitizer runs the tests a third faster. The
 # ASan build carries the fuzzer's coverage too, so that the fuzzer links from the same objects.
 # Each writes its output to a log, shown when its stage begins.
 asan_log="$out/build-asan.log"
