@@ -12,6 +12,8 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <type_traits>
 #include <utility>
@@ -84,6 +86,77 @@ struct IsAtomicStorage<T,
 struct NoLock
 {
 };
+
+// The unsigned integer of a size, for PackedAtomic.
+template <std::size_t Size>
+struct BitsOfSize;
+template <>
+struct BitsOfSize<2>
+{
+    using type = std::uint16_t;
+};
+template <>
+struct BitsOfSize<4>
+{
+    using type = std::uint32_t;
+};
+template <>
+struct BitsOfSize<8>
+{
+    using type = std::uint64_t;
+};
+
+// A T whose alignment is less than its size (juce::Range<int>: 8 bytes aligned to 4) kept as
+// the bits of one unsigned integer of its size. std::atomic<T> aligns its member to the size,
+// yet clang with Debian's standard library judges the operations by T's own alignment and
+// calls libatomic for each one, on the audio thread too; on an integer every operation is
+// the processor's own instruction, as the compilers emit for a plain integer. The loads,
+// stores and exchanges compare and carry the same bytes as std::atomic<T> would.
+template <typename T>
+class PackedAtomic
+{
+public:
+    using Bits = typename BitsOfSize<sizeof (T)>::type;
+
+    explicit PackedAtomic (const T& initial) noexcept : bits (toBits (initial)) {}
+
+    T load (std::memory_order order) const noexcept { return fromBits (bits.load (order)); }
+
+    bool compare_exchange_weak (T& expected, const T& desired, std::memory_order success,
+                                std::memory_order failure) noexcept
+    {
+        Bits seen = toBits (expected);
+        if (bits.compare_exchange_weak (seen, toBits (desired), success, failure))
+            return true;
+        expected = fromBits (seen);
+        return false;
+    }
+
+private:
+    static Bits toBits (const T& value) noexcept
+    {
+        Bits b;
+        std::memcpy (&b, &value, sizeof (T));
+        return b;
+    }
+
+    static T fromBits (Bits b) noexcept
+    {
+        T value;
+        std::memcpy (&value, &b, sizeof (T));
+        return value;
+    }
+
+    static_assert (std::atomic<Bits>::is_always_lock_free);
+    std::atomic<Bits> bits;
+};
+
+// The lock-free storage of an atomic value: PackedAtomic where T's alignment is below its
+// size, std::atomic<T> otherwise.
+template <typename T>
+using AtomicStorage = std::conditional_t<(alignof (T) < sizeof (T)) && (sizeof (T) == 2 || sizeof (T) == 4 || sizeof (T) == 8)
+                                             && std::is_default_constructible_v<T>,
+                                         PackedAtomic<T>, std::atomic<T>>;
 } // namespace bwdetail
 
 template <typename T>
@@ -98,7 +171,7 @@ public:
     using Callback = std::function<void (T)>;
 
     static constexpr bool isAtomic = bwValueIsAtomic<T>;
-    using ContentsType = std::conditional_t<isAtomic, std::atomic<T>, T>;
+    using ContentsType = std::conditional_t<isAtomic, bwdetail::AtomicStorage<T>, T>;
     using LockType = std::conditional_t<isAtomic, bwdetail::NoLock, juce::SpinLock>;
 
     // Edit a copy of the contents and write it back in one step (the destructor writes).
