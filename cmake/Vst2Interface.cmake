@@ -13,7 +13,15 @@ set(TUNEHIVE_VST2_DIR "${CMAKE_BINARY_DIR}/vst2-interface")
 foreach(_name aeffect aeffectx)
     set(_text "/* Generated at configure time: maps the VST2 include layout onto Debian's fst header. */
 #pragma once
+/* fst marks questions of its own with #warning, which a system header does not silence. */
+#pragma GCC diagnostic push
+#if defined(__clang__)
+#pragma GCC diagnostic ignored \"-W#warnings\"
+#else
+#pragma GCC diagnostic ignored \"-Wcpp\"
+#endif
 #include <pluginterfaces/fst/${_name}.h>
+#pragma GCC diagnostic pop
 ")
     set(_file "${TUNEHIVE_VST2_DIR}/pluginterfaces/vst2.x/${_name}.h")
     if(EXISTS "${_file}")
