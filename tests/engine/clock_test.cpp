@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "AllocationCounter.h"
 #include "SequencerRig.h"
@@ -957,10 +959,12 @@ GridPlayed playTheGrid (const HostGrid& c)
 }
 } // namespace
 
-// Whatever the host does with its tempo and however it rounds its position, the k-th chord
-// struck is the chord of step k and falls where the host's step k begins: no step is counted
-// twice (which puts every later chord a step early) and none is left out.
-TEST (SequencerClock, EachStepOfTheHostsGridIsPlayedOnce)
+namespace
+{
+// The hosts' grids: tempos that move, positions rounded, truncated or jittered, loops, cycles
+// and jumps. Each is a test of its own, so that the shards spread them: together they are
+// hundreds of millions of host samples.
+std::vector<HostGrid> hostGrids()
 {
     const auto ramp = [] (double from, double to, double seconds)
     {
@@ -1004,7 +1008,7 @@ TEST (SequencerClock, EachStepOfTheHostsGridIsPlayedOnce)
     // Beats of a number of samples at 120 BPM.
     const auto samplesAt120 = [] (double samples) { return samples / 24000.0; };
 
-    const HostGrid cases[] = {
+    return {
         // A new tempo every block, the position exact.
         { "ramp 120 -> 110 BPM over 30 s and back, blocks of 1", 90.0, [] (juce::Random&) { return fixedBlocks (1); },
           ramp (120.0, 110.0, 30.0), true, nullptr, nullptr, exactSample, exactSample },
@@ -1124,36 +1128,64 @@ TEST (SequencerClock, EachStepOfTheHostsGridIsPlayedOnce)
           exactSample, exactSample, false, loopOfBeats (8.0 + samplesAt120 (0.3), 8.0 + samplesAt120 (2.7)), false,
           6.0 + 256.0 / 24000.0, 16, true },
     };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto played = playTheGrid (c);
-        const auto& steps = played.steps;
-        const auto& strikes = played.strikes;
-
-        EXPECT_GT (steps.size(), 600u);
-        // The last step may begin too close to the end for its chord to be struck.
-        EXPECT_LE (std::abs ((long) strikes.size() - (long) steps.size()), 1L)
-            << strikes.size() << " chords struck for " << steps.size() << " steps";
-
-        int misplaced = 0;
-        for (size_t k = 0; k < std::min (strikes.size(), steps.size()); ++k)
-        {
-            const auto [at, note] = strikes[k];
-            const auto [begins, step] = steps[k];
-            const double off = (double) (at - begins);
-            if (note == 40 + step % c.sequenceSteps && off >= -c.early && off <= c.late)
-                continue;
-            if (misplaced++ < 3)
-                ADD_FAILURE() << "chord " << k << ": step " << note - 40 << " struck at " << at << ", step " << step % c.sequenceSteps
-                              << " begins at " << begins;
-        }
-        EXPECT_EQ (misplaced, 0) << "of " << strikes.size() << " chords";
-        EXPECT_EQ (played.struckWhileSounding, 0);
-        EXPECT_EQ (played.leftSounding, "") << "notes without their own note-off";
-    }
 }
+
+// A grid's description as a test name: its letters and digits, every other run of characters
+// one underscore.
+std::string gridName (const ::testing::TestParamInfo<size_t>& info)
+{
+    std::string name;
+    for (const char* p = hostGrids()[info.param].what; *p != 0; ++p)
+    {
+        if (std::isalnum ((unsigned char) *p))
+            name += *p;
+        else if (! name.empty() && name.back() != '_')
+            name += '_';
+    }
+    while (! name.empty() && name.back() == '_')
+        name.pop_back();
+    return name;
+}
+
+class EachStepOfTheHostsGrid : public ::testing::TestWithParam<size_t>
+{
+};
+} // namespace
+
+// Whatever the host does with its tempo and however it rounds its position, the k-th chord
+// struck is the chord of step k and falls where the host's step k begins: no step is counted
+// twice (which puts every later chord a step early) and none is left out.
+TEST_P (EachStepOfTheHostsGrid, IsPlayedOnce)
+{
+    const HostGrid c = hostGrids()[GetParam()];
+    SCOPED_TRACE (c.what);
+    const auto played = playTheGrid (c);
+    const auto& steps = played.steps;
+    const auto& strikes = played.strikes;
+
+    EXPECT_GT (steps.size(), 600u);
+    // The last step may begin too close to the end for its chord to be struck.
+    EXPECT_LE (std::abs ((long) strikes.size() - (long) steps.size()), 1L)
+        << strikes.size() << " chords struck for " << steps.size() << " steps";
+
+    int misplaced = 0;
+    for (size_t k = 0; k < std::min (strikes.size(), steps.size()); ++k)
+    {
+        const auto [at, note] = strikes[k];
+        const auto [begins, step] = steps[k];
+        const double off = (double) (at - begins);
+        if (note == 40 + step % c.sequenceSteps && off >= -c.early && off <= c.late)
+            continue;
+        if (misplaced++ < 3)
+            ADD_FAILURE() << "chord " << k << ": step " << note - 40 << " struck at " << at << ", step " << step % c.sequenceSteps
+                          << " begins at " << begins;
+    }
+    EXPECT_EQ (misplaced, 0) << "of " << strikes.size() << " chords";
+    EXPECT_EQ (played.struckWhileSounding, 0);
+    EXPECT_EQ (played.leftSounding, "") << "notes without their own note-off";
+}
+
+INSTANTIATE_TEST_SUITE_P (HostGrids, EachStepOfTheHostsGrid, ::testing::Range<size_t> (0, hostGrids().size()), gridName);
 
 // A host that reports its cycle but plays straight on through the loop's end. The block that
 // runs over the end cannot tell it from a host that wraps there and plays the loop's first

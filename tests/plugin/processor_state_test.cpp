@@ -118,18 +118,26 @@ TEST_F (ProcessorState, UnusableChunksAreIgnored)
 // A chunk cut short anywhere is refused whole. The parser on its own accepts a document cut
 // inside the root's opening tag (the attributes read so far, no children): restored, that
 // would set the root's remaining values to their reading defaults and leave the rest alone.
-TEST_F (ProcessorState, EveryTruncationOfAChunkIsRefusedWhole)
+// The lengths are spread over eight tests, every eighth length in each, so that the shards
+// spread them.
+class ProcessorStateTruncations : public ProcessorState, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (ProcessorStateTruncations, EveryTruncationOfAChunkIsRefusedWhole)
 {
     processor.manager.padsVisible.set (true, BWWriteFlags::notify);
     processor.manager.bendSettingsVisible.set (true, BWWriteFlags::notify);
     const auto full = save();
     const juce::String text = juce::String::fromUTF8 ((const char*) full.data() + 8, (int) full.size() - 9);
 
-    for (int length = 0; length < text.length(); ++length)
+    for (int length = GetParam(); length < text.length(); length += 8)
     {
         const auto chunk = chunkAround (text.substring (0, length), (juce::uint32) length);
         processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
         ASSERT_EQ (save(), full) << "cut after " << length << " characters: ..." << text.substring (length - 40, length);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Remainders, ProcessorStateTruncations, ::testing::Range (0, 8));
 } // namespace processor_state_test

@@ -584,9 +584,15 @@ TEST_F (StateDocument, HostileChunksAreRefusedWholeAndChangeNothing)
 }
 
 //==============================================================================
-TEST_F (StateDocument, RandomModelsReadBackEqualFieldByFieldAndWriteTheSameText)
+// A thousand random models, a hundred to a test so that the shards spread them.
+class StateDocumentRandomModels : public StateDocument, public ::testing::WithParamInterface<int>
 {
-    for (int seed = 1; seed <= 1000; ++seed)
+};
+
+TEST_P (StateDocumentRandomModels, ReadBackEqualFieldByFieldAndWriteTheSameText)
+{
+    const int first = GetParam() * 100 + 1;
+    for (int seed = first; seed < first + 100; ++seed)
     {
         juce::Random random (seed);
         statetest::randomiseModel (m, random);
@@ -615,6 +621,8 @@ TEST_F (StateDocument, RandomModelsReadBackEqualFieldByFieldAndWriteTheSameText)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Seeds, StateDocumentRandomModels, ::testing::Range (0, 10));
 
 TEST_F (StateDocument, SavingIsStableAndRestoringOwnChunksGivesThemBack)
 {

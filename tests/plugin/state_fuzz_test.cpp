@@ -136,18 +136,24 @@ TEST (StateFuzz, SeededMutationsOfValidChunks)
 }
 
 // A chunk that is not well-formed is refused whole: however it is damaged, the state stays
-// exactly as it was. (Well-formed mutations are the loop above's business.)
-TEST (StateFuzz, ChunksThatAreNotWellFormedNeverChangeTheState)
+// exactly as it was. (Well-formed mutations are the loop above's business.) Ten tests of a
+// tenth of the inputs each, from a seed of their own, so that the shards spread them.
+class StateFuzzDamaged : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (StateFuzzDamaged, ChunksThatAreNotWellFormedNeverChangeTheState)
 {
     plugintest::ScopedDataHome home;
     statetest::ScopedFakeMidi midi;
     const auto seeds = seedChunks();
     BWProcessor processor;
     const auto before = statetest::saveChunk (processor);
-    juce::Random random (20261213);
+    juce::Random random (20261213 + GetParam());
     int damaged = 0;
+    constexpr int inputs = TUNEHIVE_FUZZ_CHUNKS / 10;
 
-    for (int i = 0; i < TUNEHIVE_FUZZ_CHUNKS; ++i)
+    for (int i = 0; i < inputs; ++i)
     {
         const auto input = mutate (seeds[(size_t) (i % (int) seeds.size())], seeds, random);
 
@@ -160,6 +166,8 @@ TEST (StateFuzz, ChunksThatAreNotWellFormedNeverChangeTheState)
             << "input " << i << ": " << juce::String::fromUTF8 ((const char*) input.data() + 8, (int) input.size() - 8).substring (0, 400);
     }
 
-    EXPECT_GT (damaged, TUNEHIVE_FUZZ_CHUNKS / 2);
+    EXPECT_GT (damaged, inputs / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P (Seeds, StateFuzzDamaged, ::testing::Range (0, 10));
 } // namespace state_fuzz_test
