@@ -143,15 +143,33 @@ sanitizer_builds=$!
 set +m
 background+=("$sanitizer_builds")
 
+# Once the script waits for a background build, no test is left beside it to keep the
+# processors for: the build gets the script's own priority back, or other work on the machine at
+# ordinary priority (a busy processor, another job) would starve it to a crawl. Every process of
+# the build is reniced, parents first; the ones they start later inherit the value, and the
+# wait repeats the renice for those started in between. (Raising a priority takes root or a
+# raised nice limit; without either the build goes on as it was.)
+raise_build_priority() {
+    local own level all=()
+    own="$(nice)"
+    level=("$sanitizer_builds")
+    while ((${#level[@]})); do
+        all+=("${level[@]}")
+        read -r -a level <<<"$(pgrep -d ' ' -P "$(IFS=,; echo "${level[*]}")" || true)"
+    done
+    renice -n "$own" -p "${all[@]}" >/dev/null 2>&1 || true
+}
+
 # wait_for_build LOG [MARKER]: until MARKER exists (or, without one, the background builds
 # have ended); then the build's output. A failed build fails the script.
 wait_for_build() {
     local log="$1" marker="${2:-}" status=0
     if [ -n "$marker" ]; then
-        while [ ! -e "$marker" ] && kill -0 "$sanitizer_builds" 2>/dev/null; do sleep 2; done
+        while [ ! -e "$marker" ] && kill -0 "$sanitizer_builds" 2>/dev/null; do raise_build_priority; sleep 2; done
         [ -e "$marker" ] || wait "$sanitizer_builds" || status=$?
         [ -e "$marker" ] || [ "$status" -ne 0 ] || status=1
     else
+        while kill -0 "$sanitizer_builds" 2>/dev/null; do raise_build_priority; sleep 2; done
         wait "$sanitizer_builds" || status=$?
     fi
     cat "$log"
