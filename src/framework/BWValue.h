@@ -142,11 +142,14 @@ private:
 
     static T fromBits (Bits b) noexcept
     {
+        // T is trivially copyable (below), so its bytes are its value; the cast says so to
+        // GCC, which warns of a copy into any class with a constructor of its own.
         T value;
-        std::memcpy (&value, &b, sizeof (T));
+        std::memcpy (static_cast<void*> (&value), &b, sizeof (T));
         return value;
     }
 
+    static_assert (std::is_trivially_copyable_v<T>);
     static_assert (std::atomic<Bits>::is_always_lock_free);
     std::atomic<Bits> bits;
 };
