@@ -734,7 +734,7 @@ TEST_P (EntryLeftOutBlocks, KeysKeepTheirOrderAndEveryNoteEnds)
     {
         testsupport::ScopedAllocationCounter counter;
 
-        for (unsigned char key : { 60, 64, 67 })
+        for (unsigned char key : { (unsigned char) 60, (unsigned char) 64, (unsigned char) 67 })
         {
             host.send ({ keyOn (key) }, kind == LeftOut::negativeLength ? 300 : 15000);
             leftOutBlock();

@@ -591,8 +591,8 @@ class StateDocumentRandomModels : public StateDocument, public ::testing::WithPa
 
 TEST_P (StateDocumentRandomModels, ReadBackEqualFieldByFieldAndWriteTheSameText)
 {
-    const int first = GetParam() * 100 + 1;
-    for (int seed = first; seed < first + 100; ++seed)
+    const int firstSeed = GetParam() * 100 + 1;
+    for (int seed = firstSeed; seed < firstSeed + 100; ++seed)
     {
         juce::Random random (seed);
         statetest::randomiseModel (m, random);

@@ -257,7 +257,7 @@ TEST_F (EditorKeysSequencerOnWindow, AMenuOpenedByThePressThatEndsAnEditStaysOpe
     // Opened, typed into and left by a press on the box in one go, before the toolkit has handled
     // anything it posted.
     input->advanceClock (1000);
-    input->click (box, { box.getWidth() * 0.64f, box.getHeight() * 0.5f });
+    input->click (box, { (float) box.getWidth() * 0.64f, (float) box.getHeight() * 0.5f });
     ASSERT_TRUE (box.isEditing());
     box.getEditor().insertTextAtCaret ("12");
     input->advanceClock (1000);

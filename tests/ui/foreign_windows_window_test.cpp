@@ -168,11 +168,11 @@ struct WindowGoesMidway
         return listProperties (d, w, n);
     }
 
-    static int onGetWindowProperty (::Display* d, ::Window w, Atom p, long o, long l, int del, Atom t, Atom* at, int* af,
-                                    unsigned long* n, unsigned long* left, unsigned char** data)
+    static int onGetWindowProperty (::Display* d, ::Window w, Atom p, long o, long l, int del, Atom t, Atom* typeOut,
+                                    int* af, unsigned long* n, unsigned long* left, unsigned char** data)
     {
         count (w);
-        return getWindowProperty (d, w, p, o, l, del, t, at, af, n, left, data);
+        return getWindowProperty (d, w, p, o, l, del, t, typeOut, af, n, left, data);
     }
 
     static Status onSendEvent (::Display* d, ::Window w, int propagate, long mask, XEvent* e)
