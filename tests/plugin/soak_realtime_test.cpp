@@ -57,12 +57,21 @@ std::string describeEvent (const std::vector<soak::Event>& events, std::vector<s
 #endif
 
 // The walk that jumps over samples where nothing is due gives the sample-by-sample walk's
-// output byte for byte: same events, same offsets, same order.
-TEST (SoakInProcess, TheJumpingWalkMatchesTheReferenceWalkByteForByte)
+// output byte for byte: same events, same offsets, same order. The seeds are compared in ten
+// batches, one test each, so that the test groups' shards share them out.
+constexpr std::uint64_t walkBatches = 10;
+
+class SoakInProcessWalks : public ::testing::TestWithParam<std::uint64_t>
+{
+};
+
+TEST_P (SoakInProcessWalks, TheJumpingWalkMatchesTheReferenceWalkByteForByte)
 {
     plugintest::ScopedDataHome home;
-    const auto first = walkSeedSetting ("TUNEHIVE_WALK_FIRST_SEED", 1);
-    const auto count = walkSeedSetting ("TUNEHIVE_WALK_SEEDS", TUNEHIVE_WALK_SEEDS);
+    const auto firstSeed = walkSeedSetting ("TUNEHIVE_WALK_FIRST_SEED", 1);
+    const auto seeds = walkSeedSetting ("TUNEHIVE_WALK_SEEDS", TUNEHIVE_WALK_SEEDS);
+    const auto first = firstSeed + GetParam() * seeds / walkBatches;
+    const auto count = firstSeed + (GetParam() + 1) * seeds / walkBatches - first;
 
     for (std::uint64_t seed = first; seed < first + count; ++seed)
     {
@@ -83,4 +92,6 @@ TEST (SoakInProcess, TheJumpingWalkMatchesTheReferenceWalkByteForByte)
             << describeEvent (jumping, parted.second);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (SeedBatches, SoakInProcessWalks, ::testing::Range<std::uint64_t> (0, walkBatches));
 } // namespace soak_realtime_test
