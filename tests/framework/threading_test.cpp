@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -235,6 +237,42 @@ TEST (BWThreading, DeferredCapturesAgainstMainThreadTransactions)
     EXPECT_GT (canUndoCalls, 0);
 }
 
+namespace
+{
+// A round number one thread publishes and the other waits for. The waiter spins first, so
+// that while both threads have a processor each it takes the round up at once and the two
+// threads' work overlaps, as the test wants; then it sleeps until the round is published. A
+// waiter that only yields gives its time slice away on every turn where its processor is
+// shared with other work, and fifty thousand rounds then take minutes.
+class RoundHandoff
+{
+public:
+    void publish (int round)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            value.store (round, std::memory_order_release);
+        }
+        published.notify_one();
+    }
+
+    void waitFor (int round)
+    {
+        for (int spin = 0; spin < 4000; ++spin)
+            if (value.load (std::memory_order_acquire) >= round)
+                return;
+
+        std::unique_lock<std::mutex> lock (mutex);
+        published.wait (lock, [&] { return value.load (std::memory_order_acquire) >= round; });
+    }
+
+private:
+    std::atomic<int> value { 0 };
+    std::mutex mutex;
+    std::condition_variable published;
+};
+} // namespace
+
 // canUndo and canRedo match the stacks whenever the operations have settled, however a
 // deferring thread's captures interleave with undo and redo on the main thread.
 TEST (BWThreading, UndoFlagsMatchTheStacksAfterEveryRound)
@@ -245,14 +283,13 @@ TEST (BWThreading, UndoFlagsMatchTheStacksAfterEveryRound)
     audio.undoManager = &undoManager;
 
     constexpr int rounds = 50000;
-    std::atomic<int> go { 0 }, finished { 0 };
+    RoundHandoff go, finished;
 
     std::thread worker ([&] {
         notificationsDeferred = true;
         for (int round = 1; round <= rounds; ++round)
         {
-            while (go.load (std::memory_order_acquire) < round)
-                std::this_thread::yield();
+            go.waitFor (round);
 
             if (round % 4 == 0)
             {
@@ -265,7 +302,7 @@ TEST (BWThreading, UndoFlagsMatchTheStacksAfterEveryRound)
                 audio.set (round, 3);
             }
 
-            finished.store (round, std::memory_order_release);
+            finished.publish (round);
         }
     });
 
@@ -276,15 +313,14 @@ TEST (BWThreading, UndoFlagsMatchTheStacksAfterEveryRound)
         if (round % 50 == 0)
             a.set (round, 3);
 
-        go.store (round, std::memory_order_release);
+        go.publish (round);
 
         if (round % 3 == 0)
             undoManager.redo();
         else
             undoManager.undo();
 
-        while (finished.load (std::memory_order_acquire) < round)
-            std::this_thread::yield();
+        finished.waitFor (round);
 
         const bool undoMatches = undoManager.canUndo.get() == (undoManager.getNumHistoryEntries() != 0);
         const bool redoMatches = undoManager.canRedo.get() == (undoManager.getNumRedoEntries() != 0);
