@@ -71,9 +71,9 @@ TEST_P (SoakInProcessWalks, TheJumpingWalkMatchesTheReferenceWalkByteForByte)
     const auto firstSeed = walkSeedSetting ("TUNEHIVE_WALK_FIRST_SEED", 1);
     const auto seeds = walkSeedSetting ("TUNEHIVE_WALK_SEEDS", TUNEHIVE_WALK_SEEDS);
     const auto first = firstSeed + GetParam() * seeds / walkBatches;
-    const auto count = firstSeed + (GetParam() + 1) * seeds / walkBatches - first;
+    const auto end = firstSeed + (GetParam() + 1) * seeds / walkBatches;
 
-    for (std::uint64_t seed = first; seed < first + count; ++seed)
+    for (std::uint64_t seed = first; seed < end; ++seed)
     {
         std::vector<soak::Event> reference, jumping;
         const auto a = runInProcess (seed, 600, true, &reference);
