@@ -672,4 +672,64 @@ TEST_F (ForeignWindowsWindow, ADragOutWhoseWindowUnderThePointerGoesMidwayPutsNo
     file.deleteFile();
     EXPECT_EQ (uitest::xErrorCount(), errorsBefore);
 }
+
+// Not another client's window: the harness's own wait for a window to come up, here because this
+// file is the one that speaks X. The framework gives a window the keyboard focus only while it
+// handles the report that the window got the X focus, and only if the window shows at that
+// moment. A report handled while it could not take the focus (under a window manager that is
+// still mapping it, or whose focus moved on and back between the framework's two questions)
+// leaves the window with the X focus, no component focused and the window never active; the
+// next report to mend it comes only once the focus has left. Here the moment is made by
+// marking the window iconic while the report is handled.
+TEST (HarnessFocusWindow, AFocusReportHandledWhileTheWindowCouldNotTakeTheFocusStillEndsReady)
+{
+    UITEST_REQUIRE_DISPLAY();
+    juce::Component content;
+    content.setSize (200, 120);
+    uitest::HarnessWindow window ("Focus", content);
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto handle = [&window] { return (::Window) window.getPeer()->getNativeHandle(); };
+    ASSERT_TRUE (window.waitUntilReady());
+
+    BWQueuedEventPump queued;
+    const auto handleEventsSoFar = [&]
+    {
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            XSync (display, False);
+        }
+        queued.pump();
+        uitest::flushMessages();
+    };
+    // On a display without a window manager the window took the focus as it opened: take it
+    // away, from the window system and from the framework, until the window is no longer active.
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        XSetInputFocus (display, noWindow, RevertToParent, CurrentTime);
+    }
+    handleEventsSoFar();
+    juce::Component::unfocusAllComponents();
+    ASSERT_TRUE (uitest::pumpUntil ([&window] { return ! window.isActiveWindow(); }));
+
+    const auto wmState = XInternAtom (display, "WM_STATE", False);
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        const long iconic[] = { IconicState, 0 };
+        XChangeProperty (display, handle(), wmState, wmState, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*> (iconic), 2);
+        XSetInputFocus (display, handle(), RevertToParent, CurrentTime);
+    }
+    handleEventsSoFar();
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        XDeleteProperty (display, handle(), wmState);
+    }
+    handleEventsSoFar();
+
+    ASSERT_TRUE (window.getPeer()->isFocused());
+    ASSERT_TRUE (window.isShowing());
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr) << "the report found the window able to take the focus";
+    EXPECT_TRUE (window.waitUntilReady());
+    EXPECT_TRUE (window.isActiveWindow());
+}
 } // namespace foreign_windows_window_test

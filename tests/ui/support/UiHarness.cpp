@@ -343,6 +343,14 @@ bool HarnessWindow::waitUntilReady (int capMs)
             return false;
         }
         queuedEvents.pump();
+        // The framework gives the window the keyboard focus only while it handles the report
+        // that the window got the X focus, and only if the window shows just then. Handled
+        // while the window could not take it (a window manager still mapping it, or the focus
+        // away for a moment between the framework's two questions), the report leaves the
+        // window focused with nothing in it holding the keyboard, never active, and no second
+        // report comes while the focus stays. Take it as a click on the window would.
+        if (! isActiveWindow() && ! hasKeyboardFocus (true))
+            grabKeyboardFocus();
         return isActiveWindow();
     }, capMs);
 }
