@@ -247,7 +247,14 @@ void BWMidiManager::resetMappings()
 {
     BWMidiLearnTable table;
     BWMidiLearnEdits::reset (table);
+    setMappings (table);
 
+    for (auto& channel : voiceChannels)
+        channel.store (1, std::memory_order_relaxed);
+}
+
+void BWMidiManager::setMappings (const BWMidiLearnTable& table)
+{
     // Entries first, then rows, so a block in between routes by the new table or the old.
     for (size_t n = 0; n < 128; ++n)
     {
@@ -257,9 +264,6 @@ void BWMidiManager::resetMappings()
 
     for (size_t i = 0; i < mappings.size(); ++i)
         mappings[i].store (table.rows[i]);
-
-    for (auto& channel : voiceChannels)
-        channel.store (1, std::memory_order_relaxed);
 }
 
 void BWMidiManager::clearMappings()

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+struct BWMidiLearnTable;
+
 // The plug-in's MIDI settings and its connections to MIDI hardware outside the host: the
 // channel learned controllers listen on, the MIDI-learn table, the channel of each chord
 // voice and four external output slots fed with the renderer's streams.
@@ -109,6 +111,11 @@ public:
     // The default learn table (row i on controller 14 + i) and every voice on channel 1; the
     // input channel and the outputs stay. Tells no listener.
     void resetMappings();
+
+    // Installs a whole learn table (a restored state's): every reverse entry goes straight from
+    // its old row to its new one, so a block in between routes each key and controller by the
+    // old table or the new, never by none. Tells no listener.
+    void setMappings (const BWMidiLearnTable& table);
 
     // Audio thread: queues one block's events for the device in slot, if any.
     void sendToOutput (int slot, const juce::MidiBuffer& buffer);

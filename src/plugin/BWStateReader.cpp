@@ -6,6 +6,7 @@
 
 #include "plugin/BWManager.h"
 
+#include "engine/BWMidiLearnEdits.h"
 #include "plugin/BWSafeFiles.h"
 #include "plugin/BWStateText.h"
 #include "plugin/BWTextLists.h"
@@ -535,7 +536,11 @@ void BWManager::readMidiManager (const juce::XmlElement& e)
 
     if (auto* mappings = findChild (e, "Mappings"))
     {
-        m.clearMappings();
+        // Read into a table of its own and installed whole: a block running meanwhile on the
+        // audio thread must never find the table emptied, or a pad's key would play as a note
+        // whose note-off, once the table is back, goes to the pad and leaves the chord hanging.
+        auto table = BWMidiLearnTable::readFrom (m);
+        BWMidiLearnEdits::clear (table);
 
         for (auto* row : mappings->getChildIterator())
         {
@@ -556,26 +561,21 @@ void BWManager::readMidiManager (const juce::XmlElement& e)
             const auto kind = cc ? BWMidiManager::kindController : BWMidiManager::kindNote;
 
             // A row is learned only with a number to listen to; one without reads as not
-            // mapped, as the settings list shows it.
-            const bool learned = mapped && trigger <= 127;
-
-            // One controller or note drives one target: the later row takes it and the earlier
-            // row that held it is disabled, so rows and reverse tables agree.
-            if (learned)
+            // mapped, as the settings list shows it. One controller or note drives one target:
+            // the later row takes it and the earlier row that held it is disabled, so rows and
+            // reverse tables agree. A row not learned keeps its number, disabled.
+            if (mapped && trigger <= 127)
             {
-                const auto holder = cc ? m.getControllerTarget (trigger) : m.getNoteTarget (trigger);
-
-                if (holder != BWMidiManager::noTarget && (int) holder != cid)
-                {
-                    auto earlier = m.getMapping (holder);
-                    earlier.enabled = 0;
-                    m.setMapping (holder, earlier);
-                }
+                BWMidiLearnEdits::chooseNumber (table, cid, kind, trigger);
             }
-
-            m.setMapping (cid, { std::uint8_t (learned ? 1 : 0), kind, std::uint8_t (trigger) });
+            else
+            {
+                BWMidiLearnEdits::chooseNumber (table, cid, kind, BWMidiManager::noNumber);
+                table.rows[(size_t) cid].number = (std::uint8_t) trigger;
+            }
         }
 
+        m.setMappings (table);
         m.notifyListeners (&BWMidiManager::Listener::mappingsChanged);
     }
 

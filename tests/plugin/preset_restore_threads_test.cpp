@@ -2,8 +2,10 @@
 // to the message thread. A restore on such a thread names the current preset at once for
 // the state written right after it, but makes it current only on the message thread.
 
+#include "engine/BWMidiLearnEdits.h"
 #include "plugin/BWProcessor.h"
 
+#include "PadTestHelpers.h"
 #include "PluginTestHelpers.h"
 #include "PresetTestHelpers.h"
 
@@ -178,4 +180,43 @@ TEST_F (PresetRestoreThreads, HostRestoresRaceNothingOnTheMessageThread)
     EXPECT_EQ (library.currentFastSlot, 5);
     EXPECT_EQ (library.currentTags, (BWPresetManager::Tags { 1, 2, 3 }));
 }
+// A restore on the host's thread while blocks run: a block in the middle of the read routes
+// every learned key and controller by the table before or the one after, both the same here.
+// A pad's key found unlearned there would play as a note, and its note-off, once the key is
+// learned again, would go to the pad and leave that note's chord sounding.
+TEST (HostThreadRestore, LearnedKeysAndControllersStayRoutedWhileAStateIsRead)
+{
+    plugintest::ScopedDataHome home;
+    BWProcessor processor;
+    auto& midi = processor.manager.midiManager;
+    plugintest::learnFirstPad (processor.manager, plugintest::soundingChord (55, BWChordMode::arpeggiator), 36);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    const auto learned = BWMidiLearnTable::readFrom (midi);
+    ASSERT_NE (learned.noteTargets[36], BWMidiManager::noTarget);
+
+    std::atomic<bool> reading { true };
+    std::thread host ([&] {
+        for (int i = 0; i < 100; ++i)
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+        reading.store (false);
+    });
+
+    // What the audio thread looks up for each key and controller, as often as it can.
+    int misrouted = 0;
+    do
+    {
+        for (int n = 0; n < 128; ++n)
+        {
+            misrouted += midi.getNoteTarget (n) != learned.noteTargets[(size_t) n] ? 1 : 0;
+            misrouted += midi.getControllerTarget (n) != learned.controllerTargets[(size_t) n] ? 1 : 0;
+        }
+    } while (reading.load());
+    host.join();
+
+    EXPECT_EQ (misrouted, 0) << "look-ups that found a key or controller routed elsewhere during a read";
+    EXPECT_EQ (BWMidiLearnTable::readFrom (midi), learned);
+}
+
 } // namespace preset_restore_threads_test
