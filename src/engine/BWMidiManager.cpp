@@ -268,18 +268,9 @@ void BWMidiManager::setMappings (const BWMidiLearnTable& table)
 
 void BWMidiManager::clearMappings()
 {
-    for (auto& entry : controllerTargets)
-        entry.store (noTarget, std::memory_order_relaxed);
-    for (auto& entry : noteTargets)
-        entry.store (noTarget, std::memory_order_relaxed);
-
-    for (auto& row : mappings)
-    {
-        auto m = row.load();
-        m.enabled = 0;
-        m.kind = kindController;
-        row.store (m);
-    }
+    auto table = BWMidiLearnTable::readFrom (*this);
+    BWMidiLearnEdits::clear (table);
+    setMappings (table);
 }
 
 void BWMidiManager::sendToOutput (int slot, const juce::MidiBuffer& buffer)

@@ -180,6 +180,7 @@ TEST_F (PresetRestoreThreads, HostRestoresRaceNothingOnTheMessageThread)
     EXPECT_EQ (library.currentFastSlot, 5);
     EXPECT_EQ (library.currentTags, (BWPresetManager::Tags { 1, 2, 3 }));
 }
+
 // A restore on the host's thread while blocks run: a block in the middle of the read routes
 // every learned key and controller by the table before or the one after, both the same here.
 // A pad's key found unlearned there would play as a note, and its note-off, once the key is
