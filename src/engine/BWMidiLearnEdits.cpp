@@ -135,10 +135,4 @@ void clear (BWMidiLearnTable& table)
     }
 }
 
-void writeChangedRows (BWMidiManager& manager, const BWMidiLearnTable& before, const BWMidiLearnTable& after)
-{
-    for (int i = 0; i < BWMidiManager::numTargets; ++i)
-        if (before.rows[(size_t) i] != after.rows[(size_t) i])
-            manager.setMapping (i, after.rows[(size_t) i]);
-}
 } // namespace BWMidiLearnEdits

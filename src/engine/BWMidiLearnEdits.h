@@ -9,7 +9,7 @@
 // settings make to it. Each edit keeps the table's rule: an enabled row with a number 0..127
 // is the entry of its kind's reverse table at that number, every other entry is 255, and a
 // number belongs to at most one row per kind. The functions have no view and no manager, so
-// the rule can be checked on them directly; the panel then writes the rows that changed.
+// the rule can be checked on them directly; the panel then installs the edited table whole.
 struct BWMidiLearnTable
 {
     using Mapping = BWMidiManager::Mapping;
@@ -46,7 +46,4 @@ void reset (BWMidiLearnTable& table);
 // Every row disabled and on controllers, its number kept; both reverse tables empty.
 void clear (BWMidiLearnTable& table);
 
-// Writes the rows of `after` that differ from `before` through the manager's row writer, which
-// keeps its reverse tables in step; `before` is what the manager held.
-void writeChangedRows (BWMidiManager& manager, const BWMidiLearnTable& before, const BWMidiLearnTable& after);
 } // namespace BWMidiLearnEdits

@@ -285,35 +285,33 @@ void BWMidiManager::sendToOutput (int slot, const juce::MidiBuffer& buffer)
         output->sendBlock (buffer, (double) juce::Time::getMillisecondCounter(), sampleRate);
 }
 
-std::atomic<std::uint8_t>* BWMidiManager::tableEntry (Mapping mapping) noexcept
-{
-    if (mapping.enabled != 1 || mapping.number > 127)
-        return nullptr;
-
-    if (mapping.kind == kindController)
-        return &controllerTargets[mapping.number];
-
-    if (mapping.kind == kindNote)
-        return &noteTargets[mapping.number];
-
-    return nullptr;
-}
-
 void BWMidiManager::setMapping (int row, Mapping mapping)
 {
     if (row < 0 || row >= numTargets)
         return;
 
+    auto table = BWMidiLearnTable::readFrom (*this);
+    const auto entryOf = [&table] (Mapping m) -> std::uint8_t* {
+        if (m.enabled != 1 || m.number > 127)
+            return nullptr;
+        if (m.kind == kindController)
+            return &table.controllerTargets[m.number];
+        if (m.kind == kindNote)
+            return &table.noteTargets[m.number];
+        return nullptr;
+    };
+
     const auto index = std::uint8_t (row);
 
-    if (auto* old = tableEntry (mappings[(size_t) row].load()))
-        if (old->load (std::memory_order_relaxed) == index)
-            old->store (noTarget, std::memory_order_relaxed);
+    if (auto* old = entryOf (table.rows[(size_t) row]); old != nullptr && *old == index)
+        *old = noTarget;
 
-    mappings[(size_t) row].store (mapping);
+    table.rows[(size_t) row] = mapping;
 
-    if (auto* entry = tableEntry (mapping))
-        entry->store (index, std::memory_order_relaxed);
+    if (auto* entry = entryOf (mapping))
+        *entry = index;
+
+    setMappings (table);
 }
 
 BWMidiManager::Mapping BWMidiManager::getMapping (int row) const noexcept

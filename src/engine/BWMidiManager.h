@@ -120,7 +120,8 @@ public:
     // Audio thread: queues one block's events for the device in slot, if any.
     void sendToOutput (int slot, const juce::MidiBuffer& buffer);
 
-    // Row writer that keeps the two learn tables in step with the rows. A row index outside
+    // One row written as it stands, its old reverse entry freed if it still names the row and
+    // its new one taken (from any other row), installed like a whole table. A row index outside
     // 0..41 changes nothing.
     void setMapping (int row, Mapping mapping);
     Mapping getMapping (int row) const noexcept;
@@ -170,8 +171,6 @@ private:
     };
 
     std::shared_ptr<AliveToken> aliveToken;
-
-    std::atomic<std::uint8_t>* tableEntry (Mapping mapping) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (BWMidiManager)
 };

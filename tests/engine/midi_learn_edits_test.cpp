@@ -185,7 +185,7 @@ TEST (MidiLearnEdits, ResetIsWhatANewManagerHoldsAndBringsBackTheVoiceChannels)
 }
 
 // Thousands of random edits of every kind: the plain table keeps its rule at every step, and a
-// manager that receives only the changed rows through its row writer ends up equal to it.
+// manager that has each edited table installed, or resets or clears its own, holds the same.
 TEST (MidiLearnEdits, ARandomRunKeepsTheRuleAndTheManagerInStep)
 {
     auto manager = makeManager();
@@ -198,7 +198,6 @@ TEST (MidiLearnEdits, ARandomRunKeepsTheRuleAndTheManagerInStep)
         const int row = (int) (random() % 42);
         const auto kind = (std::uint8_t) (random() % 2);
         const int number = random() % 8 == 0 ? none : (int) (random() % 128);
-        const auto before = table;
 
         if (what < 2)
         {
@@ -216,7 +215,7 @@ TEST (MidiLearnEdits, ARandomRunKeepsTheRuleAndTheManagerInStep)
                 BWMidiLearnEdits::switchKind (table, row, kind);
             else
                 BWMidiLearnEdits::chooseNumber (table, row, kind, number);
-            BWMidiLearnEdits::writeChangedRows (*manager, before, table);
+            manager->setMappings (table);
         }
 
         ASSERT_TRUE (keepsTheRule (table)) << "step " << step;

@@ -564,4 +564,64 @@ TEST_F (SettingsLists, PollsAfterThePanelIsGoneReachNothingOfItAndASecondRegistr
     EXPECT_EQ (counter.outputs, 1);
     midi.listeners.remove (&counter);
 }
+// The panel's edits while blocks run: a key or controller moved to a later row is routed by the
+// table before the edit or the one after, never by none. A pad's key found unlearned for a
+// moment would play as a note, and its note-off, once the key is learned again, would go to
+// the pad and leave that note's chord sounding.
+TEST_F (SettingsLists, AKeyOrControllerMovedToALaterRowIsNeverUnroutedWhileBlocksLookItUp)
+{
+    const auto rowNamed = [] (const char* name) {
+        for (int r = 0; r < BWMidiManager::numTargets; ++r)
+            if (juce::String (BWMidiManager::targets[(size_t) r].name) == name)
+                return r;
+        ADD_FAILURE() << name;
+        return 0;
+    };
+    const int firstPad = rowNamed ("Trigger Pad #1"), laterPad = rowNamed ("Trigger Pad #5");
+    constexpr int key = 36, controller = 20;
+    const int firstRow = 2, laterRow = 9;
+
+    juce::ComboBox stray;
+    stray.addItemList (panel->mappingsModel->ccItems, 1);
+    const auto edit = [&] (const juce::String& id, int number) {
+        stray.setSelectedItemIndex (number + 1, juce::dontSendNotification);
+        stray.setComponentID (id);
+        panel->comboBoxChanged (&stray);
+    };
+    edit ("KEY" + juce::String (firstPad), key);
+    edit ("CC" + juce::String (firstRow), controller);
+    ASSERT_EQ (midi.getNoteTarget (key), firstPad);
+    ASSERT_EQ (midi.getControllerTarget (controller), firstRow);
+
+    // What the audio thread looks up for the key and the controller, as often as it can.
+    std::atomic<bool> editing { true };
+    std::atomic<int> lookups { 0 }, misrouted { 0 };
+    std::thread audio ([&] {
+        while (editing.load (std::memory_order_relaxed))
+        {
+            const auto n = midi.getNoteTarget (key);
+            const auto c = midi.getControllerTarget (controller);
+            misrouted += (n != firstPad && n != laterPad) || (c != firstRow && c != laterRow) ? 1 : 0;
+            lookups.fetch_add (1, std::memory_order_relaxed);
+        }
+    });
+
+    // Forth to the later row (where a row-by-row writer frees the number first), back to the
+    // earlier one (where it does not).
+    while (lookups.load() == 0)
+        std::this_thread::yield();
+    for (int i = 0; i < 5000; ++i)
+    {
+        edit ("KEY" + juce::String (laterPad), key);
+        edit ("CC" + juce::String (laterRow), controller);
+        edit ("KEY" + juce::String (firstPad), key);
+        edit ("CC" + juce::String (firstRow), controller);
+    }
+    editing.store (false);
+    audio.join();
+
+    EXPECT_EQ (misrouted.load(), 0) << "look-ups that found the key or the controller unlearned, of " << lookups.load();
+    EXPECT_EQ (midi.getNoteTarget (key), firstPad);
+    EXPECT_EQ (midi.getMapping (laterPad).enabled, 0);
+}
 } // namespace settings_lists_test

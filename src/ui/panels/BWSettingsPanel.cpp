@@ -553,10 +553,9 @@ void BWSettingsPanel::chooseMappingNumber (int row, std::uint8_t kind, int itemI
     if (row < 0 || row >= BWMidiManager::numTargets || itemIndex < 0 || itemIndex > 128)
         return;
 
-    const auto before = BWMidiLearnTable::readFrom (midiManager);
-    auto after = before;
+    auto after = BWMidiLearnTable::readFrom (midiManager);
     BWMidiLearnEdits::chooseNumber (after, row, kind, itemIndex == 0 ? (int) BWMidiManager::noNumber : itemIndex - 1);
-    BWMidiLearnEdits::writeChangedRows (midiManager, before, after);
+    midiManager.setMappings (after);
     midiManager.notifyListeners (&BWMidiManager::Listener::mappingsChanged);
 }
 
@@ -565,10 +564,9 @@ void BWSettingsPanel::switchMappingKind (int row, bool toKey)
     if (row < 0 || row >= BWMidiManager::numTargets)
         return;
 
-    const auto before = BWMidiLearnTable::readFrom (midiManager);
-    auto after = before;
+    auto after = BWMidiLearnTable::readFrom (midiManager);
     BWMidiLearnEdits::switchKind (after, row, toKey ? BWMidiManager::kindNote : BWMidiManager::kindController);
-    BWMidiLearnEdits::writeChangedRows (midiManager, before, after);
+    midiManager.setMappings (after);
     midiManager.notifyListeners (&BWMidiManager::Listener::mappingsChanged);
 }
 
