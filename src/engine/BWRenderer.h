@@ -260,6 +260,19 @@ public:
     // message thread.
     BWFastSlotQueue fastSlotQueue;
 
+    // What each key's note-on did, so that its note-off ends that even when a state, a preset
+    // or a learn edit changed the key's target while it was held: a key that struck the played
+    // chord must end it, and one that pressed a pad must release it. Audio thread only.
+    static constexpr std::uint8_t keyUnknown = 0;  // no note-on seen: the table decides
+    static constexpr std::uint8_t keyPlayed = 1;   // the played chord
+    static constexpr std::uint8_t keyPresetSlot = 2; // a fast-slot load, nothing to end
+    static constexpr std::uint8_t keyFirstPad = 3; // keyFirstPad + p: pad p
+    std::array<std::uint8_t, 128> keyPresses {};
+    // The pad each learned controller pressed (1 + pad, 0 for none) and the channel slot it
+    // came on, so that its release finds the pad whatever the table says by then.
+    std::array<std::uint8_t, 128> controllerPads {};
+    std::array<std::uint8_t, 128> controllerPadChannels {};
+
     // Test seam: runs between the robot re-roll's copy of the list and its conditional
     // store. Null in the plug-in.
     void (*robotRerollHook) (BWRenderer&) = nullptr;

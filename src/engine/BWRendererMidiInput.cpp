@@ -143,22 +143,37 @@ void BWRenderer::passThrough (const juce::MidiMessageMetadata& event, int t)
 void BWRenderer::handleNoteEvent (int status, int note, int velocity, int t)
 {
     const bool noteOn = (status & 0xF0) == 0x90 && velocity > 0;
-    const auto code = codeOfRow (manager.midiManager.getNoteTarget (note));
+    auto& pressed = keyPresses[(std::size_t) note];
 
-    if (! isPresetSlot (code) && ! isPad (code))
+    // A press goes where the learn table says now; its release goes where the press went. A
+    // release with no press seen (one held before the plug-in started) follows the table.
+    auto code = noCode;
+    auto route = pressed;
+
+    if (noteOn || route == keyUnknown)
+    {
+        code = codeOfRow (manager.midiManager.getNoteTarget (note));
+        route = isPresetSlot (code) ? keyPresetSlot
+              : isPad (code)        ? (std::uint8_t) (keyFirstPad + (code - firstPad))
+                                    : keyPlayed;
+    }
+
+    pressed = noteOn ? route : keyUnknown;
+
+    if (route == keyPlayed)
     {
         playNote (noteOn, note, velocity, t);
         return;
     }
 
-    if (isPresetSlot (code))
+    if (route == keyPresetSlot)
     {
         if (noteOn)
             loadFastSlot ((int) (code - firstPresetSlot), t);
     }
     else
     {
-        triggerPad ((int) (code - firstPad), noteOn);
+        triggerPad ((int) (route - keyFirstPad), noteOn);
     }
 
     // A learned key is neither played nor passed through, but the keyboard shows it.
@@ -170,6 +185,20 @@ void BWRenderer::handleNoteEvent (int status, int note, int velocity, int t)
 void BWRenderer::handleControllerEvent (const juce::MidiMessageMetadata& event, int t)
 {
     const int channel = (event.data[0] & 0x0F) + 1;
+    const int controller = event.data[1];
+    const int value = event.data[2];
+
+    // A controller that pressed a pad releases it with its next other value on the same
+    // channel, whatever the learn table or the input channel says by then.
+    if (auto& held = controllerPads[(std::size_t) controller];
+        held != 0 && value != 127 && controllerPadChannels[(std::size_t) controller] == channel)
+    {
+        const int pad = held - 1;
+        held = 0;
+        triggerPad (pad, false);
+        return;
+    }
+
     const int inputChannel = manager.midiManager.getInputChannel();
 
     if (inputChannel != 0 && channel != inputChannel)
@@ -181,10 +210,10 @@ void BWRenderer::handleControllerEvent (const juce::MidiMessageMetadata& event, 
     // Hosts and keyboards send all-notes-off or all-sound-off on stop or as a panic, often in
     // place of the note-offs of the keys they held. The played chord ends as when its last
     // key is released, with its own note-offs; the controller itself goes on as before.
-    if (event.data[1] == 123 || event.data[1] == 120)
+    if (controller == 123 || controller == 120)
         playNote (false, playedGroup.note, 0, t);
 
-    const auto code = codeOfRow (manager.midiManager.getControllerTarget (event.data[1]));
+    const auto code = codeOfRow (manager.midiManager.getControllerTarget (controller));
 
     if (code == noCode)
     {
@@ -192,10 +221,16 @@ void BWRenderer::handleControllerEvent (const juce::MidiMessageMetadata& event, 
         return;
     }
 
+    if (isPad (code) && value == 127)
+    {
+        controllerPads[(std::size_t) controller] = (std::uint8_t) (1 + (code - firstPad));
+        controllerPadChannels[(std::size_t) controller] = (std::uint8_t) channel;
+    }
+
     // A controller that reaches its target is consumed, whatever its value does there. The
     // undo captures of one learned action make one history entry.
     BWUndoManager::ScopedDeferredGroup undoGroup (manager.undoManager);
-    fireControllerTarget (code, event.data[2], t);
+    fireControllerTarget (code, value, t);
 }
 
 void BWRenderer::fireControllerTarget (std::int64_t code, int value, int t)

@@ -131,4 +131,52 @@ TEST (MidiInputPads, PressingAnotherPadMovesThePress)
     EXPECT_EQ (r.activePad.get(), 15);
     EXPECT_TRUE (r.padGate);
 }
+// A controller that pressed a pad releases it with its next other value, even when the table
+// or the input channel changed under it in between (a preset or a state loaded, a learn edit):
+// the pad would otherwise sound on. The same controller on another channel is someone else's.
+TEST (MidiInputPads, AControllerReleasesThePadItPressedWhateverChangedSince)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (BWManager&)> change;
+    };
+    const int controller = ccTriggerPad1 + 4;
+    const std::vector<Case> cases {
+        { "learned for Octave Transpose", [&] (BWManager& m) {
+              m.midiManager.setMapping (rowTriggerPad1 + 4, { 0, BWMidiManager::kindController, (std::uint8_t) controller });
+              m.midiManager.setMapping (5, { 1, BWMidiManager::kindController, (std::uint8_t) controller });
+          } },
+        { "unlearned", [] (BWManager& m) { m.midiManager.clearMappings(); } },
+        { "another input channel", [] (BWManager& m) { m.midiManager.setInputChannel (3); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MidiInputRig rig;
+        auto& r = rig.r;
+        setPads (rig.m, { padChordFor (4, 64) });
+        rig.m.midiManager.setInputChannel (2);
+
+        rig.cc (controller, 127, 3, 2);
+        rig.block();
+        ASSERT_EQ (r.activePad.get(), 4);
+
+        c.change (rig.m);
+        const auto octave = rig.m.sequencer.globalOctave.get();
+
+        // Not the controller that pressed it: the pad stays.
+        rig.cc (controller, 0, 3, 5);
+        rig.block();
+        EXPECT_EQ (r.activePad.get(), 4);
+
+        rig.cc (controller, 0, 3, 2);
+        rig.block();
+        EXPECT_EQ (r.activePad.get(), -1);
+        EXPECT_FALSE (r.padGate);
+        EXPECT_EQ (rig.m.sequencer.globalOctave.get(), octave) << "the release went to the pad, not to the new target";
+        EXPECT_TRUE (eventsOf (rig.output, 0xB0).empty()) << "the release is not passed through";
+    }
+}
 } // namespace midi_input_pads_test
