@@ -13,9 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -237,44 +236,16 @@ TEST (BWThreading, DeferredCapturesAgainstMainThreadTransactions)
     EXPECT_GT (canUndoCalls, 0);
 }
 
-namespace
-{
-// A round number one thread publishes and the other waits for. The waiter spins first, so
-// that while both threads have a processor each it takes the round up at once and the two
-// threads' work overlaps, as the test wants; then it sleeps until the round is published. A
-// waiter that only yields gives its time slice away on every turn where its processor is
-// shared with other work, and fifty thousand rounds then take minutes.
-class RoundHandoff
-{
-public:
-    void publish (int round)
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            value.store (round, std::memory_order_release);
-        }
-        published.notify_one();
-    }
-
-    void waitFor (int round)
-    {
-        for (int spin = 0; spin < 4000; ++spin)
-            if (value.load (std::memory_order_acquire) >= round)
-                return;
-
-        std::unique_lock<std::mutex> lock (mutex);
-        published.wait (lock, [&] { return value.load (std::memory_order_acquire) >= round; });
-    }
-
-private:
-    std::atomic<int> value { 0 };
-    std::mutex mutex;
-    std::condition_variable published;
-};
-} // namespace
-
 // canUndo and canRedo match the stacks whenever the operations have settled, however a
 // deferring thread's captures interleave with undo and redo on the main thread.
+//
+// The two threads hand nothing over per round: a wait per round costs a wake-up whenever the
+// other thread has lost its processor, and the test's time then follows the scheduler. The
+// deferring thread captures on its own and marks each capture on a sequence counter (odd
+// while a capture runs, its flag writes included). After each undo or redo the main thread
+// asks for a pause, which the deferring thread takes between two captures, and checks once
+// the counter is even before its reads and unchanged after them. A flag written stale by a
+// capture that raced the undo or redo is still there then: no write came in between.
 TEST (BWThreading, UndoFlagsMatchTheStacksAfterEveryRound)
 {
     BWUndoManager undoManager;
@@ -283,28 +254,37 @@ TEST (BWThreading, UndoFlagsMatchTheStacksAfterEveryRound)
     audio.undoManager = &undoManager;
 
     constexpr int rounds = 50000;
-    RoundHandoff go, finished;
+    std::atomic<std::uint64_t> captureSequence { 0 };
+    std::atomic<bool> stop { false }, checking { false };
 
     std::thread worker ([&] {
         notificationsDeferred = true;
-        for (int round = 1; round <= rounds; ++round)
+        for (int i = 1; ! stop.load (std::memory_order_acquire); ++i)
         {
-            go.waitFor (round);
+            for (int spin = 1; checking.load() && ! stop.load (std::memory_order_relaxed); ++spin)
+                if (spin % 64 == 0)
+                    std::this_thread::yield();
 
-            if (round % 4 == 0)
+            captureSequence.fetch_add (1); // odd: a capture runs
+
+            if (i % 4 == 0)
             {
                 BWUndoManager::ScopedDeferredGroup group { undoManager };
-                audio.set (round, 3);
-                audio.set (-round, 3);
+                audio.set (i, 3);
+                audio.set (-i, 3);
             }
             else
             {
-                audio.set (round, 3);
+                audio.set (i, 3);
             }
 
-            finished.publish (round);
+            captureSequence.fetch_add (1); // even: settled
         }
     });
+
+    // Rounds start once the deferring thread runs; else they could all pass before it does.
+    while (captureSequence.load() == 0)
+        std::this_thread::yield();
 
     int mismatches = 0;
 
@@ -313,22 +293,41 @@ TEST (BWThreading, UndoFlagsMatchTheStacksAfterEveryRound)
         if (round % 50 == 0)
             a.set (round, 3);
 
-        go.publish (round);
-
         if (round % 3 == 0)
             undoManager.redo();
         else
             undoManager.undo();
 
-        finished.waitFor (round);
+        checking = true;
 
-        const bool undoMatches = undoManager.canUndo.get() == (undoManager.getNumHistoryEntries() != 0);
-        const bool redoMatches = undoManager.canRedo.get() == (undoManager.getNumRedoEntries() != 0);
+        for (int attempt = 1;; ++attempt)
+        {
+            const auto before = captureSequence.load (std::memory_order_acquire);
 
-        if (! undoMatches || ! redoMatches)
-            ++mismatches;
+            if (before % 2 == 0)
+            {
+                const bool undoMatches = undoManager.canUndo.get() == (undoManager.getNumHistoryEntries() != 0);
+                const bool redoMatches = undoManager.canRedo.get() == (undoManager.getNumRedoEntries() != 0);
+
+                // A read-modify-write: the reads above cannot move past it.
+                if (captureSequence.fetch_add (0, std::memory_order_acq_rel) == before)
+                {
+                    if (! undoMatches || ! redoMatches)
+                        ++mismatches;
+
+                    break;
+                }
+            }
+
+            // The capture under way may have lost its processor: let it have one.
+            if (attempt % 64 == 0)
+                std::this_thread::yield();
+        }
+
+        checking = false;
     }
 
+    stop = true;
     worker.join();
     EXPECT_EQ (mismatches, 0);
     EXPECT_LE (undoManager.getNumHistoryEntries(), BWUndoManager::maxHistory);
