@@ -40,7 +40,7 @@ deep="$(printf '<a>%.0s' $(seq 28000))$(printf '</a>%.0s' $(seq 28000))"
 frame "<BrindlewickChords_state padsVisible=\"1\">$deep</BrindlewickChords_state>" > "$scratch/nested"
 
 for bad in other-tag eight-bytes wrong-magic length-0 instruction nested; do
-    timeout 60 "$host" --blocks 0 --save-chunk-before "$scratch/before" --load-chunk "$scratch/$bad" \
+    within_limit "$host" --blocks 0 --save-chunk-before "$scratch/before" --load-chunk "$scratch/$bad" \
         --save-chunk "$scratch/after" "$plugin" >/dev/null 2>&1
     check "a chunk with $bad returns" test $? -eq 0
     check "a chunk with $bad changes nothing" cmp -s "$scratch/before" "$scratch/after"

@@ -22,6 +22,39 @@ else
     python3=python3
 fi
 
+# Every bound inside a script follows the tests' one rule for limits (tests/CMakeLists.txt).
+# ctest hands each script its own limit, TUNEHIVE_TEST_LIMIT seconds, and the rule's factor; the
+# script ends what it starts once all but one need (the limit over the factor) of that limit
+# has passed, so that a hang is reported here, naming its step, and what the step started (an
+# X server, the host tool) is ended and cleaned up before ctest's limit ends the script. Run by
+# hand, with no limit given, nothing is bounded. The host tool's own waits take the rule's
+# wait bound, TUNEHIVE_WAIT_BOUND_MS (the tool's default is the same).
+[ -z "${TUNEHIVE_WAIT_BOUND_MS:-}" ] || export TUNEHIVE_WAIT_BOUND_MS
+
+# within_limit COMMAND...: COMMAND, ended by SIGTERM (its whole process group, by timeout) when
+# the time left of the test's limit less its reserve runs out, and by SIGKILL half the reserve
+# later; status 124 then, with a line on stderr that says so. A COMMAND started with no time
+# left is not started (status 124).
+within_limit() {
+    if [ -z "${TUNEHIVE_TEST_LIMIT:-}" ]; then
+        "$@"
+        return
+    fi
+    local reserve=$((TUNEHIVE_TEST_LIMIT / ${TUNEHIVE_LIMIT_FACTOR:-6}))
+    local left=$((TUNEHIVE_TEST_LIMIT - reserve - SECONDS))
+    if [ "$left" -le 0 ]; then
+        echo "not started, the test's limit of ${TUNEHIVE_TEST_LIMIT} s less its reserve of ${reserve} s is spent: $*" >&2
+        return 124
+    fi
+    local status=0
+    timeout --kill-after=$(((reserve + 1) / 2)) "$left" "$@" || status=$?
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+        echo "ended after ${left} s, at the test's limit of ${TUNEHIVE_TEST_LIMIT} s less its reserve of ${reserve} s: $*" >&2
+        status=124
+    fi
+    return "$status"
+}
+
 failures=0
 check() {
     local what="$1"; shift

@@ -24,7 +24,7 @@ run_scenario() {
     if [ -n "${window_manager:-}" ]; then tool+=(--window-manager); fi
     if [ -n "${focus_on_top_level:-}" ]; then tool+=(--focus-on-top-level); fi
     # The scenario files name their chunk files relative to the scratch folder.
-    (cd "$scratch" && timeout 240 bash "$x_server" -s "-screen 0 2560x1600x24 -dpi 96" bash -c '
+    (cd "$scratch" && within_limit bash "$x_server" -s "-screen 0 2560x1600x24 -dpi 96" bash -c '
         wm="$1" text="$2"
         shift 2
         # xclip owns the clipboard and serves the text from the background until the display goes.
@@ -48,6 +48,9 @@ run_scenario() {
         [ $status -ne 0 ] || status=3
     fi
     grep -E "^(FAILED|X error|X I/O|size request|editor rect|block thread)" "$log" || true
+    if [ $status -eq 124 ]; then
+        echo "--- $(basename "$file")${window_manager:+ under $window_manager} did not end within the test's limit"
+    fi
     if [ $status -ne 0 ]; then
         echo "--- the last lines of $(basename "$file")${window_manager:+ under $window_manager}${focus_on_top_level:+ (the focus on the host window itself)}, exit status $status:"
         grep -v '^ALSA' "$log" | tail -n 12

@@ -3,10 +3,18 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/editor.bash"
 
+# with_wait_bound MS COMMAND...: COMMAND, with the host tool's waits bounded by MS.
+with_wait_bound() {
+    local TUNEHIVE_WAIT_BOUND_MS="$1"
+    export TUNEHIVE_WAIT_BOUND_MS
+    shift
+    "$@"
+}
+
 # fails_at FILE LINE TEXT: the scenario fails, naming LINE and TEXT.
 fails_at() {
     local out
-    out="$(cd "$scratch" && timeout 120 bash "$x_server" -s "-screen 0 2560x1600x24 -dpi 96" \
+    out="$(cd "$scratch" && within_limit bash "$x_server" -s "-screen 0 2560x1600x24 -dpi 96" \
         "$host" --scenario "$1" "${@:4}" "$plugin" 2>/dev/null)" && return 1
     grep -q "^FAILED $1:$2: .*$3" <<<"$out"
 }
@@ -18,6 +26,9 @@ printf 'open\nidle 1500\nprobe 512 66 000000 0\n' > "$scratch/probe.txt"
 printf 'open\nidle 300\nawait-probe 512 66 373664 0 5000\nawait-probe 512 66 000000 0 500\n' > "$scratch/await-probe.txt"
 printf 'open\nawait-focus host 3000\nawait-focus plugin 300\n' > "$scratch/await-focus.txt"
 printf 'open\nawait-chunk 3000 syncToHost="1"\nawait-chunk 300 syncToHost="0"\n' > "$scratch/await-chunk.txt"
+# Without a wait of its own an await takes the tool's bound, given here as the scripts give it.
+printf 'open\nawait-chunk syncToHost="1"\nawait-chunk syncToHost="0"\n' > "$scratch/await-bound.txt"
+printf 'open\ndrop-target 1200 100 150 150\nawait-drag-end\n' > "$scratch/no-drag.txt"
 # A file name that reads as an escape: sent unescaped, the target would look for "a b.mid".
 write_scale_midi "$scratch/tunehive_a%20b.mid"
 printf 'drop-target 1200 100 150 150\ndrop tunehive_a%%20b.mid 1275 175\nexpect-drop\n' > "$scratch/drop-round.txt"
@@ -34,6 +45,10 @@ check "await-focus waits for a focus that comes and fails on one that never does
     fails_at "$scratch/await-focus.txt" 3 "not in the plug-in's window"
 check "await-chunk waits for a value that comes and fails on one that never does" \
     fails_at "$scratch/await-chunk.txt" 3 "lacks syncToHost"
+check "an await without its own wait fails at the tool's bound from TUNEHIVE_WAIT_BOUND_MS" \
+    with_wait_bound 1000 fails_at "$scratch/await-bound.txt" 3 "lacks syncToHost"
+check "await-drag-end with no drag of the editor's fails with its line" \
+    fails_at "$scratch/no-drag.txt" 3 "the editor started no drag"
 check "the tool's drag source hands a file whose name holds an escape to its own drop target" \
     run_scenario "$scratch/drop-round.txt"
 check "a drop of a missing file fails with its line" fails_at "$scratch/drop-missing.txt" 2 "no file missing.mid"
@@ -50,10 +65,11 @@ printf 'expect-chunk-same a.chunk Dice\nexpect-chunk-differs pads-shown.chunk Di
 printf 'expect-chunk-same a.chunk Dicey\n' > "$scratch/no-element.txt"
 # (The note checks need no editor; where one is open the sequencer is on, so the sequencer
 # mask's moving circle is not painted: that paint trips AddressSanitizer inside the toolkit.)
-printf 'idle 300\nmidi-mark\nidle 300\nexpect-notes-since-mark\n' > "$scratch/no-notes.txt"
+# (The checks that fail wait a second for what must not come: that time is what they check.)
+printf 'idle 300\nmidi-mark\nidle 300\nexpect-notes-since-mark 1000\n' > "$scratch/no-notes.txt"
 printf 'load-chunk seq.chunk\nopen\nidle 300\nmidi-mark\nblock-input on\nexpect-notes-since-mark\nblock-input off\nexpect-all-ended\nclose\n' > "$scratch/input.txt"
 # (Its note is awaited before the check: a slow build might not have played it yet.)
-printf 'load-chunk seq.chunk\nopen\nidle 300\nmidi-mark\npress 176 735\nexpect-notes-since-mark\nexpect-all-ended\n' > "$scratch/held.txt"
+printf 'load-chunk seq.chunk\nopen\nidle 300\nmidi-mark\npress 176 735\nexpect-notes-since-mark\nexpect-all-ended 1000\n' > "$scratch/held.txt"
 printf 'load-chunk seq.chunk\nopen\nidle 300\nmidi-mark\nidle 500\nexpect-chunk enabled="1"\ntransport play\nexpect-notes-since-mark\ntransport stop\nexpect-all-ended\nclose\n' > "$scratch/transport.txt"
 printf 'transport play\n' > "$scratch/no-thread.txt"
 printf 'open\nidle 300\ntype caf\xc3\xa9\n' > "$scratch/type.txt"

@@ -1,5 +1,7 @@
 #include "EditorHost.h"
 
+#include "WaitBound.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -117,7 +119,7 @@ EditorHost::~EditorHost()
     host.window = nullptr;
 }
 
-void EditorHost::createWindow (int w, int h)
+std::string EditorHost::createWindow (int w, int h)
 {
     width = w;
     height = h;
@@ -161,16 +163,77 @@ void EditorHost::createWindow (int w, int h)
     XMapWindow (display, window);
     XSync (display, False);
 
-    // A window manager maps the window a moment later, once it has framed it.
-    for (int waited = 0; waited < 5000; waited += 10)
+    // The focus can only go to a viewable window: asked for earlier, X refuses it (BadMatch).
+    // A window manager maps the window later, once it has framed and placed it, and a loaded
+    // one may take seconds to; until then the window may still move under the pointer.
+    const auto bound = waitbound::ms();
+    const auto start = std::chrono::steady_clock::now();
+    while (! placed())
     {
-        XWindowAttributes state {};
-        if (XGetWindowAttributes (display, window, &state) != 0 && state.map_state == IsViewable)
-            break;
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds (bound))
+            return (managed ? "the window manager did not frame and show the host window within "
+                            : "the host window did not become viewable within ")
+                   + std::to_string (bound) + " ms (" + placement() + ")";
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
     hostKeys.clear();
     focusOwnWindow (CurrentTime);
+    return {};
+}
+
+// Viewable, and under a window manager managed as ICCCM says a manager shows it: reparented
+// into the manager's frame and marked WM_STATE NormalState, which the manager sets once it has
+// placed the window and mapped it.
+bool EditorHost::placed() const
+{
+    XWindowAttributes state {};
+    if (XGetWindowAttributes (display, window, &state) == 0 || state.map_state != IsViewable)
+        return false;
+    return ! managed || (framed() && wmState() == NormalState);
+}
+
+bool EditorHost::framed() const
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return false;
+    if (children != nullptr)
+        XFree (children);
+    return parent != root;
+}
+
+long EditorHost::wmState() const
+{
+    const Atom wmStateAtom = XInternAtom (display, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = -1;
+    if (XGetWindowProperty (display, window, wmStateAtom, 0, 2, False, wmStateAtom, &type, &format, &items, &after, &data)
+            == Success
+        && data != nullptr)
+    {
+        if (type == wmStateAtom && format == 32 && items >= 1)
+            value = *reinterpret_cast<const long*> (data);
+        XFree (data);
+    }
+    return value;
+}
+
+std::string EditorHost::placement() const
+{
+    XWindowAttributes state {};
+    const bool viewable = XGetWindowAttributes (display, window, &state) != 0 && state.map_state == IsViewable;
+    std::string text = viewable ? "viewable" : "not viewable";
+    if (managed)
+    {
+        const long wm = wmState();
+        text += framed() ? ", framed" : ", not framed";
+        text += wm < 0 ? ", no WM_STATE" : ", WM_STATE " + std::to_string (wm);
+    }
+    return text;
 }
 
 void EditorHost::focusOwnWindow (unsigned long time)
@@ -209,30 +272,33 @@ void EditorHost::destroyWindow()
     focusChild = 0;
 }
 
-bool EditorHost::open()
+std::string EditorHost::open()
 {
     ERect* r = nullptr;
     host.dispatch (effEditGetRect, 0, 0, &r);
     if (r == nullptr || r->right - r->left <= 0 || r->bottom - r->top <= 0)
     {
         std::printf ("editor rect       none\n");
-        return false;
+        return "effEditGetRect reported no size";
     }
     rect = { r->right - r->left, r->bottom - r->top };
     std::printf ("editor rect       %d x %d\n", rect.first, rect.second);
     requests.clear();
-    createWindow (rect.first, rect.second);
+    if (auto error = createWindow (rect.first, rect.second); ! error.empty())
+        return error;
     host.dispatch (effEditOpen, 0, 0, reinterpret_cast<void*> (window));
     XSync (display, False);
-    return true;
+    return {};
 }
 
-void EditorHost::openWithoutRect()
+std::string EditorHost::openWithoutRect()
 {
     requests.clear();
-    createWindow (1024, 768);
+    if (auto error = createWindow (1024, 768); ! error.empty())
+        return error;
     host.dispatch (effEditOpen, 0, 0, reinterpret_cast<void*> (window));
     XSync (display, False);
+    return {};
 }
 
 void EditorHost::close()

@@ -62,11 +62,12 @@ public:
     EditorHost (Display* display, VstHost& host, int x, int y, bool managed = false, bool focusOnTopLevel = false);
     ~EditorHost() override;
 
-    // effEditGetRect, the window at that size, effEditOpen, XSync. False when the plug-in
-    // reports no size.
-    bool open();
+    // effEditGetRect, the window at that size, effEditOpen, XSync. Empty, or what went wrong:
+    // the plug-in reported no size, or the window never became viewable (under a window
+    // manager: framed and shown) within the tool's wait bound (WaitBound.h).
+    std::string open();
     // effEditOpen into a window of the default size without asking for the size first.
-    void openWithoutRect();
+    std::string openWithoutRect();
     void close();
     // The window goes without effEditClose: for a host that has already closed the plug-in.
     void abandon();
@@ -98,7 +99,13 @@ public:
     RgbImage capture() const;
 
 private:
-    void createWindow (int w, int h);
+    // Creates and maps the window, waits until it can take the focus and stays where it is,
+    // and focuses it. Empty, or what did not happen.
+    std::string createWindow (int w, int h);
+    bool placed() const;
+    bool framed() const;
+    long wmState() const; // -1 without a WM_STATE property
+    std::string placement() const;
     void destroyWindow();
 
     void focusOwnWindow (unsigned long time);

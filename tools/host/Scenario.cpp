@@ -4,20 +4,37 @@
 // With --window-manager the host windows are managed top-levels; should the manager place one
 // elsewhere, the pointer moves by the same offset.
 //
+// Every wait for something to appear (a window shown, a drag answered or ended, a drop, a
+// pixel, a focus, a chunk value, notes) is bounded by the tool's wait bound, BOUND below
+// (WaitBound.h: TUNEHIVE_WAIT_BOUND_MS, 30000 ms by the tests' rule for limits), and fails
+// the run naming what did not happen when it reaches it. An await's own MS is for a check
+// whose time is itself what is checked.
+//
 //   open                      effEditGetRect, the host window at that size, effEditOpen
 //   close                     effEditClose (also when no editor is open) and the window goes
 //   idle MS                   effEditIdle about every 33 ms for MS milliseconds
 //   click X Y [right]         pointer to (X, Y), then a left (or right) click, through XTest
 //   drag X1 Y1 X2 Y2          press at the first point, move in steps, release at the second
 //   press X Y                 pointer to (X, Y), then the left button down and held (XTest)
-//   release                   the left button up where the pointer is (over the drop target,
-//                             once the target has answered the drag)
+//   release                   the left button up where the pointer is; over the drop target,
+//                             once the target has answered a position of this drag and its
+//                             answer has gone out before the release (fails after BOUND)
 //   move X Y                  pointer to any point of the screen in ten steps, idling between
-//   drop-target X Y W H       a drag-and-drop target window of its own there (XDND 5)
-//   expect-drop               a drop arrived since the last check (waits up to 5 s), naming an
-//                             existing tunehive_*.mid that starts with "MThd" (its path is
+//   drop-target X Y W H       a drag-and-drop target window of its own there (XDND 5), once
+//                             it is viewable
+//   expect-drop               a drop arrived since the last check (waits up to BOUND), naming
+//                             an existing tunehive_*.mid that starts with "MThd" (its path is
 //                             printed)
-//   expect-no-drop            no drop arrived since the last check
+//   expect-no-drop            no drop arrived since the last check: once the editor has handled
+//                             everything sent to it so far (see await-drag-end), any drop it
+//                             sent would have arrived
+//   await-drag-end            idle until the drag the editor started (a drag-out to the drop
+//                             target) has ended on the editor's side: the target has finished
+//                             every drop it took (sent XdndFinished), and then the editor, which
+//                             owns the drag selection, answers a request the target sends it
+//                             after that; the editor handles its X events in order, so it has
+//                             handled the XdndFinished (and the release) and let the drag go.
+//                             Until then it starts no new drag. Fails after BOUND
 //   drop FILE X Y             FILE offered by a drag source of the tool's own (XDND 5) to the
 //                             window under (X, Y) and dropped there, idling meanwhile; fails
 //                             unless that window accepts the drag and confirms the drop
@@ -31,22 +48,24 @@
 //   block-input on|off        the block thread's own incoming notes switched on or off mid-run
 //                             (off is where --block-thread quiet starts); a held one still ends
 //   midi-mark                 remember how many note-ons the plug-in has sent so far
-//   expect-notes-since-mark   the plug-in sends a note-on after the mark (waits up to 10 s)
-//   expect-all-ended          every note-on the plug-in sent has had its note-off (waits up to
-//                             10 s for the last ones)
+//   expect-notes-since-mark [MS]  the plug-in sends a note-on after the mark (waits up to MS,
+//                             default BOUND)
+//   expect-all-ended [MS]     every note-on the plug-in sent has had its note-off (waits up to
+//                             MS, default BOUND, for the last ones)
 //   expect-chunk-same FILE [ELEMENT]     the state chunk equals the one saved in FILE; with
 //   expect-chunk-differs FILE [ELEMENT]  ELEMENT, only that top-level element of the two
 //   capture NAME              the host window as a PNG in the screenshot folder
 //   probe X Y RRGGBB TOL      the window's pixel differs by at most TOL in every channel
-//   await-probe X Y RRGGBB TOL MS        the same, idling until it holds, for at most MS ms:
-//                             for a slide, a repaint or an opened editor's first paint, whose
-//                             end a slow build or a loaded machine delays
+//   await-probe X Y RRGGBB TOL [MS]      the same, idling until it holds, for at most MS ms
+//                             (default BOUND): for a slide, a repaint or an opened editor's
+//                             first paint, whose end a slow build or a loaded machine delays
 //   expect-focus plugin|kept|host  the X input focus is on a window inside the host window
 //                             (the plug-in's), or has stayed outside the plug-in's windows, or
 //                             is on the host window's own focus window: its focus child, or
 //                             with --focus-on-top-level the host window itself (see EditorHost.h)
-//   await-focus plugin|host MS    idle until expect-focus would hold, for at most MS ms: the
-//                             focus moves when the toolkit has handled the click or key
+//   await-focus plugin|host [MS]  idle until expect-focus would hold, for at most MS ms
+//                             (default BOUND): the focus moves when the toolkit has handled
+//                             the click or key
 //   expect-host-keys [NAME...]  exactly these keys (X key symbol names) reached the host
 //                             window's focus window since the window opened or the last check
 //   expect-size W H           the host window's size
@@ -55,7 +74,8 @@
 //   forget-requests           start counting size requests afresh
 //   save-chunk FILE           load-chunk FILE
 //   expect-chunk TEXT...      the state chunk contains TEXT
-//   await-chunk MS TEXT...    idle until the state chunk contains TEXT, for at most MS ms: an
+//   await-chunk [MS] TEXT...  idle until the state chunk contains TEXT, for at most MS ms
+//                             (default BOUND; a first word that is a whole number is MS): an
 //                             edit lands once the plug-in has handled the keys or the click
 //   dialog open X Y | dialog close   a top-level window of the host's own, 200 x 100 at
 //                             (X, Y), that takes the X input focus as a host's dialog does;
@@ -81,6 +101,7 @@
 #include "Scenario.h"
 
 #include "EditorHost.h"
+#include "WaitBound.h"
 #include "XdndSource.h"
 #include "XdndTarget.h"
 
@@ -333,8 +354,8 @@ public:
         {
             if (editor().isOpen())
                 fail ("the editor is already open");
-            if (! editor().open())
-                fail ("effEditGetRect reported no size");
+            if (auto error = editor().open(); ! error.empty())
+                fail (error);
         }
         else if (command == "close") editor().close();
         else if (command == "idle") idle (integer (args));
@@ -382,6 +403,7 @@ public:
         }
         else if (command == "expect-drop") expectDrop (true);
         else if (command == "expect-no-drop") expectDrop (false);
+        else if (command == "await-drag-end") awaitDragEnd();
         else if (command == "key") keyStrokes (args);
         else if (command == "capture")
         {
@@ -400,7 +422,7 @@ public:
             const int x = integer (args), y = integer (args);
             const auto colour = word (args);
             const int tolerance = integer (args);
-            const int wait = command == "await-probe" ? integer (args) : 0;
+            const int wait = command == "await-probe" ? optionalWait (args) : 0;
             char* end = nullptr;
             const long rgb = std::strtol (colour.c_str(), &end, 16);
             if (colour.size() != 6 || *end != '\0')
@@ -436,7 +458,7 @@ public:
         else if (command == "await-focus")
         {
             const auto where = word (args);
-            const int wait = integer (args);
+            const int wait = optionalWait (args);
             if (where != "plugin" && where != "host")
                 fail ("await-focus takes plugin or host");
             if (wait < 0 || wait > 60000)
@@ -548,7 +570,9 @@ public:
         }
         else if (command == "await-chunk")
         {
-            const int wait = integer (args);
+            const auto first = peekWord (args);
+            const bool timed = ! first.empty() && first.find_first_not_of ("0123456789") == std::string::npos;
+            const int wait = timed ? integer (args) : waitbound::ms();
             std::string wanted;
             std::getline (args >> std::ws, wanted);
             if (wait < 0 || wait > 60000)
@@ -603,14 +627,14 @@ public:
             auto& b = blocks();
             if (noteMark < 0)
                 fail ("no midi-mark before");
-            if (! idleUntil ([&] { return b.noteOnsSent() > noteMark; }, 10000))
+            if (! idleUntil ([&] { return b.noteOnsSent() > noteMark; }, optionalWait (args)))
                 fail ("no note-on since the mark");
             std::printf ("notes since mark  %d\n", b.noteOnsSent() - noteMark);
         }
         else if (command == "expect-all-ended")
         {
             auto& b = blocks();
-            if (! idleUntil ([&] { return b.notesSounding() == 0; }, 10000))
+            if (! idleUntil ([&] { return b.notesSounding() == 0; }, optionalWait (args)))
                 fail (std::to_string (b.notesSounding()) + " notes still sounding");
         }
         else if (command == "second")
@@ -663,7 +687,8 @@ public:
         {
             if (editor().isOpen())
                 fail ("the editor is already open");
-            editor().openWithoutRect();
+            if (auto error = editor().openWithoutRect(); ! error.empty())
+                fail (error);
         }
         else
             fail ("unknown command " + command);
@@ -839,8 +864,8 @@ private:
                              XWindowAttributes state {};
                              return XGetWindowAttributes (display, dialog, &state) != 0 && state.map_state == IsViewable;
                          },
-                         5000))
-            fail ("the dialog did not appear");
+                         waitbound::ms()))
+            fail ("the dialog did not become viewable within " + std::to_string (waitbound::ms()) + " ms");
         XSetInputFocus (display, dialog, RevertToParent, CurrentTime);
         XSync (display, False);
     }
@@ -916,7 +941,70 @@ private:
         if (! dropTarget->ok())
             fail ("cannot open the drop target");
         dropArea = { x, y, w, h };
-        idle (100);
+        // A drag finds only a viewable window under the pointer.
+        if (! idleUntil ([&] { return dropTarget->viewable(); }, waitbound::ms()))
+            fail ("the drop target did not become viewable within " + std::to_string (waitbound::ms()) + " ms");
+    }
+
+    // An await's wait in ms: the number given, else the tool's bound.
+    int optionalWait (std::istringstream& args)
+    {
+        if (peekWord (args).empty())
+            return waitbound::ms();
+        const int wait = integer (args);
+        if (wait < 0 || wait > 60000)
+            fail ("a wait is 0 to 60000 ms");
+        return wait;
+    }
+
+    // The editor's window, or one inside it, owns the drag selection: the editor's last drag
+    // started there (a source of the tool's own takes it over for its own drops).
+    bool editorOwnsDragSelection()
+    {
+        const Window owner = XGetSelectionOwner (display, XInternAtom (display, "XdndSelection", False));
+        const auto host = editor().windowId();
+        for (Window at = owner; at != None && host != 0;)
+        {
+            if (at == host)
+                return true;
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (display, at, &root, &parent, &children, &count) == 0)
+                return false;
+            if (children != nullptr)
+                XFree (children);
+            if (parent == root)
+                return false;
+            at = parent;
+        }
+        return false;
+    }
+
+    // Idles until the editor has handled every event the server sent it so far, and every
+    // message the drop target sent it: the round trip of XdndTarget::requestRoundTrip, after a
+    // round trip of the tool's own connection (so that the server has handled the pointer
+    // events sent through it, and queued what they cause for the editor, before the request).
+    void roundTripThroughEditor (const char* what)
+    {
+        XSync (display, False);
+        if (! dropTarget->requestRoundTrip())
+            fail (std::string (what) + ": the drag selection has no owner");
+        if (! idleUntil ([&] { return dropTarget->roundTripAnswered(); }, waitbound::ms()))
+            fail (std::string (what) + ": the editor did not answer within " + std::to_string (waitbound::ms())
+                  + " ms, so it never handled what it was sent before");
+    }
+
+    void awaitDragEnd()
+    {
+        if (dropTarget == nullptr)
+            fail ("no drop target");
+        if (! editor().isOpen())
+            fail ("no editor open");
+        if (! idleUntil ([&] { return dropTarget->finished(); }, waitbound::ms()))
+            fail ("the drop target did not finish its drop within " + std::to_string (waitbound::ms()) + " ms");
+        if (! editorOwnsDragSelection())
+            fail ("the editor started no drag (it does not own the drag selection)");
+        roundTripThroughEditor ("the drag did not end");
     }
 
     // Idles until done() holds or ms have passed; reports whether it held.
@@ -953,22 +1041,25 @@ private:
         const auto where = "(" + std::to_string (x) + ", " + std::to_string (y) + ")";
         if (! dragSource->enter (path, x, y))
             fail ("no window at " + where + " takes drops");
-        if (! idleUntil ([&] { return dragSource->answered(); }, 5000))
+        if (! idleUntil ([&] { return dragSource->answered(); }, waitbound::ms()))
         {
             dragSource->leave();
-            fail ("the window at " + where + " never answered the drag");
+            fail ("the window at " + where + " did not answer the drag within " + std::to_string (waitbound::ms()) + " ms");
         }
         if (! dragSource->accepted())
         {
             dragSource->leave();
             fail ("the window at " + where + " refused the drag");
         }
-        // A target may read the list while the drag hovers, or only at the drop.
+        // A hover as a hand's before it lets go: up to a second, less once the target has read
+        // the list. Not a wait that can fail: a target may read the list while the drag
+        // hovers, or only at the drop, and the drop holds either way.
         idleUntil ([&] { return dragSource->delivered(); }, 1000);
         idle (100);
         dragSource->drop();
-        if (! idleUntil ([&] { return dragSource->finished(); }, 5000))
-            fail ("the window at " + where + " never finished the drop (it read the file list "
+        if (! idleUntil ([&] { return dragSource->finished(); }, waitbound::ms()))
+            fail ("the window at " + where + " did not finish the drop within " + std::to_string (waitbound::ms())
+                  + " ms (it read the file list "
                   + std::to_string (dragSource->deliveryCount()) + " times)");
         std::printf ("dropped           %s\n", path.c_str());
     }
@@ -977,12 +1068,16 @@ private:
     {
         if (dropTarget == nullptr)
             fail ("no drop target");
-        // A drop that is due may take a while in a slow build; one that must not come gets
-        // the same short look as before.
+        // A drop that is due may take a while in a slow build. One that must not come would
+        // have come by the time the editor has handled everything sent to it so far: its drop
+        // message goes out before its answer to the round trip. With no drag of the editor's
+        // own, none can come.
         if (wanted)
-            idleUntil ([&] { return dropTarget->drops() > dropsChecked && dropTarget->finished(); }, 5000);
+            idleUntil ([&] { return dropTarget->drops() > dropsChecked && dropTarget->finished(); }, waitbound::ms());
+        else if (editor().isOpen() && editorOwnsDragSelection())
+            roundTripThroughEditor ("no-drop check");
         else
-            idle (100);
+            idle (1);
         const int drops = dropTarget->drops();
         const bool arrived = drops > dropsChecked;
         dropsChecked = drops;
@@ -993,7 +1088,7 @@ private:
             return;
         }
         if (! arrived)
-            fail ("no drop arrived");
+            fail ("no drop arrived within " + std::to_string (waitbound::ms()) + " ms");
         const auto& uris = dropTarget->droppedUris().back();
         if (uris.size() != 1)
             fail (std::to_string (uris.size()) + " URIs in the drop");
@@ -1094,12 +1189,17 @@ private:
         // A musician lets go over a drop target once it shows that it takes the drag. A source
         // that has not yet heard the target's answer when the button comes up cancels the drag,
         // so a release over the target waits (a while, in a loaded or a slow build) for the
-        // target to have answered a position of this drag; the answer reaches the source
-        // before the release does. A drag the target never hears of is released all the same
-        // and comes to nothing, as it would for the musician.
+        // target to have answered a position of this drag, and for the server to have handled
+        // that answer: it then reaches the source before the release does. A release over the
+        // target with no drag answered there fails: the editor started no drag, or it never
+        // reached the target.
         if (dropTarget != nullptr && screenX >= dropArea[0] && screenY >= dropArea[1]
             && screenX < dropArea[0] + dropArea[2] && screenY < dropArea[1] + dropArea[3])
-            idleUntil ([&] { return dropTarget->answered() > answeredAtPress; }, 5000);
+        {
+            if (! idleUntil ([&] { return dropTarget->answered() > answeredAtPress; }, waitbound::ms()))
+                fail ("no drag reached the drop target within " + std::to_string (waitbound::ms()) + " ms");
+            dropTarget->sync();
+        }
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
         XFlush (display);
         idle (40);
@@ -1177,6 +1277,11 @@ int runScenario (const ScenarioOptions& options)
         return 2;
     }
 
+    if (waitbound::ms() < 0)
+    {
+        std::fprintf (stderr, "tunehive-host: TUNEHIVE_WAIT_BOUND_MS is not a whole number of ms from 1 to 600000\n");
+        return 2;
+    }
     Display* display = xsession::open();
     if (display == nullptr)
     {
@@ -1195,11 +1300,11 @@ int runScenario (const ScenarioOptions& options)
         // A window manager owns the WM_Sn selection of the screen it manages.
         const auto selection = XInternAtom (display, ("WM_S" + std::to_string (DefaultScreen (display))).c_str(), False);
         int waited = 0;
-        for (; XGetSelectionOwner (display, selection) == None && waited < 10000; waited += 20)
+        for (; XGetSelectionOwner (display, selection) == None && waited < waitbound::ms(); waited += 20)
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
         if (XGetSelectionOwner (display, selection) == None)
         {
-            std::fprintf (stderr, "tunehive-host: no window manager came up on the display\n");
+            std::fprintf (stderr, "tunehive-host: no window manager came up on the display within %d ms\n", waitbound::ms());
             XCloseDisplay (display);
             return 1;
         }

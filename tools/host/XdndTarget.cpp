@@ -74,6 +74,34 @@ std::string XdndTarget::decodeFileUri (const std::string& uri)
     return ! path.empty() && path[0] == '/' ? path : std::string();
 }
 
+bool XdndTarget::viewable() const
+{
+    if (display == nullptr)
+        return false;
+    XWindowAttributes state {};
+    return XGetWindowAttributes (asDisplay (display), window, &state) != 0 && state.map_state == IsViewable;
+}
+
+void XdndTarget::sync()
+{
+    if (display != nullptr)
+        XSync (asDisplay (display), False);
+}
+
+bool XdndTarget::requestRoundTrip()
+{
+    if (display == nullptr)
+        return false;
+    auto* d = asDisplay (display);
+    const Atom selection = atom (d, "XdndSelection");
+    if (XGetSelectionOwner (d, selection) == None)
+        return false;
+    roundTripPending = true;
+    XConvertSelection (d, selection, atom (d, "TUNEHIVE_ROUND_TRIP"), atom (d, "TUNEHIVE_ROUND_TRIP"), window, CurrentTime);
+    XFlush (d);
+    return true;
+}
+
 void XdndTarget::pump()
 {
     if (display == nullptr)
@@ -83,7 +111,8 @@ void XdndTarget::pump()
     const Atom enter = atom (d, "XdndEnter"), position = atom (d, "XdndPosition"), status = atom (d, "XdndStatus"),
                leave = atom (d, "XdndLeave"), drop = atom (d, "XdndDrop"), finishedAtom = atom (d, "XdndFinished"),
                copy = atom (d, "XdndActionCopy"), selection = atom (d, "XdndSelection"),
-               uriList = atom (d, "text/uri-list"), property = atom (d, "TUNEHIVE_DROP");
+               uriList = atom (d, "text/uri-list"), property = atom (d, "TUNEHIVE_DROP"),
+               roundTrip = atom (d, "TUNEHIVE_ROUND_TRIP");
 
     const auto send = [&] (Atom type, long l1, long l2, long l3, long l4)
     {
@@ -116,6 +145,12 @@ void XdndTarget::pump()
                 XConvertSelection (d, selection, uriList, property, window, (Time) event.xclient.data.l[2]);
                 XFlush (d);
             }
+        }
+        else if (event.type == SelectionNotify && event.xselection.requestor == window && event.xselection.target == roundTrip)
+        {
+            if (event.xselection.property != None)
+                XDeleteProperty (d, window, event.xselection.property);
+            roundTripPending = false;
         }
         else if (event.type == SelectionNotify && dropPending && event.xselection.requestor == window)
         {

@@ -33,6 +33,20 @@ public:
     // True once the last drop's data arrived and XdndFinished was sent.
     bool finished() const noexcept { return finishedCount == (int) received.size() && dropPending == false; }
 
+    // The window is viewable: a drag can find it under the pointer.
+    bool viewable() const;
+    // Returns once the server has handled every message this target has sent so far, so that
+    // they reach their receivers before anything another connection sends afterwards.
+    void sync();
+
+    // A round trip through the event queue of the window owning XdndSelection (a drag source
+    // sets itself there): a request to convert the selection to a type no source offers, which
+    // the owner answers, with nothing. The owner handles its events in order, so once the answer
+    // has come it has handled every message this target sent it before the request, and every
+    // event the server sent it before that. False when the selection has no owner.
+    bool requestRoundTrip();
+    bool roundTripAnswered() const noexcept { return roundTripPending == false; }
+
     // "file:///a%20b" to "/a b"; empty for anything but a local file URI.
     static std::string decodeFileUri (const std::string& uri);
 
@@ -43,5 +57,6 @@ private:
     bool dropPending = false;
     int finishedCount = 0;
     int positionsAnswered = 0;
+    bool roundTripPending = false;
     std::vector<std::vector<std::string>> received;
 };
