@@ -33,8 +33,8 @@ fi
 
 # within_limit COMMAND...: COMMAND, ended by SIGTERM (its whole process group, by timeout) when
 # the time left of the test's limit less its reserve runs out, and by SIGKILL half the reserve
-# later; status 124 then, with a line on stderr that says so. A COMMAND started with no time
-# left is not started (status 124).
+# later; status 124 then, with a line on stderr that says so (the caller names the step). With
+# no time left COMMAND is not started (status 124).
 within_limit() {
     if [ -z "${TUNEHIVE_TEST_LIMIT:-}" ]; then
         "$@"
@@ -43,13 +43,13 @@ within_limit() {
     local reserve=$((TUNEHIVE_TEST_LIMIT / ${TUNEHIVE_LIMIT_FACTOR:-6}))
     local left=$((TUNEHIVE_TEST_LIMIT - reserve - SECONDS))
     if [ "$left" -le 0 ]; then
-        echo "not started, the test's limit of ${TUNEHIVE_TEST_LIMIT} s less its reserve of ${reserve} s is spent: $*" >&2
+        echo "not started: the test's limit of ${TUNEHIVE_TEST_LIMIT} s less its reserve of ${reserve} s is spent" >&2
         return 124
     fi
     local status=0
     timeout --kill-after=$(((reserve + 1) / 2)) "$left" "$@" || status=$?
     if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-        echo "ended after ${left} s, at the test's limit of ${TUNEHIVE_TEST_LIMIT} s less its reserve of ${reserve} s: $*" >&2
+        echo "ended after ${left} s, at the test's limit of ${TUNEHIVE_TEST_LIMIT} s less its reserve of ${reserve} s" >&2
         status=124
     fi
     return "$status"

@@ -49,7 +49,7 @@ run_scenario() {
     fi
     grep -E "^(FAILED|X error|X I/O|size request|editor rect|block thread)" "$log" || true
     if [ $status -eq 124 ]; then
-        echo "--- $(basename "$file")${window_manager:+ under $window_manager} did not end within the test's limit"
+        echo "--- $(basename "$file")${window_manager:+ under $window_manager} was ended, or not started, at the test's limit"
     fi
     if [ $status -ne 0 ]; then
         echo "--- the last lines of $(basename "$file")${window_manager:+ under $window_manager}${focus_on_top_level:+ (the focus on the host window itself)}, exit status $status:"
