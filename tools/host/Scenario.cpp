@@ -1007,13 +1007,15 @@ private:
         roundTripThroughEditor ("the drag did not end");
     }
 
-    // Idles until done() holds or ms have passed; reports whether it held.
+    // Idles until done() holds or ms have passed on the clock (not counted in idles, which a
+    // loaded machine or a slow build makes longer); reports whether it held.
     template <typename Done>
     bool idleUntil (Done&& done, int ms)
     {
-        for (int waited = 0; ! done(); waited += 33)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+        while (! done())
         {
-            if (waited >= ms)
+            if (std::chrono::steady_clock::now() >= end)
                 return false;
             idle (1);
         }
