@@ -103,6 +103,11 @@ run_tests() {
     fi
 }
 
+# Every editor scenario's time against its bound, a line each, kept outside the build trees
+# (which CI drops): "SCRIPT time SCENARIO: N s of its bound M s".
+export TUNEHIVE_SCENARIO_TIMES="$out/scenario-times.log"
+rm -f "$TUNEHIVE_SCENARIO_TIMES"
+
 # The host review captures and probes every editor state at 1024x768 only here; all four
 # sizes take several minutes more, so scripts/review.sh runs them.
 export TUNEHIVE_REVIEW_SIZES="${TUNEHIVE_REVIEW_SIZES:-1024x768}"
@@ -202,8 +207,11 @@ wait_for_build "$asan_log" "$asan_built"
 step "libFuzzer: the state chunk entry for 60 s, seeded with the golden documents"
 # A crashing input is written to build-asan/crash-*; keep it under tests/plugin/fixtures/fuzz.
 status=0
-# An input that takes more than a few seconds is a hang, and fails like a crash.
-ASAN_OPTIONS=detect_leaks=0 "$out/build-asan/tests/fuzz/state_chunk_fuzzer" -max_total_time=60 -timeout=5 \
+# An input still running at the tests' wait bound (by their rule for limits, the floor: one
+# input needs milliseconds) is a hang, and fails like a crash. The 60 s are the run's length.
+source "$out/build-asan/test-limits.env"
+ASAN_OPTIONS=detect_leaks=0 "$out/build-asan/tests/fuzz/state_chunk_fuzzer" -max_total_time=60 \
+    -timeout=$((TUNEHIVE_WAIT_BOUND_MS / 1000)) \
     -dict="$root/tests/fuzz/state_chunk.dict" \
     -artifact_prefix="$out/build-asan/" "$fuzz_work/corpus" "$fuzz_work/seeds" >"$fuzz_work/log" 2>&1 || status=$?
 grep -v -e "JUCE Assertion" -e "^ALSA" "$fuzz_work/log" | tail -n 40 || true

@@ -23,6 +23,7 @@ run_scenario() {
     local tool=("$host")
     if [ -n "${window_manager:-}" ]; then tool+=(--window-manager); fi
     if [ -n "${focus_on_top_level:-}" ]; then tool+=(--focus-on-top-level); fi
+    local started=$SECONDS
     # The scenario files name their chunk files relative to the scratch folder.
     (cd "$scratch" && within_limit bash "$x_server" -s "-screen 0 2560x1600x24 -dpi 96" bash -c '
         wm="$1" text="$2"
@@ -43,6 +44,17 @@ run_scenario() {
         fi
         exit $status' bash "${window_manager:-}" "${clipboard:-}" "${tool[@]}" --scenario "$file" "$@" "$plugin") >"$log" 2>&1
     local status=$?
+    # Each scenario's time against its bound, the time that was left of the test's limit less
+    # its reserve when it started: the figures a slower machine's margin is read from.
+    local bound=""
+    if [ -n "${TUNEHIVE_TEST_LIMIT:-}" ]; then
+        bound=" of its bound $((TUNEHIVE_TEST_LIMIT - TUNEHIVE_TEST_LIMIT / ${TUNEHIVE_LIMIT_FACTOR:-6} - started)) s"
+    fi
+    local timing="time    $(basename "$file")${window_manager:+ under $window_manager}: $((SECONDS - started)) s$bound"
+    echo "$timing"
+    if [ -n "${TUNEHIVE_SCENARIO_TIMES:-}" ]; then
+        echo "$(basename "$0" .sh) $timing" >>"$TUNEHIVE_SCENARIO_TIMES"
+    fi
     # JUCE's own checks, on in debug builds, report on stderr without failing the process.
     if grep -E "Leaked objects detected|JUCE Assertion failure" "$log"; then
         [ $status -ne 0 ] || status=3
