@@ -27,7 +27,7 @@ while IFS='|' read -r chunk what clicks; do
     {
         echo "load-chunk $chunk.chunk"
         echo "open"
-        echo "idle 400"
+        echo "await-probe 512 66 373664 0"
         echo "$clicks" | tr ';' '\n'
         echo "idle 300"
         echo "save-chunk clicked.chunk"

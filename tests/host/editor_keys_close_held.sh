@@ -20,7 +20,7 @@ while IFS='|' read -r what name point; do
     {
         echo "load-chunk seq_on.chunk"
         echo "open"
-        echo "idle 400"
+        echo "await-probe 512 66 373664 0"
         echo "save-chunk before_$name.chunk"
         echo "press $point"
         echo "idle 200"

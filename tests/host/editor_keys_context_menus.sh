@@ -8,17 +8,19 @@ source "$(dirname "${BASH_SOURCE[0]}")/keys.bash"
 # the edit goes on with the keys in the field; once it ends, the host has its keys. The menu
 # opens at the right click; its items lie about 45 pixels right of that point and 55 (Paste)
 # and 109 (Select All) pixels below it. A menu takes no release within a quarter second of
-# opening, so an item is clicked 400 ms after the right click. One case a line:
+# opening, so an item is clicked 300 ms after the menu shows (the capture reads its window,
+# of another depth than the host window's, as black). A pause after choosing Select All is the
+# time in which the state must stay as it was. One case a line:
 # what|clipboard text|lines
 context_menus="
-STEPS, 1 typed, Select All from its menu, 16 and Return|-|load-chunk seq_on.chunk;open;idle 400;save-chunk untouched.chunk;click 126 450;await-focus plugin 3000;key 1;click 133 452 right;idle 400;click 178 561;idle 300;expect-chunk-same untouched.chunk Sequencer;capture host_keys_steps_menu_select_all;type 16;key Return;await-chunk 3000 steps=\"16\" noteLength
-STEPS emptied, 16 pasted from its menu and Return|16|load-chunk seq_on.chunk;open;idle 400;save-chunk untouched.chunk;click 126 450;await-focus plugin 3000;key BackSpace;click 133 452 right;idle 400;click 178 507;idle 300;expect-chunk-same untouched.chunk Sequencer;key Return;await-chunk 3000 steps=\"16\" noteLength
-STEPS, 1 typed, its menu closed by Escape, 6 and Return|-|load-chunk seq_on.chunk;open;idle 400;click 126 450;await-focus plugin 3000;key 1;click 133 452 right;idle 400;key Escape;idle 300;key 6;key Return;await-chunk 3000 steps=\"16\" noteLength
-the infinity box, 5 typed, Select All from its menu, 12 and Return|-|load-chunk seq_on.chunk;open;idle 400;save-chunk untouched.chunk;click 922 451;await-focus plugin 3000;key 5;click 924 452 right;idle 400;click 969 561;idle 300;expect-chunk-same untouched.chunk Sequencer;type 12;key Return;await-chunk 3000 infinityCycles=\"12\" activeRangeMin
-the tempo field, 9 typed, Select All from its menu, 95 and Return|-|open;idle 400;click 367 30;await-chunk 3000 syncToHost=\"0\";click 319 30;await-focus plugin 3000;key 9;click 319 30 right;idle 400;click 364 139;idle 300;type 95;key Return;await-chunk 3000 bpm=\"95.0\"
-the tempo field emptied, 77 pasted from its menu and Return|77|open;idle 400;click 367 30;await-chunk 3000 syncToHost=\"0\";click 319 30;await-focus plugin 3000;key BackSpace;click 319 30 right;idle 400;click 364 85;idle 300;key Return;await-chunk 3000 bpm=\"77.0\"
-the save form's name field, Tour typed, Top pasted from its menu, Z and SAVE|Top|open;idle 400;click 666 30;idle 800;click 915 194;await-focus plugin 3000;key BackSpace 11;type Tour;click 915 194 right;idle 400;click 960 249;idle 300;type Z;idle 300;capture host_keys_name_menu_paste;click 700 247;idle 800;expect-chunk loaded-preset=\"UTourTopZ\"
-the save form's name field, Tour 1 typed, Select All from its menu, Zed and Return|-|open;idle 400;click 666 30;idle 800;click 915 194;await-focus plugin 3000;key BackSpace 11;type Tour 1;click 915 194 right;idle 400;click 960 303;idle 300;type Zed;key Return;idle 800;expect-chunk loaded-preset=\"UZed\"
+STEPS, 1 typed, Select All from its menu, 16 and Return|-|load-chunk seq_on.chunk;open;await-probe 512 66 373664 0;save-chunk untouched.chunk;click 126 450;await-focus plugin;key 1;click 133 452 right;await-probe 150 500 000000 0;idle 300;click 178 561;idle 300;expect-chunk-same untouched.chunk Sequencer;capture host_keys_steps_menu_select_all;type 16;key Return;await-chunk steps=\"16\" noteLength
+STEPS emptied, 16 pasted from its menu and Return|16|load-chunk seq_on.chunk;open;await-probe 512 66 373664 0;save-chunk untouched.chunk;click 126 450;await-focus plugin;key BackSpace;click 133 452 right;await-probe 150 500 000000 0;idle 300;click 178 507;idle 300;expect-chunk-same untouched.chunk Sequencer;key Return;await-chunk steps=\"16\" noteLength
+STEPS, 1 typed, its menu closed by Escape, 6 and Return|-|load-chunk seq_on.chunk;open;await-probe 512 66 373664 0;click 126 450;await-focus plugin;key 1;click 133 452 right;await-probe 150 500 000000 0;key Escape;await-probe 150 500 1d1d36 4;key 6;key Return;await-chunk steps=\"16\" noteLength
+the infinity box, 5 typed, Select All from its menu, 12 and Return|-|load-chunk seq_on.chunk;open;await-probe 512 66 373664 0;save-chunk untouched.chunk;click 922 451;await-focus plugin;key 5;click 924 452 right;await-probe 940 500 000000 0;idle 300;click 969 561;idle 300;expect-chunk-same untouched.chunk Sequencer;type 12;key Return;await-chunk infinityCycles=\"12\" activeRangeMin
+the tempo field, 9 typed, Select All from its menu, 95 and Return|-|open;await-probe 512 66 373664 0;click 367 30;await-chunk syncToHost=\"0\";click 319 30;await-focus plugin;key 9;click 319 30 right;await-probe 370 100 000000 0;idle 300;click 364 139;await-probe 370 100 2b2850 4;type 95;key Return;await-chunk bpm=\"95.0\"
+the tempo field emptied, 77 pasted from its menu and Return|77|open;await-probe 512 66 373664 0;click 367 30;await-chunk syncToHost=\"0\";click 319 30;await-focus plugin;key BackSpace;click 319 30 right;await-probe 370 100 000000 0;idle 300;click 364 85;await-probe 370 100 2b2850 4;key Return;await-chunk bpm=\"77.0\"
+the save form's name field, Tour typed, Top pasted from its menu, Z and SAVE|Top|open;await-probe 512 66 373664 0;click 666 30;await-probe 8 140 4e4d7c 8;await-probe 400 140 151527 8;click 915 194;await-focus plugin;key BackSpace 11;type Tour;click 915 194 right;await-probe 930 230 000000 0;idle 300;click 960 249;await-probe 930 230 151527 8;type Z;idle 300;capture host_keys_name_menu_paste;click 700 247;await-chunk loaded-preset=\"UTourTopZ\"
+the save form's name field, Tour 1 typed, Select All from its menu, Zed and Return|-|open;await-probe 512 66 373664 0;click 666 30;await-probe 8 140 4e4d7c 8;await-probe 400 140 151527 8;click 915 194;await-focus plugin;key BackSpace 11;type Tour 1;click 915 194 right;await-probe 930 230 000000 0;idle 300;click 960 303;await-probe 930 230 151527 8;type Zed;key Return;await-chunk loaded-preset=\"UZed\"
 "
 run=0
 for wm in "" under_window_manager; do
@@ -28,7 +30,7 @@ for wm in "" under_window_manager; do
         file="$scratch/context_menu_${run}.txt"
         {
             echo "$lines" | tr ';' '\n'
-            echo "await-focus host 3000"
+            echo "await-focus host"
             echo "expect-host-keys"
             echo "key space"
             echo "expect-host-keys space"
