@@ -42,45 +42,59 @@ write_scale_midi "$scratch/scale.mid"
 #   (not at 256 x 192: the library's rows are 5 % of its height in whole pixels, 8 px there,
 #   so a scaled click lands a row or two away from the one it names).
 # The block thread plays chords throughout, so the mask names a chord and keys light.
+# Each state is captured once its anchors show: every anchor is a background its state keeps,
+# so waiting for it hides no fault. An action whose end no anchor shows waits for a pixel of its
+# own: a slide's end where the panel arrives last (the library's title band at (8, 140), the
+# settings field at (620, 300), the recogniser's right edge at (1012, 700), the about box's
+# lower edge at (512, 755), a presets panel's top at (30, 485)), SYNC's pill at (1016, 213), the
+# selected chord's outline at (450, 525). Two pauses stay, for the time they give: the sequence
+# plays a while before its capture, and the block thread plays a chord for the mask to name.
+# The steps before closing wait for nothing: the editor closes after them whatever they did.
+# While the block thread's chord sounds the chord editor shows that chord, and an edit made
+# there then changes nothing; the states that edit the chord editor open with the input off and
+# every note ended, and switch it on again after closing.
+# A chord selected in the sequencer stays selected after the editor closes and another chunk
+# loads, and a click on it deselects it: the chord states deselect it before closing.
+quiet_states=" dice_time_sync dice_arp dice_arp_sync chord_time chord_time_sync chord_arp menu_arp_rate "
 states() {
     cat <<'EOF'
-main_seq_playing   | seq_on     | click 279 30; idle 800                  | click 279 30; idle 200 | all
-main_seq_off       | fresh_base | idle 900                                |                        | all
-main_pads          | fresh_base | click 988 405; idle 500                 | click 988 405; idle 500 | all
-fluid_editor       | fluid      | idle 300                                |                        | all
-keyboard_slots     | fresh_base | click 74 725; idle 400                  | click 74 725; idle 400 | all
-keyboard_no_slots  | fresh_base | click 74 725; idle 400; click 74 725; idle 400 |                 | all
-dice_time          | seq_on     | idle 200                                |                        | all
-dice_time_sync     | seq_on     | click 1001 213; idle 300                |                        | all
-dice_arp           | seq_on     | click 921 185; idle 300                 |                        | all
-dice_arp_sync      | seq_on     | click 1001 213; idle 300; click 921 185; idle 300 |              | all
-chord_time         | seq_on     | click 440 531; idle 300                 |                        | all
-chord_time_sync    | seq_on     | click 440 531; idle 300; click 1001 213; idle 300 |              | all
-chord_arp          | seq_on     | click 440 531; idle 300; click 921 185; idle 300 |               | all
-settings           | fresh_base | click 937 30; idle 600                  | click 937 30; idle 600 | all
-library            | fresh_base | click 513 30; idle 600                  | click 984 100; idle 600 | all
-library_save       | fresh_base | click 666 30; idle 600                  | click 984 100; idle 600 | all
-library_pack_cover | fresh_base | click 513 30; idle 600; click 105 397; idle 400 | click 984 100; idle 600 | rows
-library_new_pack   | fresh_base | click 513 30; idle 600; click 105 431; idle 400 | click 984 100; idle 600 | rows
-about              | fresh_base | click 95 30; idle 600                   | click 95 30; idle 600  | all
-recognizer_ready   | fresh_base | click 185 91; idle 600                  | click 988 82; idle 600 | all
-recognizer_results | fresh_base | drop scale.mid 512 400; idle 1500       | click 512 405; idle 600 | all
-note_presets       | seq_on     | click 643 451; idle 600                 |                        | all
-rhythmic_presets   | seq_on     | click 844 403; idle 600                 |                        | all
-collapsed          | fresh_base | click 978 30; idle 1500                 | click 978 30; idle 1500 | expanded
-menu_root          | fresh_base | click 110 91; idle 500                  | key Escape; idle 200   | menus
-menu_scale         | fresh_base | click 339 91; idle 500                  | key Escape; idle 200   | menus
-menu_octave        | fresh_base | click 657 91; idle 500                  | key Escape; idle 200   | menus
-menu_chord         | fresh_base | click 888 91; idle 500                  | key Escape; idle 200   | menus
-menu_arp_rate      | seq_on     | click 921 185; idle 300; click 808 295; idle 500 | key Escape; idle 200 | menus
-menu_note_length   | seq_on     | click 253 450; idle 500                 | key Escape; idle 200   | menus
-menu_channel       | fresh_base | click 937 30; idle 600; click 811 141; idle 500 | key Escape; idle 200; click 937 30; idle 600 | menus
-menu_output        | fresh_base | click 937 30; idle 600; click 863 194; idle 500 | key Escape; idle 200; click 937 30; idle 600 | menus
-menu_mapping       | fresh_base | click 937 30; idle 600; click 955 326; idle 500 | key Escape; idle 200; click 937 30; idle 600 | menus
-menu_genre         | fresh_base | click 513 30; idle 600; click 675 99; idle 500 | key Escape; idle 200; click 984 100; idle 600 | menus
-menu_save_tag      | fresh_base | click 666 30; idle 600; click 548 219; idle 500 | key Escape; idle 200; click 984 100; idle 600 | menus
-menu_fast_slot     | fresh_base | click 666 30; idle 600; click 883 302; idle 500 | key Escape; idle 200; click 984 100; idle 600 | menus
-menu_preset_tag    | fresh_base | click 513 30; idle 600; click 83 261; idle 400; click 992 157; idle 500; click 493 197; idle 500 | key Escape; idle 200; click 992 157; idle 400; click 984 100; idle 600 | menus
+main_seq_playing   | seq_on     | click 279 30; idle 800                                                                                                                                            | click 279 30; idle 200                                                 | all
+main_seq_off       | fresh_base | idle 900                                                                                                                                                          |                                                                        | all
+main_pads          | fresh_base | click 988 405                                                                                                                                                     | click 988 405; idle 500                                                | all
+fluid_editor       | fluid      |                                                                                                                                                                   |                                                                        | all
+keyboard_slots     | fresh_base | click 74 725; await-probe 164 725 242442 8                                                                                                                  | click 74 725; idle 400                                                 | all
+keyboard_no_slots  | fresh_base | click 74 725; await-probe 164 725 242442 8; click 74 725; await-probe 176 745 3a386b 8                                                                |                                                                        | all
+dice_time          | seq_on     |                                                                                                                                                                   |                                                                        | all
+dice_time_sync     | seq_on     | click 1001 213; await-probe 1016 213 296875 4                                                                                                               |                                                                        | all
+dice_arp           | seq_on     | click 921 185; await-probe 1016 213 373664 4                                                                                                                |                                                                        | all
+dice_arp_sync      | seq_on     | click 1001 213; await-probe 1016 213 296875 4; click 921 185; await-probe 1016 213 373664 4                                                           |                                                                        | all
+chord_time         | seq_on     | click 440 531; await-probe 450 525 ffffff 16                                                                                                                | click 440 531; await-probe 450 525 ff4576 16                     | all
+chord_time_sync    | seq_on     | click 440 531; await-probe 450 525 ffffff 16; click 1001 213; await-probe 1016 213 296875 4                                                           | click 440 531; await-probe 450 525 ff4576 16                     | all
+chord_arp          | seq_on     | click 440 531; await-probe 450 525 ffffff 16; click 921 185; await-probe 1016 213 373664 4                                                            | click 440 531; await-probe 450 525 ff4576 16                     | all
+settings           | fresh_base | click 937 30; await-probe 620 300 272549 4                                                                                                                  | click 937 30; idle 600                                                 | all
+library            | fresh_base | click 513 30; await-probe 8 140 4e4d7c 8                                                                                                                    | click 984 100; idle 600                                                | all
+library_save       | fresh_base | click 666 30; await-probe 8 140 4e4d7c 8                                                                                                                    | click 984 100; idle 600                                                | all
+library_pack_cover | fresh_base | click 513 30; await-probe 8 140 4e4d7c 8; click 105 397                                                                                                     | click 984 100; idle 600                                                | rows
+library_new_pack   | fresh_base | click 513 30; await-probe 8 140 4e4d7c 8; click 105 431                                                                                                     | click 984 100; idle 600                                                | rows
+about              | fresh_base | click 95 30; await-probe 512 755 373664 4                                                                                                                   | click 95 30; idle 600                                                  | all
+recognizer_ready   | fresh_base | click 185 91; await-probe 1012 700 373664 0                                                                                                                 | click 988 82; idle 600                                                 | all
+recognizer_results | fresh_base | drop scale.mid 512 400; await-probe 1012 700 373664 0                                                                                                       | click 512 405; idle 600                                                | all
+note_presets       | seq_on     | click 643 451; await-probe 30 485 242442 4                                                                                                                  |                                                                        | all
+rhythmic_presets   | seq_on     | click 844 403; await-probe 30 485 242442 4                                                                                                                  |                                                                        | all
+collapsed          | fresh_base | click 978 30; await-chunk editorBounds="0 0 820 615"                                                                                                        | click 978 30; idle 1500                                                | expanded
+menu_root          | fresh_base | click 110 91                                                                                                                                                      | key Escape; idle 200                                                   | menus
+menu_scale         | fresh_base | click 339 91                                                                                                                                                      | key Escape; idle 200                                                   | menus
+menu_octave        | fresh_base | click 657 91                                                                                                                                                      | key Escape; idle 200                                                   | menus
+menu_chord         | fresh_base | click 888 91                                                                                                                                                      | key Escape; idle 200                                                   | menus
+menu_arp_rate      | seq_on     | click 921 185; await-probe 1016 213 373664 4; click 808 295                                                                                                 | key Escape; idle 200                                                   | menus
+menu_note_length   | seq_on     | click 253 450                                                                                                                                                     | key Escape; idle 200                                                   | menus
+menu_channel       | fresh_base | click 937 30; await-probe 620 300 272549 4; click 811 141                                                                                                   | key Escape; idle 200; click 937 30; idle 600                           | menus
+menu_output        | fresh_base | click 937 30; await-probe 620 300 272549 4; click 863 194                                                                                                   | key Escape; idle 200; click 937 30; idle 600                           | menus
+menu_mapping       | fresh_base | click 937 30; await-probe 620 300 272549 4; click 955 326                                                                                                   | key Escape; idle 200; click 937 30; idle 600                           | menus
+menu_genre         | fresh_base | click 513 30; await-probe 8 140 4e4d7c 8; click 675 99                                                                                                      | key Escape; idle 200; click 984 100; idle 600                          | menus
+menu_save_tag      | fresh_base | click 666 30; await-probe 8 140 4e4d7c 8; await-probe 400 140 151527 8; click 548 219                                                                 | key Escape; idle 200; click 984 100; idle 600                          | menus
+menu_fast_slot     | fresh_base | click 666 30; await-probe 8 140 4e4d7c 8; await-probe 400 140 151527 8; click 883 302                                                                 | key Escape; idle 200; click 984 100; idle 600                          | menus
+menu_preset_tag    | fresh_base | click 513 30; await-probe 8 140 4e4d7c 8; click 83 261; await-probe 51 261 eeeeee 8; click 992 157; await-probe 620 232 2b2d4d 4; click 493 197 | key Escape; idle 200; click 992 157; idle 400; click 984 100; idle 600 | menus
 EOF
 }
 
@@ -94,7 +108,7 @@ scale_lines() {
             if ($1 == "click" || $1 == "press" || $1 == "move") { $2 = sx($2); $3 = sy($3) }
             else if ($1 == "drag") { $2 = sx($2); $3 = sy($3); $4 = sx($4); $5 = sy($5) }
             else if ($1 == "drop") { $3 = sx($3); $4 = sy($4) }
-            else if ($1 == "probe") { $2 = sx($2); $3 = sy($3) }
+            else if ($1 == "probe" || $1 == "await-probe") { $2 = sx($2); $3 = sy($3) }
             print
         }'
 }
@@ -104,7 +118,7 @@ scale_lines() {
 state_probes() {
     awk -v state="$1" '
         /^[ \t]*(#|$)/ { next }
-        $1 == "region" { points[$2] = points[$2] sprintf("probe %s %s %s %s\n", $3, $4, $5, $6); next }
+        $1 == "region" { points[$2] = points[$2] sprintf("await-probe %s %s %s %s\n", $3, $4, $5, $6); next }
         $1 == "state" && $2 == state { for (i = 3; i <= NF; ++i) regions[$i] = 1; found = 1 }
         END {
             if (!found) { print "no anchors for " state > "/dev/stderr"; exit 1 }
@@ -132,16 +146,24 @@ review_scenario() {
             pw=820; ph=615
         fi
         echo "# $name"
+        local quiet=
+        if [[ "$quiet_states" == *" $name "* ]]; then
+            quiet=1
+            echo "block-input off"
+            echo "expect-all-ended"
+        fi
         echo "load-chunk ${chunk}_${w}x${h}.chunk"
         echo "open"
         echo "expect-rect $w $h"
-        echo "idle 400"
-        tr ';' '\n' <<<"$actions" | sed 's/^ *//; /^$/d' | scale_lines "$w" "$h"
-        echo "idle 300"
-        echo "capture host_review_${name}_${w}x${h}"
+        echo "await-probe 512 66 373664 0" | scale_lines "$w" "$h"
+        tr ';' '\n' <<<"$actions" | sed 's/^ *//; s/ *$//; /^$/d' | scale_lines "$w" "$h"
         state_probes "$name" | scale_lines "$pw" "$ph"
-        tr ';' '\n' <<<"$closing" | sed 's/^ *//; /^$/d' | scale_lines "$pw" "$ph"
+        echo "capture host_review_${name}_${w}x${h}"
+        tr ';' '\n' <<<"$closing" | sed 's/^ *//; s/ *$//; /^$/d' | scale_lines "$pw" "$ph"
         echo "close"
+        if [ -n "$quiet" ]; then
+            echo "block-input on"
+        fi
     done < <(states)
 }
 
