@@ -32,8 +32,7 @@ while IFS='|' read -r what name point; do
         echo "idle 400"
         echo "expect-chunk-same before_$name.chunk"
         echo "click $point"
-        echo "idle 300"
-        echo "expect-chunk-differs before_$name.chunk"
+        echo "await-chunk-differs before_$name.chunk"
         echo "close"
     } >"$file"
     check "closed while $what is held: the state is unchanged, and a click after reopening acts" \

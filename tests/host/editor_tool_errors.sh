@@ -63,6 +63,8 @@ edit_chunk "$scratch/a.chunk" "$scratch/root-d.chunk" root 2
 printf 'expect-chunk-same a.chunk\nexpect-chunk-same root-d.chunk Sequencer\nexpect-chunk-differs root-d.chunk\nexpect-chunk-differs root-d.chunk Dice\nexpect-chunk-same pads-shown.chunk Dice\nexpect-chunk-same pads-shown.chunk\n' > "$scratch/same.txt"
 printf 'expect-chunk-same a.chunk Dice\nexpect-chunk-differs pads-shown.chunk Dice\n' > "$scratch/differs.txt"
 printf 'expect-chunk-same a.chunk Dicey\n' > "$scratch/no-element.txt"
+# The awaited forms pass once the comparison holds, and fail at the bound with what differs.
+printf 'await-chunk-same a.chunk Dice\nawait-chunk-differs root-d.chunk Dice\nawait-chunk-same pads-shown.chunk\n' > "$scratch/await-same.txt"
 # (The note checks need no editor; where one is open the sequencer is on, so the sequencer
 # mask's moving circle is not painted: that paint trips AddressSanitizer inside the toolkit.)
 # (The checks that fail wait a second for what must not come: that time is what they check.)
@@ -81,6 +83,8 @@ check "the chunk compares whole or by one top-level element, each way" \
 check "a chunk the same as the saved one fails expect-chunk-differs" \
     fails_at "$scratch/differs.txt" 2 "the Dice is the same as in pads-shown.chunk"
 check "a comparison by an element the chunk lacks fails" fails_at "$scratch/no-element.txt" 1 "holds no element Dicey"
+check "an awaited comparison that never holds fails at the tool's bound with what differs" \
+    with_wait_bound 1000 fails_at "$scratch/await-same.txt" 3 "the chunk differs from pads-shown.chunk at character"
 check "with the block thread quiet and nothing played no note-on follows the mark" \
     fails_at "$scratch/no-notes.txt" 4 "no note-on since the mark" --block-thread quiet
 check "block-input on plays notes through the plug-in; off, every one ends" \

@@ -54,6 +54,9 @@
 //                             MS, default BOUND, for the last ones)
 //   expect-chunk-same FILE [ELEMENT]     the state chunk equals the one saved in FILE; with
 //   expect-chunk-differs FILE [ELEMENT]  ELEMENT, only that top-level element of the two
+//   await-chunk-same FILE [ELEMENT]      the same, idling until it holds, for at most BOUND
+//   await-chunk-differs FILE [ELEMENT]   ms: an edit lands once the plug-in has handled the
+//                                        click or key
 //   capture NAME              the host window as a PNG in the screenshot folder
 //   probe X Y RRGGBB TOL      the window's pixel differs by at most TOL in every channel
 //   await-probe X Y RRGGBB TOL [MS]      the same, idling until it holds, for at most MS ms
@@ -587,12 +590,17 @@ public:
             if (! idleUntil (holds, wait))
                 fail ("the chunk lacks " + wanted);
         }
-        else if (command == "expect-chunk-same" || command == "expect-chunk-differs")
+        else if (command == "expect-chunk-same" || command == "expect-chunk-differs"
+                 || command == "await-chunk-same" || command == "await-chunk-differs")
         {
             const auto path = word (args);
             std::string element;
             args >> element;
-            compareChunk (path, element, command == "expect-chunk-same");
+            const bool same = command == "expect-chunk-same" || command == "await-chunk-same";
+            std::string failure;
+            const auto holds = [&] { return (failure = compareChunk (path, element, same)).empty(); };
+            if (! (command[0] == 'a' ? idleUntil (holds, waitbound::ms()) : holds()))
+                fail (failure);
         }
         else if (command == "type")
         {
@@ -769,7 +777,10 @@ private:
     }
 
     // The chunk, or one top-level element of it, against the one saved in a file.
-    void compareChunk (const std::string& path, const std::string& element, bool same)
+    // Empty when the chunk (or its ELEMENT) is the same as in the file saved at path, or
+    // differs from it, as asked; otherwise what is wrong. A file or element that is not there
+    // fails at once: no wait brings it.
+    std::string compareChunk (const std::string& path, const std::string& element, bool same)
     {
         std::ifstream in (path, std::ios::binary);
         if (! in)
@@ -787,15 +798,15 @@ private:
                 fail ("the chunk holds no element " + element);
         }
         if ((before == now) == same)
-            return;
+            return {};
         if (! same)
-            fail ("the " + what + " is the same as in " + path);
+            return "the " + what + " is the same as in " + path;
         size_t at = 0;
         while (at < before.size() && at < now.size() && before[at] == now[at])
             ++at;
         const auto from = at > 40 ? at - 40 : 0;
-        fail ("the " + what + " differs from " + path + " at character " + std::to_string (at) + ": \"" +
-              before.substr (from, 80) + "\" was \"" + now.substr (from, 80) + "\"");
+        return "the " + what + " differs from " + path + " at character " + std::to_string (at) + ": \"" +
+               before.substr (from, 80) + "\" was \"" + now.substr (from, 80) + "\"";
     }
 
     // Each character as the key that makes it, with Shift where the keyboard map puts it on
