@@ -1,5 +1,7 @@
 #include "EditorHost.h"
 
+#include "XClient.h"
+
 #include "WaitBound.h"
 
 #include <X11/Xlib.h>
@@ -194,13 +196,9 @@ bool EditorHost::placed() const
 
 bool EditorHost::framed() const
 {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
-        return false;
-    if (children != nullptr)
-        XFree (children);
-    return parent != root;
+    Window root = 0;
+    const Window parent = xclient::parentWindow (display, window, root);
+    return parent != None && parent != root;
 }
 
 long EditorHost::wmState() const

@@ -105,6 +105,7 @@
 
 #include "EditorHost.h"
 #include "WaitBound.h"
+#include "XClient.h"
 #include "XdndSource.h"
 #include "XdndTarget.h"
 
@@ -912,12 +913,10 @@ private:
             return false;
         while (focus != None && focus != PointerRoot)
         {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree (display, focus, &root, &parent, &children, &count) == 0)
+            Window root = 0;
+            const Window parent = xclient::parentWindow (display, focus, root);
+            if (parent == None)
                 return false;
-            if (children != nullptr)
-                XFree (children);
             if (parent == host)
                 return true;
             if (parent == root)
@@ -978,13 +977,9 @@ private:
         {
             if (at == host)
                 return true;
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree (display, at, &root, &parent, &children, &count) == 0)
-                return false;
-            if (children != nullptr)
-                XFree (children);
-            if (parent == root)
+            Window root = 0;
+            const Window parent = xclient::parentWindow (display, at, root);
+            if (parent == None || parent == root)
                 return false;
             at = parent;
         }

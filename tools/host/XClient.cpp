@@ -30,3 +30,15 @@ void xclient::sendMessage (Display* display, unsigned long to, unsigned long fro
     XSendEvent (display, to, False, NoEventMask, &message);
     XFlush (display);
 }
+
+unsigned long xclient::parentWindow (Display* display, unsigned long window, unsigned long& root)
+{
+    Window rootWindow = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, window, &rootWindow, &parent, &children, &count) == 0)
+        return None;
+    if (children != nullptr)
+        XFree (children);
+    root = rootWindow;
+    return parent;
+}

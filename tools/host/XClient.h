@@ -15,4 +15,8 @@ Display* openOwnDisplay();
 // every XDND message does, and l1 to l4 follow. Flushed at once.
 void sendMessage (Display* display, unsigned long to, unsigned long from, unsigned long type, long l1, long l2,
                   long l3, long l4);
+
+// The window's parent, with the root of its screen in `root`; 0 (None) when X cannot tell (the
+// window has gone).
+unsigned long parentWindow (Display* display, unsigned long window, unsigned long& root);
 } // namespace xclient
