@@ -12,6 +12,7 @@ namespace bench
 // The tests' scratch home: XDG_DATA_HOME points at a fresh folder while it lives. Declare it
 // before the processor that uses it, so the processor is gone before the folder is removed.
 using testsupport::ScopedDataHome;
+using testsupport::makeUniqueTempFolder;
 
 struct HostPlayHead final : juce::AudioPlayHead
 {

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "plugin/BWMidiExport.h"
 #include "plugin/BWProcessor.h"
 
@@ -11,9 +12,8 @@ namespace
 // and the atomic write of the file. Goal: under 50 ms.
 void BM_SequenceExport64WholeStepsBothListsFull (benchmark::State& state)
 {
-    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("tunehive-export-bench", "");
-    root.createDirectory();
+    // Named and created in one step: another checkout's run may be looking for a free name too.
+    const auto root = bench::makeUniqueTempFolder ("tunehive-export-bench");
     setMidiExportTemporaryRoot (root);
 
     {

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "TestSupport.h"
 #include "engine/BWScaleRecognizer.h"
 #include "model/BWChordTables.h"
 
@@ -27,11 +28,12 @@ double tone (double hz, double t)
     return std::sin (twoPi * hz * t) + 0.5 * std::sin (twoPi * 2.0 * hz * t) + 0.25 * std::sin (twoPi * 3.0 * hz * t);
 }
 
-// 60 s of loud 16-bit stereo, written once per process to the temporary folder.
+// 60 s of loud 16-bit stereo, written once per process into a folder of its own: benchmark
+// runs of other checkouts may run at the same time, and one that rewrote a shared file under
+// another's reader would hand it a header of a file still being written.
 juce::File writeFixture (const char* name, const std::function<float (int channel, double t)>& sample)
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
-    file.deleteFile();
+    const auto file = testsupport::makeUniqueTempFolder ("tunehive-bench").getChildFile (name);
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -84,7 +86,7 @@ void runAnalysis (benchmark::State& state, const juce::File& file)
     struct Remover
     {
         const juce::File& f;
-        ~Remover() { f.deleteFile(); }
+        ~Remover() { f.getParentDirectory().deleteRecursively(); }
     } remover { file };
 
     juce::WavAudioFormat wav;
@@ -94,6 +96,11 @@ void runAnalysis (benchmark::State& state, const juce::File& file)
     for (auto _ : state)
     {
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        if (reader == nullptr)
+        {
+            state.SkipWithError ("the fixture cannot be read");
+            break;
+        }
         const auto h = recogniser.audioHistogram (*reader);
         ranked = recogniser.rankScales (h);
         benchmark::DoNotOptimize (ranked.data());
