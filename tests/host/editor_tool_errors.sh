@@ -103,4 +103,33 @@ no_display() {
 }
 check "with no display the tool says so and fails" no_display
 
+# A window manager still starting when the tool maps its window. openbox owns the screen and sets
+# _NET_SUPPORTING_WM_CHECK before it has read its theme and adopted the windows already there;
+# a map request that reaches it meanwhile it can take off its connection during the rest of its
+# start and then wait for the next event, and the window is never shown. Here it is held still
+# from the moment it sets that property for three seconds, which is the point: time for the tool
+# to load the plug-in and ask for its window while the manager is not looking. The tool opens its
+# window only once the manager answers a request from its event loop, so the window is shown.
+printf 'open\nclose\n' > "$scratch/open-close.txt"
+opens_under_a_window_manager_held_in_its_start() {
+    (cd "$scratch" && within_limit bash "$x_server" -s "-screen 0 2560x1600x24 -dpi 96" bash -c '
+        openbox --sm-disable >/dev/null 2>&1 &
+        wm=$!
+        until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+            kill -0 "$wm" || exit 1
+            sleep 0.005
+        done
+        kill -STOP "$wm"
+        (sleep 3; kill -CONT "$wm") &
+        "$@"
+        status=$?
+        kill -CONT "$wm"
+        kill "$wm"
+        wait "$wm"
+        exit $status' bash "$host" --window-manager --scenario "$scratch/open-close.txt" "$plugin") >"$scratch/held-wm.log" 2>&1 \
+        || { grep -E "^FAILED|tunehive-host:" "$scratch/held-wm.log"; return 1; }
+}
+check "a window manager held still in its start still shows the host window once it runs" \
+    opens_under_a_window_manager_held_in_its_start
+
 finish

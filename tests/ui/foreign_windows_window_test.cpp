@@ -201,7 +201,10 @@ protected:
         windowManager = std::getenv ("TUNEHIVE_TEST_WINDOW_MANAGER") != nullptr;
         if (windowManager)
         {
-            ASSERT_TRUE (uitest::pumpUntil ([this] { return windowManagerRuns(); }, 10000)) << "no window manager came up";
+            // Its windows are shown only once the manager handles requests, not merely holds
+            // the screen (see awaitWindowManager).
+            const auto failure = xclient::awaitWindowManager (other);
+            ASSERT_TRUE (failure.empty()) << failure;
         }
         content.setSize (300, 200);
         window = std::make_unique<uitest::HarnessWindow> ("Guarded", content);
@@ -218,19 +221,6 @@ protected:
         guard.reset();
         window.reset();
         uitest::flushMessages();
-    }
-
-    bool windowManagerRuns() const
-    {
-        const auto check = XInternAtom (other, "_NET_SUPPORTING_WM_CHECK", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long n = 0, left = 0;
-        unsigned char* data = nullptr;
-        const bool found = XGetWindowProperty (other, DefaultRootWindow (other), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                               &n, &left, &data) == Success && n == 1;
-        XFree (data);
-        return found;
     }
 
     // The window that holds the X input focus, as a client sees it.

@@ -1305,14 +1305,9 @@ int runScenario (const ScenarioOptions& options)
     }
     if (options.windowManager)
     {
-        // A window manager owns the WM_Sn selection of the screen it manages.
-        const auto selection = XInternAtom (display, ("WM_S" + std::to_string (DefaultScreen (display))).c_str(), False);
-        int waited = 0;
-        for (; XGetSelectionOwner (display, selection) == None && waited < waitbound::ms(); waited += 20)
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        if (XGetSelectionOwner (display, selection) == None)
+        if (const auto failure = xclient::awaitWindowManager (display); ! failure.empty())
         {
-            std::fprintf (stderr, "tunehive-host: no window manager came up on the display within %d ms\n", waitbound::ms());
+            std::fprintf (stderr, "tunehive-host: %s\n", failure.c_str());
             XCloseDisplay (display);
             return 1;
         }

@@ -1,8 +1,12 @@
 #include "XClient.h"
 
+#include "WaitBound.h"
+
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 Display* xclient::openOwnDisplay()
 {
@@ -41,4 +45,56 @@ unsigned long xclient::parentWindow (Display* display, unsigned long window, uns
         XFree (children);
     root = rootWindow;
     return parent;
+}
+
+std::string xclient::awaitWindowManager (Display* display)
+{
+    const auto bound = std::chrono::milliseconds (waitbound::ms());
+    const auto start = std::chrono::steady_clock::now();
+    const auto selection = XInternAtom (display, ("WM_S" + std::to_string (DefaultScreen (display))).c_str(), False);
+    while (XGetSelectionOwner (display, selection) == None)
+    {
+        if (std::chrono::steady_clock::now() - start >= bound)
+            return "no window manager came up on the display within " + std::to_string (waitbound::ms()) + " ms";
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    const Window root = DefaultRootWindow (display);
+    XSetWindowAttributes attributes {};
+    const Window probe = XCreateWindow (display, root, 0, 0, 1, 1, 0, 0, InputOnly, nullptr, 0, &attributes);
+    const Atom request = XInternAtom (display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    const Atom extents = XInternAtom (display, "_NET_FRAME_EXTENTS", False);
+    const auto answered = [&] {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty (display, probe, extents, 0, 4, False, AnyPropertyType, &type, &format,
+                                               &items, &after, &data) == Success
+                           && type != None;
+        if (data != nullptr)
+            XFree (data);
+        return found;
+    };
+    std::string error;
+    while (! answered())
+    {
+        if (std::chrono::steady_clock::now() - start >= bound)
+        {
+            error = "the window manager did not answer a request within " + std::to_string (waitbound::ms())
+                    + " ms (it holds the screen, but its event loop did not set _NET_FRAME_EXTENTS)";
+            break;
+        }
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = probe;
+        event.xclient.message_type = request;
+        event.xclient.format = 32;
+        XSendEvent (display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync (display, False);
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    XDestroyWindow (display, probe);
+    XSync (display, False);
+    return error;
 }

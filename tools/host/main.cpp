@@ -26,8 +26,8 @@
 //                           notes, so only what the editor plays sounds; the same end check)
 //     --keep-loaded         with --scenario: leave the library loaded at exit
 //     --window-manager      with --scenario: a window manager runs on the display (the tool
-//                           waits for it, up to the wait bound of WaitBound.h) and the host
-//                           windows are managed
+//                           waits until it answers a request from its event loop, up to the
+//                           wait bound of WaitBound.h) and the host windows are managed
 //     --focus-on-top-level  with --scenario: each host window keeps the X input focus on itself
 //                           and takes the keys that reach it there, as GTK windows are left
 //                           under some window managers or with none (see EditorHost.h)
