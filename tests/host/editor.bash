@@ -20,20 +20,22 @@ mkdir -p "$TUNEHIVE_SCREENSHOT_DIR"
 run_scenario() {
     local file="$1"; shift
     local log="$scratch/$(basename "$file")${window_manager:+.wm}${focus_on_top_level:+.top}.log"
+    local wm_log="${log%.log}.openbox.log"
     local tool=("$host")
     if [ -n "${window_manager:-}" ]; then tool+=(--window-manager); fi
     if [ -n "${focus_on_top_level:-}" ]; then tool+=(--focus-on-top-level); fi
     local started=$SECONDS
     # The scenario files name their chunk files relative to the scratch folder.
     (cd "$scratch" && within_limit bash "$x_server" -s "-screen 0 2560x1600x24 -dpi 96" bash -c '
-        wm="$1" text="$2"
-        shift 2
+        wm="$1" text="$2" wm_log="$3"
+        shift 3
         # xclip owns the clipboard and serves the text from the background until the display goes.
         if [ -n "$text" ]; then
             printf %s "$text" | xclip -selection clipboard 2>/dev/null || exit 1
         fi
         if [ -n "$wm" ]; then
-            "$wm" --sm-disable >/dev/null 2>&1 &
+            # What the manager says is kept: a window it never framed is explained there.
+            "$wm" --sm-disable >"$wm_log" 2>&1 &
             wm_pid=$!
         fi
         "$@"
@@ -42,7 +44,7 @@ run_scenario() {
             kill "$wm_pid" 2>/dev/null
             wait "$wm_pid" 2>/dev/null
         fi
-        exit $status' bash "${window_manager:-}" "${clipboard:-}" "${tool[@]}" --scenario "$file" "$@" "$plugin") >"$log" 2>&1
+        exit $status' bash "${window_manager:-}" "${clipboard:-}" "$wm_log" "${tool[@]}" --scenario "$file" "$@" "$plugin") >"$log" 2>&1
     local status=$?
     # Each scenario's time against its bound, the time that was left of the test's limit less
     # its reserve when it started: the figures a slower machine's margin is read from.
@@ -66,6 +68,10 @@ run_scenario() {
     if [ $status -ne 0 ]; then
         echo "--- the last lines of $(basename "$file")${window_manager:+ under $window_manager}${focus_on_top_level:+ (the focus on the host window itself)}, exit status $status:"
         grep -v '^ALSA' "$log" | tail -n 12
+        if [ -s "$wm_log" ]; then
+            echo "--- the window manager's last lines:"
+            tail -n 40 "$wm_log"
+        fi
     fi
     return $status
 }
