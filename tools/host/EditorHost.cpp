@@ -232,9 +232,8 @@ std::string EditorHost::placement() const
         text += wm < 0 ? ", no WM_STATE" : ", WM_STATE " + std::to_string (wm);
         // Whether a manager still holds the screen tells a manager that went away from one that
         // has not got to the window.
-        const auto selection = XInternAtom (display, ("WM_S" + std::to_string (DefaultScreen (display))).c_str(), False);
-        text += XGetSelectionOwner (display, selection) != None ? ", a window manager holds the screen"
-                                                                : ", no window manager holds the screen";
+        text += xclient::windowManagerHoldsScreen (display) ? ", a window manager holds the screen"
+                                                            : ", no window manager holds the screen";
     }
     return text;
 }

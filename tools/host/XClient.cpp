@@ -47,12 +47,17 @@ unsigned long xclient::parentWindow (Display* display, unsigned long window, uns
     return parent;
 }
 
+bool xclient::windowManagerHoldsScreen (Display* display)
+{
+    const auto selection = XInternAtom (display, ("WM_S" + std::to_string (DefaultScreen (display))).c_str(), False);
+    return XGetSelectionOwner (display, selection) != None;
+}
+
 std::string xclient::awaitWindowManager (Display* display)
 {
     const auto bound = std::chrono::milliseconds (waitbound::ms());
     const auto start = std::chrono::steady_clock::now();
-    const auto selection = XInternAtom (display, ("WM_S" + std::to_string (DefaultScreen (display))).c_str(), False);
-    while (XGetSelectionOwner (display, selection) == None)
+    while (! windowManagerHoldsScreen (display))
     {
         if (std::chrono::steady_clock::now() - start >= bound)
             return "no window manager came up on the display within " + std::to_string (waitbound::ms()) + " ms";

@@ -22,6 +22,9 @@ void sendMessage (Display* display, unsigned long to, unsigned long from, unsign
 // window has gone).
 unsigned long parentWindow (Display* display, unsigned long window, unsigned long& root);
 
+// Whether a window manager holds the display's screen: owns its WM_Sn selection.
+bool windowManagerHoldsScreen (Display* display);
+
 // A window manager owns the WM_Sn selection of its screen from early in its start, before it
 // handles any request: openbox takes it, then reads its configuration and theme and adopts the
 // windows already there. A window mapped meanwhile is only a request queued for it, and openbox
